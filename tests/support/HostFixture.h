@@ -1,0 +1,90 @@
+#pragma once
+
+#include <support/FakeContext.h>
+#include <support/IdleApp.h>
+#include <support/RecordingOS.h>
+#include <support/TempFolder.h>
+#include <GameLua.h>
+#include <framework/App.h>
+#include <io/ByteArrayInputStream.h>
+#include <io/detail/detail.h>
+#include <lang/Ptr.h>
+#include <lang/Throwable.h>
+#include <lua/LuaException.h>
+#include <lua/LuaState.h>
+#include <gtest/gtest.h>
+#include <string>
+
+namespace test
+{
+
+/**
+ * A script host on a fresh Lua state, a fake context (768 x 1024), a
+ * recording platform interface and temporary bundle and app-data folders
+ * (the io layer's folders point there for the test's duration). The host is
+ * made on first use of host(), so a test can write save files first.
+ */
+class HostFixture : public ::testing::Test
+{
+protected:
+	test::TempFolder bundle;
+	test::TempFolder appData;
+	RecordingOS os;
+	IdleApp app{&os};
+	lang::Ptr<FakeContext> context = new FakeContext();
+	lang::Ptr<lua::LuaState> lua = new lua::LuaState();
+	lang::Ptr<GameLua> m_host;
+
+	HostFixture()
+	{
+		io::detail::setBundlePath(bundle.path());
+		io::detail::setAppdataPath(appData.path());
+	}
+
+	~HostFixture() override
+	{
+		m_host = nullptr;
+		io::detail::setBundlePath("");
+		io::detail::setAppdataPath("");
+	}
+
+	GameLua& host()
+	{
+		if (!m_host)
+			m_host = new GameLua(&app, lua, context);
+		return *m_host;
+	}
+
+	/** Destroys the host (writing its saves). */
+	void destroyHost() { m_host = nullptr; }
+
+	/** Runs code with the host table as environment. */
+	void run(std::string const& code)
+	{
+		io::ByteArrayInputStream in(code.data(), static_cast<int>(code.size()));
+		lua->compile(in, "test", &host());
+	}
+
+	/** The message of the exception that code raises ("" when none). */
+	std::string failure(std::string const& code)
+	{
+		try
+		{
+			run(code);
+		}
+		catch (lang::Throwable const& e)
+		{
+			return e.getMessage().format();
+		}
+		return "";
+	}
+
+	/** The first line of failure(code): the message without the call stack. */
+	std::string error(std::string const& code)
+	{
+		std::string text = failure(code);
+		return text.substr(0, text.find('\n'));
+	}
+};
+
+} // test

@@ -38,7 +38,8 @@ public:
 
 	/**
 	 * Keeps the stream and reads the image header.
-	 * @param in Source stream, held for the reader's life.
+	 * @param in Source stream, held for the reader's life; one that cannot
+	 *        tell the bytes it has left is first read into memory whole.
 	 * @param format FILEFORMAT_BMP, FILEFORMAT_TGA, FILEFORMAT_JPG, FILEFORMAT_PNG or FILEFORMAT_PVR.
 	 * @exception io::IOException Unsupported format, malformed header, short read or decoder error.
 	 * @exception lang::Exception Unsupported PVR pixel format.

@@ -52,13 +52,16 @@ public:
 
 	int skip(int n) override
 	{
-		n = std::clamp(n, 0, available());
+		n = std::clamp(n, 0, static_cast<int>(m_data.size()) - m_pos);
 		m_pos += n;
 		return n;
 	}
 
 	bool seek(int, SeekMode) override { return false; }
-	int available() const override { return static_cast<int>(m_data.size()) - m_pos; }
+	int available() const override { return m_tellsSize ? static_cast<int>(m_data.size()) - m_pos : -1; }
+
+	/** From here on the stream cannot tell the bytes it has left (as a pipe or a network stream). */
+	void hideSize() { m_tellsSize = false; }
 	std::string toString() const override { return m_name; }
 
 private:
@@ -67,6 +70,7 @@ private:
 	int m_chunk;
 	int m_failAt;
 	int m_pos = 0;
+	bool m_tellsSize = true;
 };
 
 namespace detail

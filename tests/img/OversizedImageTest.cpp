@@ -243,3 +243,64 @@ TEST(OversizedImage, JpegClaimsAreRefusedWithoutAllocatingForThem)
 			headerPeak >> 10, pixelsPeak >> 10, cpu);
 	}
 }
+
+// A stream that cannot tell the bytes it has left (a pipe, a network
+// stream) gets the same checks of a header's claims as a file: the reader
+// holds what the stream gives, never what the header claims.
+TEST(OversizedImage, StreamThatCannotTellItsSizeGetsTheSameChecks)
+{
+	auto patched = [](Bytes file, size_t at, std::initializer_list<unsigned char> bytes) {
+		std::copy(bytes.begin(), bytes.end(), file.begin() + static_cast<std::ptrdiff_t>(at));
+		return file;
+	};
+	BmpSpec bmp;
+	bmp.width = 2;
+	bmp.height = 2;
+	bmp.pixels = Bytes(12, 7);
+	TgaSpec tga;
+	tga.width = 2;
+	tga.height = 2;
+	tga.data = Bytes(12, 7);
+	struct Case
+	{
+		char const* name;
+		io::FileFormat format;
+		Bytes file;
+	} const cases[] = {
+		// 256 MiB of RGBA pixels in 57 bytes.
+		{"PNG 8192 x 8191", io::FILEFORMAT_PNG, pngWithHeader(8192, 8191, Bytes())},
+		{"JPEG 4000 x 4000", io::FILEFORMAT_JPG, withJpegSize(makeJpeg(gradientRGB(16, 16), 16, 16), 4000, 4000)},
+		{"PVR 8192 x 8192 RGBA", io::FILEFORMAT_PVR, makePvrLegacy(8192, 8192, 0, 0x12, 32, 1, Bytes(64, 1))},
+		// Width and height of the info header, then of the TGA header, made 8192 x 8192.
+		{"BMP 8192 x 8192", io::FILEFORMAT_BMP, patched(makeBmp(bmp), 18, {0, 0x20, 0, 0, 0, 0x20, 0, 0})},
+		{"TGA 8192 x 8192", io::FILEFORMAT_TGA, patched(makeTga(tga), 12, {0, 0x20, 0, 0x20})},
+	};
+	for (Case const& c : cases)
+	{
+		SCOPED_TRACE(c.name);
+		std::string told;
+		std::string hidden;
+		size_t peakBytes = 0;
+		for (bool tellsSize : {true, false})
+		{
+			lang::Ptr<MemStream> in = new MemStream(c.file, "claim.img");
+			if (!tellsSize)
+				in->hideSize();
+			test::AllocationPeak peak;
+			try
+			{
+				ImageReader r(in, c.format);
+				ADD_FAILURE() << "accepted";
+			}
+			catch (lang::Exception const& e)
+			{
+				(tellsSize ? told : hidden) = messageOf(e);
+			}
+			if (!tellsSize)
+				peakBytes = peak.bytes();
+		}
+		EXPECT_NE(told.find("claim.img"), std::string::npos) << told;
+		EXPECT_EQ(told, hidden);
+		EXPECT_LT(peakBytes, size_t(1) << 20);
+	}
+}

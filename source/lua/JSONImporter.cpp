@@ -65,6 +65,19 @@ JSONImporter::State& JSONImporter::top(char const* key)
 	if (s.index == -1 && !key)
 		s.index = 1;
 	lookAtTime();
+	// A member of the top level is looked up in the target as it is built:
+	// storing it there at the end walks the same chain, so that work is
+	// timed here too.
+	if (key && m_stack.size() == 1)
+	{
+		lua_State* lua = LuaAccess::get(m_table.getLuaState());
+		LuaStackRestore restore(lua);
+		if (!lua_checkstack(lua, 3))
+			lang::throwError(LuaException(lang::Format("Lua stack overflow while importing JSON")));
+		LuaState::pushTable(lua, &m_table);
+		lua_pushstring(lua, key);
+		lua_rawget(lua, -2);
+	}
 	return s;
 }
 
@@ -154,7 +167,9 @@ void JSONImporter::start()
 	m_stack.clear();
 	m_staged.reset(new LuaTable(m_table.getLuaState()));
 	m_removed.reset(new LuaTable(m_table.getLuaState()));
-	m_deadline = std::chrono::steady_clock::now() + m_time;
+	// Building gets half the time: landing what was built costs at most as
+	// much again (see top).
+	m_deadline = std::chrono::steady_clock::now() + m_time / 2;
 	m_sinceLook = 0;
 	m_stack.push_back(State{m_staged.get(), nullptr, -1});
 }
@@ -165,8 +180,8 @@ void JSONImporter::end()
 	m_stack.pop_back();
 	assert(m_stack.empty());
 	// The document lands, raw: the keys its nulls remove first, then what it
-	// sets (a key removed and then set again is set). These stores cost no
-	// more than building the top level did.
+	// sets (a key removed and then set again is set). These stores cost
+	// about what the lookups of the same keys cost while it was built.
 	lua_State* lua = LuaAccess::get(m_table.getLuaState());
 	LuaStackRestore restore(lua);
 	if (!lua_checkstack(lua, 5))

@@ -17,11 +17,13 @@ namespace lua
  * A document whose root is an array fills the target under 1..n.
  *
  * The document is built aside and lands in the target only once the walk
- * is through: a walk that fails (or the time bound) changes nothing there.
- * Building is bounded in time, counted from start(): strings that share a
- * chain of the interpreter's string table (or keys that share a slot of one
- * table) cost time growing with the square of their number, seconds for a
- * document of a megabyte, before the first Lua instruction runs.
+ * is through: a walk that fails (or meets the time bound) changes nothing
+ * there. The import is bounded in time, counted from start(): strings that
+ * share a chain of the interpreter's string table (or keys that share a
+ * slot of one table) cost time growing with the square of their number,
+ * seconds for a document of a megabyte, and no Lua instruction runs that a
+ * budget could count. Building gets half the bound; landing the top level
+ * in the target costs at most as much as building it did.
  */
 class JSONImporter : public util::JSONVisitor
 {

@@ -276,3 +276,41 @@ TEST_F(LuaJSON, TopLevelNullsAndValuesLandInTheirOrder)
 	util::traverseJSON("[5, null]", importer);
 	EXPECT_TRUE(check(t, "t[1] == 5 and t[2] == nil and t.a == 1"));
 }
+
+// A target that already holds many keys of the document's chain: each of
+// the document's keys walks it, as it is made and as it lands, and the
+// import still ends within its bound, changing nothing.
+TEST_F(LuaJSON, LandingInATargetOfCollidingKeysStaysWithinTheBound)
+{
+	std::vector<std::string> const strings = test::collidingStrings(14000);
+	LuaTable t(&m_lua);
+	lua_State* lua = LuaAccess::get(&m_lua);
+	LuaState::pushTable(lua, &t);
+	for (size_t i = 0; i < 12000; ++i)
+	{
+		lua_pushstring(lua, strings[i].c_str());
+		lua_pushboolean(lua, 1);
+		lua_rawset(lua, -3);
+	}
+	lua_pop(lua, 1);
+	std::string keys = "{";
+	for (size_t i = 12000; i < strings.size(); ++i)
+		keys += "\"" + strings[i] + "\": 1,";
+	keys += "\"y\": 2}";
+	std::chrono::milliseconds const bound(100);
+	JSONImporter importer(t, bound);
+	std::clock_t const cpuStart = std::clock();
+	std::string message;
+	try
+	{
+		util::traverseJSON(keys.c_str(), importer);
+	}
+	catch (LuaException const& e)
+	{
+		message = e.getMessage().format();
+	}
+	long long const cpu = static_cast<long long>(std::clock() - cpuStart) * 1000 / CLOCKS_PER_SEC;
+	EXPECT_EQ("Error while importing JSON: it takes longer than 100 ms", message);
+	EXPECT_LT(cpu, 400) << cpu << " ms of CPU time";
+	EXPECT_EQ(12000, t.size());
+}

@@ -25,7 +25,7 @@ inline std::vector<std::string> collidingStrings(std::size_t count)
 	strings.reserve(count);
 	for (std::size_t n = 0; n < count; ++n)
 	{
-		std::string s(33, 'x');
+		std::string s(33, '_');
 		std::size_t v = n;
 		for (std::size_t at = 31; v > 0; at -= 2)
 		{

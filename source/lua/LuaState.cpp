@@ -29,10 +29,14 @@ constexpr int MAX_STACK_FRAMES = 10;
 
 // Size of the read buffer of the chunk reader: also the most text the
 // compiler takes between two looks at a budget's time. Its work on one
-// piece is at most the strings the piece holds (about 60) times the strings
-// already in the interpreter's table that share their chain, a few
-// milliseconds for a text whose strings all collide when it reaches its
-// time bound.
+// piece is mostly the strings the piece holds (about 60 at most) times the
+// strings already in their chain of the interpreter's string table, a few
+// milliseconds for a text whose strings all collide when it reaches a time
+// bound of seconds. One step can be longer, whatever the piece size: when
+// the compiler's table of constants doubles, it puts each key back along
+// the chain they share, about as much work as that table took to build
+// (0.8 s for 32,768 colliding strings, 2.7 s into their compiling). A text
+// therefore stops within about one and a half times its time bound at worst.
 constexpr int CHUNK_BUFFER_SIZE = 2048;
 
 // True when the exception being handled is the interpreter's own error.

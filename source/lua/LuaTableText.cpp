@@ -39,8 +39,9 @@ constexpr size_t READ_MEMORY = size_t(256) << 20;
 // the instruction bound for minutes, and compiling runs no instructions at
 // all (strings that share a chain of the interpreter's string table cost
 // compile time growing with the square of their number): the time bound,
-// counted from the first byte read, ends both. A real save of a few
-// megabytes reads in milliseconds, also on a slow machine under load.
+// counted from the first byte read, ends both (within about half of it
+// again at worst: see the chunk reader in LuaState.cpp). A real save of a
+// few megabytes reads in milliseconds, also on a slow machine under load.
 constexpr std::chrono::seconds READ_TIME(5);
 
 /**

@@ -1,5 +1,6 @@
 #include "CodecSupport.h"
 #include <io/IOException.h>
+#include <jerror.h>
 #include <lang/Format.h>
 #include <climits>
 #include <cstring>
@@ -82,7 +83,7 @@ void copyMessage(char* dst, char const* msg) noexcept
 namespace
 {
 
-void jpegErrorExit(j_common_ptr cinfo)
+[[noreturn]] void jpegErrorExit(j_common_ptr cinfo)
 {
 	JpegError* err = reinterpret_cast<JpegError*>(cinfo->err);
 	(*cinfo->err->format_message)(cinfo, err->message);
@@ -93,6 +94,31 @@ void jpegOutputMessage(j_common_ptr)
 {
 }
 
+// Warnings the library gives when the compressed data is damaged: it would
+// go on with made-up coefficients (zeros past a cut, a guess at a bad code)
+// and report success, so each ends the decode as an error. The other
+// warnings are about markers the pixels do not depend on (an unknown JFIF
+// revision or Adobe transform, a bad ICC marker, bytes between markers the
+// decoder skips) and are ignored.
+void jpegEmitMessage(j_common_ptr cinfo, int level)
+{
+	if (level >= 0)
+		return;
+	switch (cinfo->err->msg_code)
+	{
+	case JWRN_HIT_MARKER:
+	case JWRN_HUFF_BAD_CODE:
+	case JWRN_ARITH_BAD_CODE:
+	case JWRN_BOGUS_PROGRESSION:
+	case JWRN_MUST_RESYNC:
+	case JWRN_JPEG_EOF:
+		jpegErrorExit(cinfo);
+	default:
+		++cinfo->err->num_warnings;
+		break;
+	}
+}
+
 } // namespace
 
 jpeg_error_mgr* initJpegError(JpegError* err)
@@ -100,6 +126,7 @@ jpeg_error_mgr* initJpegError(JpegError* err)
 	jpeg_std_error(&err->pub);
 	err->pub.error_exit = jpegErrorExit;
 	err->pub.output_message = jpegOutputMessage;
+	err->pub.emit_message = jpegEmitMessage;
 	err->message[0] = 0;
 	return &err->pub;
 }

@@ -57,7 +57,10 @@ struct JpegError
 	char message[JMSG_LENGTH_MAX];
 };
 
-/** Sets up err as the error manager of a libjpeg object: silent, exits by longjmp. */
+/**
+ * Sets up err as the error manager of a libjpeg object: silent, exits by
+ * longjmp, also at the warnings that mean damaged compressed data.
+ */
 jpeg_error_mgr* initJpegError(JpegError* err);
 
 /** State reachable from the libpng callbacks (error pointer and I/O pointer). */

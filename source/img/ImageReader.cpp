@@ -1,6 +1,7 @@
 #include "ImageReader.h"
 #include "CodecSupport.h"
 #include "ImageReaderJpeg.h"
+#include <io/ByteArrayInputStream.h>
 #include <io/IOException.h>
 #include <lang/Format.h>
 #include <cassert>
@@ -29,6 +30,11 @@ ImageReader::ImageReader(lang::Ptr<io::InputStream> in, io::FileFormat format) :
 	m_cubeMap(false),
 	m_jpegActive(false)
 {
+	// The readers hold a header's claims against the bytes the file has
+	// left before they allocate for them: a stream that cannot tell is read
+	// into memory first, which then grows only with what it gives.
+	if (m_in->available() < 0)
+		m_in = new io::ByteArrayInputStream(*m_in);
 	std::memset(m_colorMap, 0, sizeof(m_colorMap));
 	switch (format)
 	{

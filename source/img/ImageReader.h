@@ -38,7 +38,8 @@ public:
 
 	/**
 	 * Keeps the stream and reads the image header.
-	 * @param in Source stream, held for the reader's life.
+	 * @param in Source stream, held for the reader's life; one that cannot
+	 *        tell the bytes it has left is first read into memory whole.
 	 * @param format FILEFORMAT_BMP, FILEFORMAT_TGA, FILEFORMAT_JPG, FILEFORMAT_PNG or FILEFORMAT_PVR.
 	 * @exception io::IOException Unsupported format, malformed header, short read or decoder error.
 	 * @exception lang::Exception Unsupported PVR pixel format.
@@ -76,6 +77,11 @@ public:
 	/**
 	 * Largest image a compressed format (PNG, JPEG) may decode to, in bytes
 	 * of its stored pixel format: 256 MiB, an 8192 x 8192 RGBA image.
+	 * Reading a JPEG's header allocates nothing for its size; its decoder
+	 * works within the same amount of its own while readSurface runs (a
+	 * progressive file keeps 128 bytes for each 8 x 8 block of each
+	 * component). Arithmetic-coded JPEGs, files of more than 64 scans and
+	 * damaged scan data are refused.
 	 */
 	static constexpr long long MAX_DECODED_BYTES = 256LL << 20;
 
@@ -141,6 +147,8 @@ private:
 	bool jpegFinish();
 	[[noreturn]] void jpegFail();
 	void jpegRelease();
+	/** Refuses what the header read by jpegStart claims that the reader does not take (as io::IOException). */
+	void checkJpegHeader() const;
 
 	long long bytesLeft() const;
 	void checkSize(long long width, long long height) const;

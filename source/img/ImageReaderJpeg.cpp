@@ -4,6 +4,8 @@
 #include <io/IOException.h>
 #include <lang/Format.h>
 #include <cassert>
+#include <csetjmp>
+#include <cstdio>
 #include <jerror.h>
 
 namespace img
@@ -17,14 +19,25 @@ namespace
 
 enum { JPEG_BUFFER_SIZE = 4096 };
 
-/** Most pixels one byte of Huffman-coded scan data can describe (8 blocks of 32 x 32 pixels). */
-constexpr long long JPEG_PIXELS_PER_BYTE = 8 * 32 * 32;
+/**
+ * Memory the decompressor may use for itself (the caller's image apart):
+ * the limit of a decoded image. A file of one scan needs a few rows of
+ * blocks; a progressive (or multi-scan) file keeps every coefficient of the
+ * image, 128 bytes a block, from the first scan to the last, which is
+ * checked against this before the decoder starts. The library holds it too
+ * (it has no backing store: past the limit it fails).
+ */
+constexpr long JPEG_MEMORY_LIMIT = static_cast<long>(ImageReader::MAX_DECODED_BYTES);
 
 /**
- * Memory the decompressor may use: enough for the coefficients of a
- * progressive image at the decoded-size limit (two bytes per sample).
+ * Scans a file may have. Each scan of a progressive file may walk every
+ * block of the image, however few bytes it has; real files have about ten
+ * (the library's own progression has ten for color).
  */
-constexpr long JPEG_MEMORY_LIMIT = 768L << 20;
+constexpr int JPEG_MAX_SCANS = 64;
+
+/** Bytes of coefficients a block takes while a multi-scan file is decoded. */
+constexpr long long JPEG_BLOCK_BYTES = DCTSIZE2 * sizeof(JCOEF);
 
 /** libjpeg source manager reading from an engine stream. */
 struct JpegSource
@@ -80,6 +93,16 @@ void jpegTermSource(j_decompress_ptr)
 {
 }
 
+/** Ends the decode, as an error, at a scan past JPEG_MAX_SCANS (the library calls this as it reads). */
+void jpegProgress(j_common_ptr common)
+{
+	if (!common->is_decompressor || reinterpret_cast<j_decompress_ptr>(common)->input_scan_number <= JPEG_MAX_SCANS)
+		return;
+	detail::JpegError* err = reinterpret_cast<detail::JpegError*>(common->err);
+	std::snprintf(err->message, sizeof(err->message), "more than %d scans", JPEG_MAX_SCANS);
+	std::longjmp(err->jump, 1);
+}
+
 } // namespace
 
 __attribute__((noinline)) bool ImageReader::jpegStart()
@@ -107,7 +130,22 @@ __attribute__((noinline)) bool ImageReader::jpegStart()
 	jpeg_save_markers(&s->cinfo, JPEG_COM, 0);
 	for (int marker = 0; marker < 16; ++marker)
 		jpeg_save_markers(&s->cinfo, JPEG_APP0 + marker, 0);
+	s->progress.progress_monitor = jpegProgress;
+	s->cinfo.progress = &s->progress;
 	jpeg_read_header(&s->cinfo, TRUE);
+	// The library's choices for the output, stated: the whole image (scale
+	// 1/1) as RGB rows, with its accurate integer transform and smooth
+	// upsampling, every scan taken in before the first row (not the
+	// buffered-image mode, which would show the scans one by one), no color
+	// quantizing. Its output size comes without starting the decoder, which
+	// allocates for the claimed size.
+	s->cinfo.scale_num = 1;
+	s->cinfo.scale_denom = 1;
+	s->cinfo.dct_method = JDCT_ISLOW;
+	s->cinfo.buffered_image = FALSE;
+	s->cinfo.quantize_colors = FALSE;
+	s->cinfo.raw_data_out = FALSE;
+	jpeg_calc_output_dimensions(&s->cinfo);
 	return true;
 }
 
@@ -162,40 +200,19 @@ void ImageReader::readHeader_jpg()
 	m_jpegActive = true;
 	if (!jpegStart())
 		jpegFail();
+	// Only the markers up to the first scan are read: nothing is allocated
+	// for the claimed size until readSurface starts the decoder, and that
+	// only once the size passes the checks below.
+	try
+	{
+		checkJpegHeader();
+	}
+	catch (...)
+	{
+		jpegRelease();
+		throw;
+	}
 	jpeg_decompress_struct const& cinfo = m_jpeg->cinfo;
-	// The frame header's size is checked before the decompressor allocates
-	// for it (a progressive file buffers every coefficient of the image).
-	try
-	{
-		long long const width = cinfo.image_width;
-		long long const height = cinfo.image_height;
-		// Each block of every component costs at least one bit of Huffman
-		// code, and a block covers at most 32 x 32 pixels (8 x 8 at the
-		// largest subsampling of 4). Arithmetic coding has no such floor.
-		long long const needed = cinfo.arith_code ? 0 : (width * height + JPEG_PIXELS_PER_BYTE - 1) / JPEG_PIXELS_PER_BYTE;
-		checkDecodedSize(width, height, width * height * 3, needed - static_cast<long long>(cinfo.src->bytes_in_buffer));
-	}
-	catch (...)
-	{
-		jpegRelease();
-		throw;
-	}
-	if (!jpegStartDecompress())
-		jpegFail();
-	if (cinfo.output_components != 3)
-	{
-		jpegRelease();
-		lang::throwError(io::IOException(lang::Format("Grayscale JPG ({0}) is not supported", m_in->toString())));
-	}
-	try
-	{
-		checkSize(cinfo.output_width, cinfo.output_height);
-	}
-	catch (...)
-	{
-		jpegRelease();
-		throw;
-	}
 	m_width = static_cast<int>(cinfo.output_width);
 	m_height = static_cast<int>(cinfo.output_height);
 	m_bitsPerPixel = 8 * cinfo.output_components;
@@ -205,11 +222,53 @@ void ImageReader::readHeader_jpg()
 	m_fmt = SurfaceFormat::SURFACE_B8G8R8;
 }
 
+void ImageReader::checkJpegHeader() const
+{
+	jpeg_decompress_struct const& cinfo = m_jpeg->cinfo;
+	// Arithmetic coding has no floor of bits a block, so a tiny file could
+	// claim any size; no image of the game needs it.
+	if (cinfo.arith_code)
+		lang::throwError(io::IOException(lang::Format("Arithmetic-coded JPG ({0}) is not supported", m_in->toString())));
+	if (cinfo.output_components != 3)
+		lang::throwError(io::IOException(lang::Format("Grayscale JPG ({0}) is not supported", m_in->toString())));
+	long long const width = cinfo.output_width;
+	long long const height = cinfo.output_height;
+	checkSize(width, height);
+	// Each block of every component costs at least one bit of Huffman code
+	// (the code of its DC difference, in the one scan of a sequential file
+	// and in the first DC scan of a progressive one).
+	long long blocks = 0;
+	long long coefficientBytes = 0;
+	for (int c = 0; c < cinfo.num_components; ++c)
+	{
+		jpeg_component_info const& comp = cinfo.comp_info[c];
+		long long const across = comp.width_in_blocks;
+		long long const down = comp.height_in_blocks;
+		blocks += across * down;
+		// The library's coefficient arrays are padded to whole units of the component's sampling.
+		long long const h = comp.h_samp_factor;
+		long long const v = comp.v_samp_factor;
+		coefficientBytes += (across + h - 1) / h * h * ((down + v - 1) / v * v) * JPEG_BLOCK_BYTES;
+	}
+	checkDecodedSize(width, height, width * height * 3, (blocks + 7) / 8 - static_cast<long long>(cinfo.src->bytes_in_buffer));
+	bool const multiScan = cinfo.progressive_mode || cinfo.comps_in_scan < cinfo.num_components;
+	if (multiScan && coefficientBytes > JPEG_MEMORY_LIMIT)
+	{
+		std::string const size = lang::Format("{0,#}x{1,#}", static_cast<double>(width), static_cast<double>(height)).format();
+		lang::throwError(io::IOException(lang::Format("Image size ({1}) in {0} needs {2,#} MiB to decode its scans, over the reader's limit of {3,#} MiB",
+			m_in->toString(), size, static_cast<double>((coefficientBytes + (1 << 20) - 1) >> 20), static_cast<double>(JPEG_MEMORY_LIMIT >> 20))));
+	}
+}
+
 void ImageReader::readSurface_jpg(void* dst, int pitch, int w, int h, SurfaceFormat dstfmt, const void* dstpal, SurfaceFormat dstpalfmt)
 {
 	assert(m_jpegActive);
 	if (!m_jpegActive)
 		return;
+	// A progressive file is read whole here, into the coefficient arrays.
+	if (!jpegStartDecompress())
+		jpegFail();
+	assert(static_cast<int>(m_jpeg->cinfo.output_width) == m_width && static_cast<int>(m_jpeg->cinfo.output_height) == m_height);
 	readScanlines(dst, pitch, w, h, dstfmt, dstpal, dstpalfmt);
 	if (!jpegFinish())
 		jpegFail();

@@ -11,6 +11,8 @@ struct ImageReader::JpegState
 {
 	jpeg_decompress_struct cinfo;
 	detail::JpegError err;
+	/** Counts the scans as the decoder reads them (JPEG_MAX_SCANS). */
+	jpeg_progress_mgr progress;
 };
 
 } // img

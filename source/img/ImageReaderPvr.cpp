@@ -73,8 +73,7 @@ void ImageReader::readHeader_pvr()
 		failedToRead(static_cast<double>(total) * faces, name);
 
 	// Slot f * levels + m holds level m of face f; both header versions store
-	// the surfaces in slot order, so they are appended as they are read (a
-	// stream of unknown size then fails at its end, not at a huge allocation).
+	// the surfaces in slot order, so they are appended as they are read.
 	m_surfaceBuffer.clear();
 	for (int f = 0; f < faces; ++f)
 		for (int m = 0; m < m_mipLevels; ++m)

@@ -79,6 +79,14 @@ void LuaBudget::revoke(std::size_t oldSize, std::size_t newSize)
 	m_memoryLeft += static_cast<long long>(newSize) - static_cast<long long>(oldSize);
 }
 
+void LuaBudget::lookAtTime(lua_State* lua)
+{
+	if (std::chrono::steady_clock::now() < m_deadline)
+		return;
+	m_timeExhausted = true;
+	luaL_error(lua, "time budget exhausted");
+}
+
 void LuaBudget::countHook(lua_State* lua, lua_Debug*)
 {
 	void* owner = nullptr;
@@ -92,11 +100,7 @@ void LuaBudget::countHook(lua_State* lua, lua_Debug*)
 		budget->m_instructionsExhausted = true;
 		luaL_error(lua, "instruction budget exhausted");
 	}
-	if (std::chrono::steady_clock::now() >= budget->m_deadline)
-	{
-		budget->m_timeExhausted = true;
-		luaL_error(lua, "time budget exhausted");
-	}
+	budget->lookAtTime(lua);
 	int const step = budget->stepForMemory();
 	if (step != budget->m_step)
 		budget->setStep(lua, step);

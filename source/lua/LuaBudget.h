@@ -29,6 +29,12 @@ class LuaState;
  * that. The step shrinks as soon as the memory grows (from the allocator)
  * and grows back at the hook's next look.
  *
+ * The compiler runs no instructions: while a chunk is compiled, its reader
+ * looks at the time (lookAtTime) before it hands over each piece of the
+ * text, so that the time budget also covers compiling (a text of strings
+ * that all land in one chain of the interpreter's string table costs time
+ * growing with the square of its length before its first instruction).
+ *
  * Outside the guard's life the state runs unbounded, as before. One guard
  * per state at a time; the state's thread only (coroutines made while the
  * guard lives keep the step they were made with).
@@ -65,6 +71,13 @@ public:
 
 	/** For the state's allocator: a granted change failed in the allocator itself; takes it back. */
 	void revoke(std::size_t oldSize, std::size_t newSize);
+
+	/**
+	 * Raises a Lua error on lua, marking the time as exhausted, once the time
+	 * budget has passed; returns otherwise. For the code that works for the
+	 * state outside its instructions (the compiler's reader).
+	 */
+	void lookAtTime(lua_State* lua);
 
 	/** Most instructions between two looks at the budgets. */
 	static constexpr int HOOK_STEP = 1000;

@@ -27,7 +27,16 @@ namespace
 // Frames listed by the call-stack text at most.
 constexpr int MAX_STACK_FRAMES = 10;
 
-// Size of the read buffer of the chunk reader.
+// Size of the read buffer of the chunk reader: also the most text the
+// compiler takes between two looks at a budget's time. Its work on one
+// piece is mostly the strings the piece holds (about 60 at most) times the
+// strings already in their chain of the interpreter's string table, a few
+// milliseconds for a text whose strings all collide when it reaches a time
+// bound of seconds. One step can be longer, whatever the piece size: when
+// the compiler's table of constants doubles, it puts each key back along
+// the chain they share, about as much work as that table took to build
+// (0.8 s for 32,768 colliding strings, 2.7 s into their compiling). A text
+// therefore stops within about one and a half times its time bound at worst.
 constexpr int CHUNK_BUFFER_SIZE = 2048;
 
 // True when the exception being handled is the interpreter's own error.
@@ -125,6 +134,8 @@ void reserveStack(lua_State* lua, int n)
 struct ChunkReader
 {
 	io::InputStream* in;
+	/** The budget of the state, null when unbounded: looked at before each piece. */
+	LuaBudget* budget;
 	int remaining;
 	bool unknownSize;
 	bool allowBinary;
@@ -133,12 +144,16 @@ struct ChunkReader
 	std::exception_ptr failure;
 	char buffer[CHUNK_BUFFER_SIZE];
 
-	static char const* read(lua_State*, void* data, size_t* size)
+	static char const* read(lua_State* lua, void* data, size_t* size)
 	{
 		ChunkReader* r = static_cast<ChunkReader*>(data);
 		*size = 0;
 		if (r->failure || r->refusedBinary || (!r->unknownSize && r->remaining <= 0))
 			return nullptr;
+		// Raises a Lua error past the budget's time: lua_load then fails. An
+		// end of input instead could leave a shorter text that compiles.
+		if (r->budget)
+			r->budget->lookAtTime(lua);
 		int want = CHUNK_BUFFER_SIZE;
 		if (!r->unknownSize && r->remaining < want)
 			want = r->remaining;
@@ -599,6 +614,7 @@ void LuaState::compileChunk(io::InputStream& in, std::string const& name, LuaTab
 
 	ChunkReader reader;
 	reader.in = &in;
+	reader.budget = m_budget;
 	reader.remaining = in.available();
 	reader.unknownSize = reader.remaining < 0;
 	reader.allowBinary = allowBinary;

@@ -208,7 +208,8 @@ public:
 	 * nothing here. Precompiled chunks are refused.
 	 * The text comes from files, so its compilation and run are bounded: at
 	 * most 100,000,000 instructions, 256 MiB of memory growth and 5 seconds
-	 * (LuaBudget); the state is unbounded again afterwards.
+	 * counted from the first byte read (LuaBudget); the state is unbounded
+	 * again afterwards.
 	 * @exception LuaException When the text does not compile or fails to run;
 	 *            "Error while reading Lua table text {0}: ..." (the stream's
 	 *            name) when it exceeds a bound.

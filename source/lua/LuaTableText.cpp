@@ -36,9 +36,12 @@ constexpr size_t WRITE_PIECE = 1 << 20;
 constexpr long long READ_INSTRUCTIONS = 100000000;
 constexpr size_t READ_MEMORY = size_t(256) << 20;
 // Instructions that each copy much memory (joining long strings) stay under
-// the instruction bound for minutes: the time bound ends them. A real save
-// of a few megabytes reads in milliseconds, also on a slow machine under
-// load.
+// the instruction bound for minutes, and compiling runs no instructions at
+// all (strings that share a chain of the interpreter's string table cost
+// compile time growing with the square of their number): the time bound,
+// counted from the first byte read, ends both (within about half of it
+// again at worst: see the chunk reader in LuaState.cpp). A real save of a
+// few megabytes reads in milliseconds, also on a slow machine under load.
 constexpr std::chrono::seconds READ_TIME(5);
 
 /**

@@ -1,5 +1,6 @@
 // Levels: loading shipped levels, writing them for the editor and for a
 // reload, and the scripts' other file functions.
+#include <support/CollidingStrings.h>
 #include <support/DataFiles.h>
 #include <support/FilePermissionsApply.h>
 #include <support/HostFixture.h>
@@ -13,6 +14,8 @@
 #include <lua/LuaTable.h>
 #include <gtest/gtest.h>
 #include <filesystem>
+#include <cstdio>
+#include <ctime>
 #include <functional>
 #include <random>
 #include <sys/stat.h>
@@ -380,18 +383,83 @@ namespace
 struct TableTextPath
 {
 	char const* name;
-	/** Loads the file "t.lua"; false when the load was refused. */
-	std::function<bool()> load;
+	/** Loads the file "t.lua"; "" when it landed, else the message or the lines printed when the load was refused. */
+	std::function<std::string()> load;
 	/** Lua expression: the text's own field "seen" as it landed (nil when this path does not keep it). */
 	char const* seen;
 };
+
+/** Levels with every path that reads table text. */
+class TableTextTest : public LevelFileTest
+{
+protected:
+	/** How many paths there are. */
+	static constexpr int PATH_COUNT = 9;
+
+	/** Every path, in a fixed order. */
+	std::vector<TableTextPath> paths();
+
+	/** Writes text as the file "t.lua" of every path (the level's with its own file name first). */
+	void writeText(std::string const& text);
+};
+
+using LevelFile_TableText = TableTextTest;
+
+std::vector<TableTextPath> TableTextTest::paths()
+{
+	auto shipped = [this](std::string const& table, bool intoBlocks, bool viaBlockList) {
+		return [this, table, intoBlocks, viaBlockList]() {
+			size_t const failed = host().levels().failedFiles().size();
+			testing::internal::CaptureStdout();
+			host().levels().loadLuaFile("t.lua", table, intoBlocks, viaBlockList);
+			std::string const log = testing::internal::GetCapturedStdout();
+			return host().levels().failedFiles().size() == failed ? std::string() : log;
+		};
+	};
+	auto script = [this](std::string const& code) {
+		return [this, code]() { return failure(code); };
+	};
+	return {
+		{"loadLuaFile into the host table", shipped("", false, false), "seen"},
+		{"loadLuaFile into a host entry", shipped("entry", false, false), "entry.seen"},
+		{"loadLuaFile into the blocks", shipped("entry", true, false), "blockTable.entry.seen"},
+		{"loadLuaFile via the block list", shipped("entry", true, true), "nil"},
+		{"loadLuaFileToObject with a key", script("o = {} loadLuaFileToObject('t.lua', o, 'k')"), "o.k.seen"},
+		{"loadLuaFileToObject into the target", script("o = {} loadLuaFileToObject('t.lua', o, '')"), "o.seen"},
+		{"loadLevel", script("loadLevel('t')"), "loadedObjects.seen"},
+		{"loadBlocksForEditing", script("scriptPath = 'ed' loadBlocksForEditing()"), "blockEditorTable.groups.seen"},
+		{"loadPersistentFile",
+			[this]() {
+				testing::internal::CaptureStdout();
+				host().setTable("save", host().saveTables().loadPersistentFile("t.lua"));
+				std::string const log = testing::internal::GetCapturedStdout();
+				// A save that cannot be read is moved aside.
+				return std::filesystem::exists(appData / "t.lua") ? std::string() : log;
+			},
+			"save.seen"},
+	};
+}
+
+void TableTextTest::writeText(std::string const& text)
+{
+	char const* const editorFiles[] = {"blocks_levelgoals", "blocks_scoreobjects", "flyers", "blocks_hazard", "blocks_wood",
+		"blocks_stone", "blocks_glass", "blocks_gameElements", "blocks_static", "blocks_planets", "blocks_asteroids",
+		"blocks_decorations", "blocks_sensors", "groups"};
+	// A level must name its own file; the others take the text as it is.
+	test::writeShippedFile(bundle, "t.lua", "filename = 't.lua'\n" + text);
+	for (char const* file : editorFiles)
+		bundle.write(std::string("ed/") + file + ".lua", text);
+	cipher::Bytes save;
+	ASSERT_TRUE(cipher::encrypt(cipher::getVariableKey(), text.data(), text.size(), save));
+	appData.write("t.lua", std::string(save.begin(), save.end()));
+}
 
 } // namespace
 
 // Table text is data: on every path that reads it, the text sees nothing but
 // a fresh table of its own (no globals, no host, no libraries), and what the
 // path copies into the host or an object afterwards lands as before.
-TEST_F(LevelFile_Api, TableTextSeesOnlyItsOwnTable)
+TEST_F(LevelFile_TableText, SeesOnlyItsOwnTable)
 {
 	std::string const marker = appData / "escaped.txt";
 	std::vector<std::string> const hostile = {
@@ -416,46 +484,9 @@ TEST_F(LevelFile_Api, TableTextSeesOnlyItsOwnTable)
 		" and setmetatable == nil and string == nil and io == nil and os == nil and loadstring == nil"
 		" and rawget == nil\n";
 
-	auto shipped = [this](std::string const& table, bool intoBlocks, bool viaBlockList) {
-		return [this, table, intoBlocks, viaBlockList]() {
-			size_t const failed = host().levels().failedFiles().size();
-			host().levels().loadLuaFile("t.lua", table, intoBlocks, viaBlockList);
-			return host().levels().failedFiles().size() == failed;
-		};
-	};
-	auto script = [this](std::string const& code) {
-		return [this, code]() { return failure(code).empty(); };
-	};
-	std::vector<TableTextPath> const paths = {
-		{"loadLuaFile into the host table", shipped("", false, false), "seen"},
-		{"loadLuaFile into a host entry", shipped("entry", false, false), "entry.seen"},
-		{"loadLuaFile into the blocks", shipped("entry", true, false), "blockTable.entry.seen"},
-		{"loadLuaFile via the block list", shipped("entry", true, true), "nil"},
-		{"loadLuaFileToObject with a key", script("o = {} loadLuaFileToObject('t.lua', o, 'k')"), "o.k.seen"},
-		{"loadLuaFileToObject into the target", script("o = {} loadLuaFileToObject('t.lua', o, '')"), "o.seen"},
-		{"loadLevel", script("loadLevel('t')"), "loadedObjects.seen"},
-		{"loadBlocksForEditing", script("scriptPath = 'ed' loadBlocksForEditing()"), "blockEditorTable.groups.seen"},
-		{"loadPersistentFile",
-			[this]() {
-				host().setTable("save", host().saveTables().loadPersistentFile("t.lua"));
-				return true;
-			},
-			"save.seen"},
-	};
-	char const* const editorFiles[] = {"blocks_levelgoals", "blocks_scoreobjects", "flyers", "blocks_hazard", "blocks_wood",
-		"blocks_stone", "blocks_glass", "blocks_gameElements", "blocks_static", "blocks_planets", "blocks_asteroids",
-		"blocks_decorations", "blocks_sensors", "groups"};
-	auto writeText = [&](std::string const& text) {
-		// A level must name its own file; the others take the text as it is.
-		test::writeShippedFile(bundle, "t.lua", "filename = 't.lua'\n" + text);
-		for (char const* file : editorFiles)
-			bundle.write(std::string("ed/") + file + ".lua", text);
-		cipher::Bytes save;
-		ASSERT_TRUE(cipher::encrypt(cipher::getVariableKey(), text.data(), text.size(), save));
-		appData.write("t.lua", std::string(save.begin(), save.end()));
-	};
 	run(s_attributes);
-	for (TableTextPath const& path : paths)
+	ASSERT_EQ(static_cast<size_t>(PATH_COUNT), paths().size());
+	for (TableTextPath const& path : paths())
 	{
 		for (std::string const& text : hostile)
 		{
@@ -470,10 +501,40 @@ TEST_F(LevelFile_Api, TableTextSeesOnlyItsOwnTable)
 			run("escaped = nil _G.escaped = nil");
 		}
 		writeText(looker);
-		EXPECT_TRUE(path.load()) << path.name;
+		EXPECT_EQ("", path.load()) << path.name;
 		if (std::string(path.seen) != "nil")
 			EXPECT_EQ("true", eval(path.seen)) << path.name;
 		// The host keeps its own globals.
 		EXPECT_EQ("true", eval("_G ~= nil and this ~= nil and _G.type(_G.string.rep) == 'function'")) << path.name;
 	}
 }
+
+namespace
+{
+
+class LevelFile_TableTextBound : public TableTextTest, public testing::WithParamInterface<int>
+{
+};
+
+} // namespace
+
+// Strings that all share one chain of the interpreter's string table cost
+// compile time growing with the square of their number: these 80,000 (a
+// text of 2.9 MB) take about 19 s to compile unbounded. On every path the
+// read stops at the table text's bound of 5 seconds, counted from its first
+// byte (held here by the CPU time the load took), and the load is refused
+// with a line naming the file and the bound.
+TEST_P(LevelFile_TableTextBound, CollidingStringsStopAtTheTimeBound)
+{
+	run(s_attributes);
+	TableTextPath const path = paths()[static_cast<size_t>(GetParam())];
+	writeText(test::collidingTableText(80000));
+	std::clock_t const cpuStart = std::clock();
+	std::string const message = path.load();
+	long long const cpu = static_cast<long long>(std::clock() - cpuStart) * 1000 / CLOCKS_PER_SEC;
+	EXPECT_NE(std::string::npos, message.find(".lua: it runs longer than 5 seconds")) << path.name << ": " << message;
+	EXPECT_LT(cpu, 6000) << path.name << ": " << cpu << " ms of CPU time";
+	std::printf("%s: refused after %lld ms of CPU time\n", path.name, cpu);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryPath, LevelFile_TableTextBound, testing::Range(0, 9));

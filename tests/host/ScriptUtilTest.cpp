@@ -1,5 +1,6 @@
 // The scripts' small library, called from script text.
 #include <support/ExactNumbers.h>
+#include <support/CollidingStrings.h>
 #include <support/HostFixture.h>
 #include <host/Tally.h>
 #include <host/ScriptUtilities.h>
@@ -104,6 +105,26 @@ TEST_F(ScriptUtil, JSONImportExportAndDiff)
 	EXPECT_EQ(0u, error("importJSONToLuaTable('{broken', 'saved')").find("JSON parsing failed here: "));
 	EXPECT_EQ(0u, error("getJSONHash('[1,')").find("JSON parsing failed here: "));
 	EXPECT_EQ("BaseN::decode: Bad character in input: 42", error("decodeBase64('ab*c')"));
+}
+
+// A document of strings that share one chain of the interpreter's string
+// table (about 11 s to build unbounded) stops at the import's own bound,
+// counted in CPU time, and the table keeps what it held.
+TEST_F(ScriptUtil, JSONImportOfCollidingStringsStopsAtItsBound)
+{
+	std::string json = "{\"gone\": null, \"list\": [";
+	for (std::string const& s : test::collidingStrings(60000))
+		json += "\"" + s + "\",";
+	json += "1]}";
+	host().setString("doc", json);
+	run("saved = { keep = 1, gone = 2 }");
+	std::clock_t const cpuStart = std::clock();
+	std::string const message = error("importJSONToLuaTable(doc, 'saved')");
+	long long const cpu = static_cast<long long>(std::clock() - cpuStart) * 1000 / CLOCKS_PER_SEC;
+	EXPECT_EQ(0u, message.find("Error while importing JSON: it takes longer than 2000 ms")) << message;
+	EXPECT_LT(cpu, 3000) << cpu << " ms of CPU time";
+	run("ok = saved.keep == 1 and saved.gone == 2 and saved.list == nil");
+	EXPECT_TRUE(host().getBoolean("ok"));
 }
 
 TEST_F(ScriptUtil, Dates)

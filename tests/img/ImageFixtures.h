@@ -52,13 +52,16 @@ public:
 
 	int skip(int n) override
 	{
-		n = std::clamp(n, 0, available());
+		n = std::clamp(n, 0, static_cast<int>(m_data.size()) - m_pos);
 		m_pos += n;
 		return n;
 	}
 
 	bool seek(int, SeekMode) override { return false; }
-	int available() const override { return static_cast<int>(m_data.size()) - m_pos; }
+	int available() const override { return m_tellsSize ? static_cast<int>(m_data.size()) - m_pos : -1; }
+
+	/** From here on the stream cannot tell the bytes it has left (as a pipe or a network stream). */
+	void hideSize() { m_tellsSize = false; }
 	std::string toString() const override { return m_name; }
 
 private:
@@ -67,6 +70,7 @@ private:
 	int m_chunk;
 	int m_failAt;
 	int m_pos = 0;
+	bool m_tellsSize = true;
 };
 
 namespace detail
@@ -505,9 +509,25 @@ inline void jpegErrExit(j_common_ptr cinfo)
 	std::longjmp(reinterpret_cast<JpegErr*>(cinfo->err)->jump, 1);
 }
 
+} // detail
+
+/** How makeJpeg codes: the library's defaults (sequential Huffman, 4:2:0 color) unless set. */
+struct JpegCoding
+{
+	bool progressive = false;
+	bool arithmetic = false;
+	/** Color at full resolution (4:4:4) instead of halved each way. */
+	bool fullColor = false;
+	/** A progressive script of one DC scan and one scan for each AC coefficient of each component (190 for color). */
+	bool scanPerCoefficient = false;
+};
+
+namespace detail
+{
+
 // Hold setjmp; buffers live in the callers.
 inline bool jpegCompress(jpeg_compress_struct* c, JpegErr* err, unsigned char const* pixels, int w, int h, int comps,
-	bool progressive, unsigned char** out, unsigned long* size)
+	JpegCoding const& coding, std::vector<jpeg_scan_info>* scans, unsigned char** out, unsigned long* size)
 {
 	c->err = jpeg_std_error(&err->pub);
 	err->pub.error_exit = jpegErrExit;
@@ -521,8 +541,21 @@ inline bool jpegCompress(jpeg_compress_struct* c, JpegErr* err, unsigned char co
 	c->in_color_space = comps == 3 ? JCS_RGB : JCS_GRAYSCALE;
 	jpeg_set_defaults(c);
 	jpeg_set_quality(c, 90, TRUE);
-	if (progressive)
+	if (coding.fullColor)
+		for (int i = 0; i < c->num_components; ++i)
+			c->comp_info[i].h_samp_factor = c->comp_info[i].v_samp_factor = 1;
+	if (coding.progressive)
 		jpeg_simple_progression(c);
+	if (coding.scanPerCoefficient)
+	{
+		scans->assign(1, jpeg_scan_info{c->num_components, {0, 1, 2, 3}, 0, 0, 0, 0});
+		for (int i = 0; i < c->num_components; ++i)
+			for (int k = 1; k < DCTSIZE2; ++k)
+				scans->push_back(jpeg_scan_info{1, {i, 0, 0, 0}, k, k, 0, 0});
+		c->scan_info = scans->data();
+		c->num_scans = static_cast<int>(scans->size());
+	}
+	c->arith_code = coding.arithmetic ? TRUE : FALSE;
 	jpeg_start_compress(c, TRUE);
 	while (c->next_scanline < c->image_height)
 	{
@@ -559,13 +592,14 @@ inline bool jpegDecompress(jpeg_decompress_struct* d, JpegErr* err, Bytes const&
 } // detail
 
 /** Encodes rows of RGB (comps 3) or grey (comps 1) samples as a JPEG of quality 90, sequential or progressive. */
-inline Bytes makeJpeg(Bytes const& pixels, int w, int h, int comps = 3, bool progressive = false)
+inline Bytes makeJpeg(Bytes const& pixels, int w, int h, int comps, JpegCoding const& coding)
 {
 	jpeg_compress_struct c = {};
 	detail::JpegErr err;
 	unsigned char* mem = nullptr;
 	unsigned long size = 0;
-	bool const ok = detail::jpegCompress(&c, &err, pixels.data(), w, h, comps, progressive, &mem, &size);
+	std::vector<jpeg_scan_info> scans;
+	bool const ok = detail::jpegCompress(&c, &err, pixels.data(), w, h, comps, coding, &scans, &mem, &size);
 	jpeg_destroy_compress(&c);
 	Bytes out;
 	if (ok)
@@ -574,6 +608,13 @@ inline Bytes makeJpeg(Bytes const& pixels, int w, int h, int comps = 3, bool pro
 	if (!ok)
 		throw std::runtime_error("JPEG fixture failed");
 	return out;
+}
+
+inline Bytes makeJpeg(Bytes const& pixels, int w, int h, int comps = 3, bool progressive = false)
+{
+	JpegCoding coding;
+	coding.progressive = progressive;
+	return makeJpeg(pixels, w, h, comps, coding);
 }
 
 /** Plain libjpeg decode with default settings. */

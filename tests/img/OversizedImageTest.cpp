@@ -1,8 +1,12 @@
 #include "ImageFixtures.h"
 #include <gtest/gtest.h>
 #include <lang/Exception.h>
+#include <support/AllocationPeak.h>
 #include <support/LargestAllocation.h>
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <ctime>
 
 // Headers that declare far more pixels than the file can give must be
 // refused before the decoder allocates for them.
@@ -46,7 +50,8 @@ Bytes withJpegSize(Bytes file, unsigned width, unsigned height)
 {
 	for (size_t i = 0; i + 8 < file.size(); ++i)
 	{
-		if (file[i] == 0xFF && (file[i + 1] == 0xC0 || file[i + 1] == 0xC2))
+		// The frame headers of sequential and progressive files, Huffman and arithmetic-coded.
+		if (file[i] == 0xFF && (file[i + 1] == 0xC0 || file[i + 1] == 0xC2 || file[i + 1] == 0xC9 || file[i + 1] == 0xCA))
 		{
 			file[i + 5] = static_cast<unsigned char>(height >> 8);
 			file[i + 6] = static_cast<unsigned char>(height);
@@ -56,6 +61,21 @@ Bytes withJpegSize(Bytes file, unsigned width, unsigned height)
 		}
 	}
 	throw std::runtime_error("no frame header");
+}
+
+/** The file grown to size bytes by comment segments before its end-of-image marker (read past as the last scan ends). */
+Bytes paddedJpeg(Bytes file, size_t size)
+{
+	Bytes const end(file.end() - 2, file.end());
+	file.resize(file.size() - 2);
+	while (file.size() + 2 < size)
+	{
+		size_t const length = std::min<size_t>(65535, std::max<size_t>(size - file.size() - 2, 4));
+		file.insert(file.end(), {0xFF, 0xFE, static_cast<unsigned char>(length >> 8), static_cast<unsigned char>(length)});
+		file.insert(file.end(), length - 2, 'c');
+	}
+	file.insert(file.end(), end.begin(), end.end());
+	return file;
 }
 
 } // namespace
@@ -136,4 +156,151 @@ TEST(OversizedImage, AncillaryChunkClaimingGigabytesIsReadPast)
 	Bytes const withChunks = makePngWithAncillaryChunks({7, 5, PNG_COLOR_TYPE_RGB, 8, false, false});
 	lang::Ptr<ImageReader> r = openImage(withChunks, io::FILEFORMAT_PNG, "chunks.png");
 	EXPECT_EQ(readRGBA(*r), readRGBA(*openImage(makePng({7, 5, PNG_COLOR_TYPE_RGB, 8, false, false}), io::FILEFORMAT_PNG)));
+}
+
+// JPEGs that claim more than they hold, as a fuzzer found them: nothing is
+// allocated for the claim while the header is read; what the header cannot
+// settle (the scans) is bounded as the pixels are read, within the reader's
+// stated budget (a decoded image of at most 256 MiB, and at most 256 MiB of
+// the decoder's own). Arithmetic coding, which has no floor of bytes a
+// block, is refused at once.
+TEST(OversizedImage, JpegClaimsAreRefusedWithoutAllocatingForThem)
+{
+	Bytes const picture = gradientRGB(64, 64);
+	JpegCoding arithmeticProgressive;
+	arithmeticProgressive.progressive = true;
+	arithmeticProgressive.arithmetic = true;
+	JpegCoding arithmeticSequential;
+	arithmeticSequential.arithmetic = true;
+	JpegCoding manyScans;
+	manyScans.scanPerCoefficient = true;
+	manyScans.fullColor = true;
+	JpegCoding progressive;
+	progressive.progressive = true;
+	Bytes const manyScansFile = makeJpeg(picture, 64, 64, 3, manyScans);
+	struct Case
+	{
+		char const* name;
+		Bytes file;
+		/** The line of the refusal. */
+		char const* message;
+		/** True when the header is refused, false when the pixels are. */
+		bool atHeader;
+	} const cases[] = {
+		{"progressive, arithmetic-coded, 9400 x 9400", withJpegSize(makeJpeg(picture, 64, 64, 3, arithmeticProgressive), 9400, 9400),
+			"Arithmetic-coded JPG (a.jpg) is not supported", true},
+		{"sequential, arithmetic-coded, 9400 x 9400", withJpegSize(makeJpeg(picture, 64, 64, 3, arithmeticSequential), 9400, 9400),
+			"Arithmetic-coded JPG (a.jpg) is not supported", true},
+		{"progressive, 190 scans, 9400 x 9400 in 12 KB", paddedJpeg(withJpegSize(manyScansFile, 9400, 9400), 12000),
+			"Image size (9400x9400) in a.jpg needs more data than the file holds", true},
+		{"the same grown past its floor of bytes (530 KB)", paddedJpeg(withJpegSize(manyScansFile, 9400, 9400), 530000),
+			"Image size (9400x9400) in a.jpg needs 506 MiB to decode its scans, over the reader's limit of 256 MiB", true},
+		{"progressive, 4000 x 4000 in 260 KB", paddedJpeg(withJpegSize(makeJpeg(picture, 64, 64, 3, progressive), 4000, 4000), 260000),
+			"Failed to decode JPG a.jpg: Corrupt JPEG data: premature end of data segment", false},
+		{"progressive, 190 scans at its own size", manyScansFile, "Failed to decode JPG a.jpg: more than 64 scans", false},
+	};
+	for (Case const& c : cases)
+	{
+		SCOPED_TRACE(c.name);
+		std::clock_t const cpuStart = std::clock();
+		std::string message;
+		size_t headerPeak = 0;
+		size_t pixelsPeak = 0;
+		lang::Ptr<ImageReader> r;
+		{
+			test::AllocationPeak peak;
+			try
+			{
+				r = openImage(c.file, io::FILEFORMAT_JPG, "a.jpg");
+			}
+			catch (lang::Exception const& e)
+			{
+				message = messageOf(e);
+			}
+			headerPeak = peak.bytes();
+		}
+		EXPECT_EQ(c.atHeader, !r);
+		if (r)
+		{
+			Bytes pixels(static_cast<size_t>(r->surfaceWidth()) * r->surfaceHeight() * 3);
+			test::AllocationPeak peak;
+			try
+			{
+				r->readSurface(pixels.data(), r->surfaceWidth() * 3, r->surfaceWidth(), r->surfaceHeight(), r->format());
+			}
+			catch (lang::Exception const& e)
+			{
+				message = messageOf(e);
+			}
+			pixelsPeak = peak.bytes();
+		}
+		long long const cpu = static_cast<long long>(std::clock() - cpuStart) * 1000 / CLOCKS_PER_SEC;
+		EXPECT_EQ(c.message, message);
+		EXPECT_LT(headerPeak, size_t(1) << 20);
+		EXPECT_LT(pixelsPeak, size_t(256) << 20);
+		EXPECT_LT(cpu, 2000);
+		std::printf("%s (%zu bytes): header %zu KiB, pixels %zu KiB at most, %lld ms of CPU time\n", c.name, c.file.size(),
+			headerPeak >> 10, pixelsPeak >> 10, cpu);
+	}
+}
+
+// A stream that cannot tell the bytes it has left (a pipe, a network
+// stream) gets the same checks of a header's claims as a file: the reader
+// holds what the stream gives, never what the header claims.
+TEST(OversizedImage, StreamThatCannotTellItsSizeGetsTheSameChecks)
+{
+	auto patched = [](Bytes file, size_t at, std::initializer_list<unsigned char> bytes) {
+		std::copy(bytes.begin(), bytes.end(), file.begin() + static_cast<std::ptrdiff_t>(at));
+		return file;
+	};
+	BmpSpec bmp;
+	bmp.width = 2;
+	bmp.height = 2;
+	bmp.pixels = Bytes(12, 7);
+	TgaSpec tga;
+	tga.width = 2;
+	tga.height = 2;
+	tga.data = Bytes(12, 7);
+	struct Case
+	{
+		char const* name;
+		io::FileFormat format;
+		Bytes file;
+	} const cases[] = {
+		// 256 MiB of RGBA pixels in 57 bytes.
+		{"PNG 8192 x 8191", io::FILEFORMAT_PNG, pngWithHeader(8192, 8191, Bytes())},
+		{"JPEG 4000 x 4000", io::FILEFORMAT_JPG, withJpegSize(makeJpeg(gradientRGB(16, 16), 16, 16), 4000, 4000)},
+		{"PVR 8192 x 8192 RGBA", io::FILEFORMAT_PVR, makePvrLegacy(8192, 8192, 0, 0x12, 32, 1, Bytes(64, 1))},
+		// Width and height of the info header, then of the TGA header, made 8192 x 8192.
+		{"BMP 8192 x 8192", io::FILEFORMAT_BMP, patched(makeBmp(bmp), 18, {0, 0x20, 0, 0, 0, 0x20, 0, 0})},
+		{"TGA 8192 x 8192", io::FILEFORMAT_TGA, patched(makeTga(tga), 12, {0, 0x20, 0, 0x20})},
+	};
+	for (Case const& c : cases)
+	{
+		SCOPED_TRACE(c.name);
+		std::string told;
+		std::string hidden;
+		size_t peakBytes = 0;
+		for (bool tellsSize : {true, false})
+		{
+			lang::Ptr<MemStream> in = new MemStream(c.file, "claim.img");
+			if (!tellsSize)
+				in->hideSize();
+			test::AllocationPeak peak;
+			try
+			{
+				ImageReader r(in, c.format);
+				ADD_FAILURE() << "accepted";
+			}
+			catch (lang::Exception const& e)
+			{
+				(tellsSize ? told : hidden) = messageOf(e);
+			}
+			if (!tellsSize)
+				peakBytes = peak.bytes();
+		}
+		EXPECT_NE(told.find("claim.img"), std::string::npos) << told;
+		EXPECT_EQ(told, hidden);
+		EXPECT_LT(peakBytes, size_t(1) << 20);
+	}
 }

@@ -1,5 +1,6 @@
 #include "LuaFixture.h"
 #include <lua/LuaBudget.h>
+#include <support/CollidingStrings.h>
 #include <chrono>
 #include <ctime>
 
@@ -83,4 +84,56 @@ TEST_F(LuaBudgetTest, TimeBoundHoldsForInstructionsThatEachCopyMegabytes)
 		EXPECT_LT(took, bound + std::chrono::seconds(3)) << loop << ": " << wall << " ms";
 		run("a, b, c, d = nil collectgarbage()");
 	}
+}
+
+// Compiling runs no instruction: strings that all share one chain of the
+// interpreter's string table cost compile time growing with the square of
+// their number (about 11 s for these 60,000 unbounded). The compiler's
+// reader looks at the time before each piece of the text, so the bound holds
+// from the first byte, whatever the strings are in the text.
+TEST_F(LuaBudgetTest, TimeBoundHoldsWhileCompiling)
+{
+	std::chrono::milliseconds const bound(300);
+	std::vector<std::string> const strings = test::collidingStrings(60000);
+	std::string list = "t = {\n";
+	std::string names;
+	std::string keys = "t = {\n";
+	std::string line = "t = {";
+	for (std::string const& s : strings)
+	{
+		list += "\"" + s + "\",\n";
+		names += s + " = 1\n";
+		keys += "[\"" + s + "\"] = 1,\n";
+		line += "'" + s + "',";
+	}
+	list += "}\n";
+	keys += "}\n";
+	line += "}";
+	struct Case
+	{
+		char const* name;
+		std::string const& text;
+	} const cases[] = {
+		{"a list of strings", list},
+		{"assignments to global names", names},
+		{"keys of a constructor", keys},
+		{"strings on one line", line},
+	};
+	for (Case const& c : cases)
+	{
+		std::clock_t const cpuStart = std::clock();
+		std::string message;
+		{
+			lua::LuaBudget budget(&lua, 1000000000000000LL, size_t(1) << 30, bound);
+			message = failure(c.text);
+			EXPECT_TRUE(budget.timeExhausted()) << c.name << ": " << message;
+		}
+		long long const cpu = static_cast<long long>(std::clock() - cpuStart) * 1000 / CLOCKS_PER_SEC;
+		EXPECT_EQ("Error while compiling Lua: time budget exhausted", message) << c.name;
+		EXPECT_LT(cpu, 1300) << c.name << ": " << cpu << " ms of CPU time";
+		// The strings made so far go, so that each case starts with an empty chain.
+		run("collectgarbage()");
+	}
+	// Unbounded, the same compiler reads a real text as before.
+	EXPECT_EQ("", failure("t = { 'a', 'b', x = 1 }"));
 }

@@ -7,6 +7,10 @@
 #include <util/JSONVisitor.h>
 #include <lang/Exception.h>
 #include <gtest/gtest.h>
+#include <support/CollidingStrings.h>
+#include <lua.hpp>
+#include <chrono>
+#include <ctime>
 #include <cstring>
 #include <string>
 
@@ -198,4 +202,115 @@ TEST_F(LuaJSON, EscapesThatWouldCutAStringAreRefused)
 	}
 	LuaTable t = importOf("{\"x\": \"\\u0041\\\\u0000\\u00e9\"}");
 	EXPECT_EQ("A\\u0000\xc3\xa9", t.getString("x"));
+}
+
+// Strings that share one chain of the interpreter's string table (and keys
+// that share one slot of a table) cost time growing with the square of
+// their number as the document is built: the walk stops at its time bound,
+// counted in the CPU time it took, and the target keeps what it held.
+TEST_F(LuaJSON, DocumentOfCollidingStringsStopsAtItsTimeBound)
+{
+	std::chrono::milliseconds const bound(300);
+	std::vector<std::string> const strings = test::collidingStrings(60000);
+	std::string values = "{\"x\": null, \"list\": [";
+	std::string keys = "{\"x\": null, ";
+	std::string topValues = "[";
+	for (std::string const& s : strings)
+	{
+		values += "\"" + s + "\",";
+		keys += "\"" + s + "\": 1,";
+		topValues += "\"" + s + "\",";
+	}
+	values += "1]}";
+	keys += "\"y\": 2}";
+	topValues += "1]";
+	struct Case
+	{
+		char const* name;
+		std::string const& text;
+	} const cases[] = {
+		{"values of an array", values},
+		{"keys of the top level", keys},
+		{"values of a top-level array", topValues},
+	};
+	for (Case const& c : cases)
+	{
+		LuaTable t(&m_lua);
+		t.setString("x", "old");
+		t.setString(1, "first");
+		JSONImporter importer(t, bound);
+		std::clock_t const cpuStart = std::clock();
+		std::string message;
+		try
+		{
+			util::traverseJSON(c.text.c_str(), importer);
+		}
+		catch (LuaException const& e)
+		{
+			message = e.getMessage().format();
+		}
+		long long const cpu = static_cast<long long>(std::clock() - cpuStart) * 1000 / CLOCKS_PER_SEC;
+		EXPECT_EQ("Error while importing JSON: it takes longer than 300 ms", message) << c.name;
+		EXPECT_LT(cpu, 1300) << c.name << ": " << cpu << " ms of CPU time";
+		EXPECT_TRUE(check(t, "t.x == 'old' and t[1] == 'first' and t.list == nil and t.y == nil")) << c.name;
+		EXPECT_EQ(2, t.size()) << c.name;
+		// The importer is used again: a real document lands whole.
+		util::traverseJSON("{\"x\": null, \"y\": [1, 2]}", importer);
+		EXPECT_TRUE(check(t, "t.x == nil and t[1] == 'first' and t.y[2] == 2")) << c.name;
+		lua_gc(LuaAccess::get(&m_lua), LUA_GCCOLLECT, 0);
+	}
+	EXPECT_EQ(2000, JSONImporter::TIME.count());
+}
+
+// Nulls at the top level remove what the target held, in the document's
+// order with what it sets: the last of a key's members wins.
+TEST_F(LuaJSON, TopLevelNullsAndValuesLandInTheirOrder)
+{
+	LuaTable t(&m_lua);
+	t.setString("a", "old");
+	t.setString("b", "old");
+	t.setString(2, "old");
+	JSONImporter importer(t);
+	util::traverseJSON("{\"a\": null, \"a\": 1, \"b\": 2, \"b\": null}", importer);
+	EXPECT_TRUE(check(t, "t.a == 1 and t.b == nil and t[2] == 'old'"));
+	util::traverseJSON("[5, null]", importer);
+	EXPECT_TRUE(check(t, "t[1] == 5 and t[2] == nil and t.a == 1"));
+}
+
+// A target that already holds many keys of the document's chain: each of
+// the document's keys walks it, as it is made and as it lands, and the
+// import still ends within its bound, changing nothing.
+TEST_F(LuaJSON, LandingInATargetOfCollidingKeysStaysWithinTheBound)
+{
+	std::vector<std::string> const strings = test::collidingStrings(14000);
+	LuaTable t(&m_lua);
+	lua_State* lua = LuaAccess::get(&m_lua);
+	LuaState::pushTable(lua, &t);
+	for (size_t i = 0; i < 12000; ++i)
+	{
+		lua_pushstring(lua, strings[i].c_str());
+		lua_pushboolean(lua, 1);
+		lua_rawset(lua, -3);
+	}
+	lua_pop(lua, 1);
+	std::string keys = "{";
+	for (size_t i = 12000; i < strings.size(); ++i)
+		keys += "\"" + strings[i] + "\": 1,";
+	keys += "\"y\": 2}";
+	std::chrono::milliseconds const bound(100);
+	JSONImporter importer(t, bound);
+	std::clock_t const cpuStart = std::clock();
+	std::string message;
+	try
+	{
+		util::traverseJSON(keys.c_str(), importer);
+	}
+	catch (LuaException const& e)
+	{
+		message = e.getMessage().format();
+	}
+	long long const cpu = static_cast<long long>(std::clock() - cpuStart) * 1000 / CLOCKS_PER_SEC;
+	EXPECT_EQ("Error while importing JSON: it takes longer than 100 ms", message);
+	EXPECT_LT(cpu, 400) << cpu << " ms of CPU time";
+	EXPECT_EQ(12000, t.size());
 }

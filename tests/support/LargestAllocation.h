@@ -1,12 +1,8 @@
 #pragma once
 
+#include <support/AddressSanitizer.h>
 #include <atomic>
 #include <cstddef>
-
-#if defined(__SANITIZE_ADDRESS__)
-// The address sanitizer's allocation hooks (its allocator_interface.h is not installed with this compiler).
-extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*)(void const volatile*, std::size_t), void (*)(void const volatile*));
-#endif
 
 namespace test
 {
@@ -22,7 +18,7 @@ public:
 	LargestAllocation()
 	{
 		largest() = 0;
-#if defined(__SANITIZE_ADDRESS__)
+#if ENGINE_TEST_ASAN
 		static bool const installed = __sanitizer_install_malloc_and_free_hooks(
 			[](void const volatile*, std::size_t size) {
 				std::size_t seen = largest().load();

@@ -1125,3 +1125,55 @@ TEST(SampleGameProgram, LevelFlagStartsAtTheLevel)
 }
 
 } // namespace
+
+namespace
+{
+
+// R reads the running level afresh from the data folder: packed anew with a
+// problem, the level is not restarted (its line, then the level goes on);
+// packed anew without, it starts again as changed.
+class SampleGameReload : public test::GameAppFixture
+{
+protected:
+	void pressR()
+	{
+		game->keyDown(framework::App::R);
+		game->update(1.f / 60.f, context, 3);
+		game->keyUp(framework::App::R);
+		game->update(1.f / 60.f, context, 3);
+	}
+};
+
+TEST_F(SampleGameReload, RReadsTheLevelAfreshAndRefusesOneWithProblems)
+{
+	test::TempFolder data;
+	std::string const gloom = gloomAt("gloom", 700, -14);
+	mirrorBundle(data, {{"data_ipad/levels/meadow.lua", levelWith(gloom)}});
+	io::detail::setBundlePath(data / "data");
+	testing::internal::CaptureStdout();
+	start();
+	game->update(1.f / 60.f, context, 3);
+	test::writeShippedFile(data, "data/data_ipad/levels/meadow.lua", levelWith(edited(gloom, "definition", "defintion")));
+	pressR();
+	test::writeShippedFile(data, "data/data_ipad/levels/meadow.lua", levelWith(gloom + squareAt("box", 600, -16)));
+	pressR();
+	stop();
+	std::string const lines = gameLines(testing::internal::GetCapturedStdout());
+	size_t const first = lines.find("Lantern Drift: level meadow with 2 objects, 1 targets, 3 flyers\n");
+	size_t const problem = lines.find("Lantern Drift: levels/meadow.lua: entry gloom: unknown field \"defintion\" (nearest known: \"definition\")\n");
+	size_t const refused = lines.find("Lantern Drift: level meadow not restarted: its file has the problems above; the level goes on\n");
+	size_t const restarted = lines.find("Lantern Drift: level meadow restarted at frame ");
+	size_t const changed = lines.find("Lantern Drift: level meadow with 3 objects, 1 targets, 3 flyers\n");
+	ASSERT_NE(std::string::npos, first) << lines;
+	ASSERT_NE(std::string::npos, problem) << lines;
+	ASSERT_NE(std::string::npos, refused) << lines;
+	ASSERT_NE(std::string::npos, restarted) << lines;
+	ASSERT_NE(std::string::npos, changed) << lines;
+	EXPECT_LT(first, problem);
+	EXPECT_LT(problem, refused);
+	EXPECT_LT(refused, restarted);
+	EXPECT_LT(restarted, changed);
+	EXPECT_EQ(lines.find("restarted at"), lines.rfind("restarted at")) << lines;
+}
+
+} // namespace

@@ -929,7 +929,7 @@ TEST(SampleGameProgram, EveryDataMistakeIsOneLineAtStart)
 		{"a misspelt entry field", {{level, levelWith(gloom + edited(squareAt("slab", 600, -16), "definition", "defintion"))}}, "",
 			"levels/meadow.lua: entry slab: unknown field \"defintion\" (nearest known: \"definition\")"},
 		{"an entry's material", {{level, levelWith(gloom + squareAt("slab", 600, -16, ", material = \"icee\""))}}, "",
-			"levels/meadow.lua: entry slab: unknown field \"material\""},
+			"levels/meadow.lua: entry slab: unknown field \"material\": a field of the definitions (scripts_common/gamelogic.lua), not of a level's entries"},
 		{"an entry's type against its definition", {{level, levelWith(gloom + edited(squareAt("slab", 600, -16), "\"box\"", "\"circle\""))}}, "",
 			"levels/meadow.lua: entry slab: type \"circle\" is not the shape of BLOCK_STRAW_SQUARE (\"box\"); leave type out or write \"box\""},
 		{"a scale that is no number", {{level, levelWith(gloom + squareAt("slab", 600, -16, ", scaleX = \"2\""))}}, "",

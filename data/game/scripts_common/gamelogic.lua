@@ -478,7 +478,12 @@ local function checkFields(problems, file, where, t, kind)
 	local unknown = 0
 	for _, key in ipairs(keys) do
 		local value = t[key]
-		if not fields[key] then
+		if not fields[key] and kind == "entry" and FIELDS.definition[key] then
+			-- A definition's field written into an entry.
+			problems[#problems + 1] = format("%s: %sunknown field \"%s\": a field of the definitions (%s), not of a level's entries",
+				file, where, key, DEFINITIONS_FILE)
+			unknown = unknown + 1
+		elseif not fields[key] then
 			problems[#problems + 1] = format("%s: %sunknown field \"%s\" (%s)", file, where, key, nearest(key, fields))
 			unknown = unknown + 1
 		elseif not ofKind(value, fields[key]) then

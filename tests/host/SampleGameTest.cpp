@@ -174,6 +174,19 @@ std::string gameLines(std::string const& log)
 	return lines;
 }
 
+/** Expects each of texts in lines, in this order. */
+void expectInOrder(std::string const& lines, std::vector<std::string> const& texts)
+{
+	size_t from = 0;
+	for (std::string const& text : texts)
+	{
+		size_t const at = lines.find(text, from);
+		EXPECT_NE(std::string::npos, at) << text << " after " << from << " of\n" << lines;
+		if (at != std::string::npos)
+			from = at + text.size();
+	}
+}
+
 /** Width and height of a PNG file (0, 0 when it is none). */
 std::pair<int, int> pngSize(std::string const& path)
 {
@@ -439,19 +452,9 @@ TEST(SampleGameProgram, KeysPauseGoOnAndRestart)
 	std::string const log = playEvents(out, events, "--frames 110", status);
 	EXPECT_EQ(0, status) << log;
 	std::string const lines = gameLines(log);
-	size_t const paused = lines.find("Lantern Drift: paused at frame 10\n");
-	size_t const goingOn = lines.find("Lantern Drift: going on at frame 40\n");
-	size_t const launched = lines.find("Lantern Drift: flyer 1 launched at frame 70,");
-	size_t const restarted = lines.find("Lantern Drift: level meadow restarted at frame 100\n");
-	ASSERT_NE(std::string::npos, paused) << lines;
-	ASSERT_NE(std::string::npos, goingOn) << lines;
-	ASSERT_NE(std::string::npos, launched) << lines;
-	ASSERT_NE(std::string::npos, restarted) << lines;
-	EXPECT_LT(paused, goingOn);
-	EXPECT_LT(goingOn, launched);
-	EXPECT_LT(launched, restarted);
+	expectInOrder(lines, {"Lantern Drift: paused at frame 10\n", "Lantern Drift: going on at frame 40\n", "Lantern Drift: flyer 1 launched at frame 70,",
+							 "Lantern Drift: level meadow restarted at frame 100\n", "Lantern Drift: level meadow with 9 objects, 2 targets, 3 flyers\n"});
 	EXPECT_EQ(std::string::npos, lines.find("flyer 2 launched")) << lines;
-	EXPECT_NE(std::string::npos, lines.find("Lantern Drift: level meadow with 9 objects, 2 targets, 3 flyers\n", restarted)) << lines;
 }
 
 // The HUD and the scenery at every size from 480 x 320 to 1920 x 1080, by
@@ -1159,20 +1162,10 @@ TEST_F(SampleGameReload, RReadsTheLevelAfreshAndRefusesOneWithProblems)
 	pressR();
 	stop();
 	std::string const lines = gameLines(testing::internal::GetCapturedStdout());
-	size_t const first = lines.find("Lantern Drift: level meadow with 2 objects, 1 targets, 3 flyers\n");
-	size_t const problem = lines.find("Lantern Drift: levels/meadow.lua: entry gloom: unknown field \"defintion\" (nearest known: \"definition\")\n");
-	size_t const refused = lines.find("Lantern Drift: level meadow not restarted: its file has the problems above; the level goes on\n");
-	size_t const restarted = lines.find("Lantern Drift: level meadow restarted at frame ");
-	size_t const changed = lines.find("Lantern Drift: level meadow with 3 objects, 1 targets, 3 flyers\n");
-	ASSERT_NE(std::string::npos, first) << lines;
-	ASSERT_NE(std::string::npos, problem) << lines;
-	ASSERT_NE(std::string::npos, refused) << lines;
-	ASSERT_NE(std::string::npos, restarted) << lines;
-	ASSERT_NE(std::string::npos, changed) << lines;
-	EXPECT_LT(first, problem);
-	EXPECT_LT(problem, refused);
-	EXPECT_LT(refused, restarted);
-	EXPECT_LT(restarted, changed);
+	expectInOrder(lines, {"Lantern Drift: level meadow with 2 objects, 1 targets, 3 flyers\n",
+							 "Lantern Drift: levels/meadow.lua: entry gloom: unknown field \"defintion\" (nearest known: \"definition\")\n",
+							 "Lantern Drift: level meadow not restarted: its file has the problems above; the level goes on\n",
+							 "Lantern Drift: level meadow restarted at frame ", "Lantern Drift: level meadow with 3 objects, 1 targets, 3 flyers\n"});
 	EXPECT_EQ(lines.find("restarted at"), lines.rfind("restarted at")) << lines;
 }
 

@@ -383,7 +383,7 @@ local DEFINITIONS_FILE = "scripts_common/gamelogic.lua"
 -- "table". Fields the game does not read are not here, so a misspelt one is
 -- found.
 local FIELDS = {
-	level = { filename = "text", gravityForceMultiplier = "positive", worldGravity = "table", counts = "table", theme = "text",
+	level = { filename = "text", gravityForceMultiplier = "number", worldGravity = "table", counts = "table", theme = "text",
 		world = "table", joints = "table" },
 	counts = { blocks = "number", flyers = "positive" },
 	worldGravity = { x = "number", y = "number" },

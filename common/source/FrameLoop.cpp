@@ -100,5 +100,8 @@ void GameLua::activate(bool active)
 {
 	if (!m_levels->isCompiled())
 		return;
-	call(active ? "gameResumed" : "gamePaused");
+	if (active)
+		call("gameResumed");
+	else
+		call("gamePaused", m_app->runEnding());
 }

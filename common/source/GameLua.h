@@ -154,7 +154,9 @@ public:
 
 	/**
 	 * Once the game logic is compiled, calls "gameResumed" (active) or
-	 * "gamePaused"; before that does nothing.
+	 * "gamePaused" with whether the run is ending (App::runEnding: the
+	 * deactivation that comes with the end of the run, not a pause);
+	 * before that does nothing.
 	 * @exception lang::Throwable From the call.
 	 */
 	void activate(bool active);

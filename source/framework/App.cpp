@@ -10,7 +10,7 @@ namespace framework
 App* App::sm_app = nullptr;
 
 App::App(OSInterface* os) :
-	m_os(os), m_quit(false), m_exitCode(0)
+	m_os(os), m_quit(false), m_ending(false), m_exitCode(0)
 {
 	assert(!sm_app);
 	sm_app = this;

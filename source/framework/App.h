@@ -152,6 +152,16 @@ public:
 	/** The code given to quit (0 before). */
 	int exitCode() const { return m_exitCode; }
 
+	/**
+	 * Marks the run as ending: the shell calls it before the deactivation
+	 * that comes with the end of the run, so that the application can tell
+	 * that one from the player leaving it.
+	 */
+	void runEnds() { m_ending = true; }
+
+	/** True once runEnds was called. */
+	bool runEnding() const { return m_ending; }
+
 	/** The touches on the screen, in the order they began. */
 	std::vector<TouchEvent> const& touches() const { return m_touches; }
 
@@ -206,6 +216,7 @@ private:
 	io::PathName m_dataPath;
 	unsigned char m_keys[KEY_COUNT];
 	bool m_quit;
+	bool m_ending;
 	int m_exitCode;
 	std::vector<TouchEvent> m_touches;
 

@@ -228,6 +228,8 @@ TEST(HeadlessHostFlags, BadFlagsGiveUsageAndTwo)
 		{{"--screen", "800"}, "--screen: expected WxH, got \"800\""},
 		{{"--screen", "0x10"}, "--screen: bad number \"0\""},
 		{{"--out", ""}, "--out: empty value"},
+		{{"--level"}, "--level: missing value"},
+		{{"--level", ""}, "--level: empty value"},
 	};
 	for (Case const& c : cases)
 	{
@@ -265,6 +267,8 @@ TEST(HeadlessHostFlags, HelpAnywhereGivesTheUsage)
 	EXPECT_FALSE(o.help);
 	EXPECT_EQ("--help", o.url);
 	EXPECT_EQ("-h", o.events);
+	char const* const level[] = {"shell", "--level", "hilltop"};
+	EXPECT_EQ("hilltop", framework::ShellOptions::parse(3, level).level);
 }
 
 // A frame that the run would never reach is refused before the launch.

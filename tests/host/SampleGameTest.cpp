@@ -14,6 +14,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <tuple>
 #include <sstream>
 #include <sys/wait.h>
 #include <gtest/gtest.h>
@@ -171,6 +172,19 @@ std::string gameLines(std::string const& log)
 			lines += line + "\n";
 	}
 	return lines;
+}
+
+/** Expects each of texts in lines, in this order. */
+void expectInOrder(std::string const& lines, std::vector<std::string> const& texts)
+{
+	size_t from = 0;
+	for (std::string const& text : texts)
+	{
+		size_t const at = lines.find(text, from);
+		EXPECT_NE(std::string::npos, at) << text << " after " << from << " of\n" << lines;
+		if (at != std::string::npos)
+			from = at + text.size();
+	}
 }
 
 /** Width and height of a PNG file (0, 0 when it is none). */
@@ -438,19 +452,9 @@ TEST(SampleGameProgram, KeysPauseGoOnAndRestart)
 	std::string const log = playEvents(out, events, "--frames 110", status);
 	EXPECT_EQ(0, status) << log;
 	std::string const lines = gameLines(log);
-	size_t const paused = lines.find("Lantern Drift: paused at frame 10\n");
-	size_t const goingOn = lines.find("Lantern Drift: going on at frame 40\n");
-	size_t const launched = lines.find("Lantern Drift: flyer 1 launched at frame 70,");
-	size_t const restarted = lines.find("Lantern Drift: level meadow restarted at frame 100\n");
-	ASSERT_NE(std::string::npos, paused) << lines;
-	ASSERT_NE(std::string::npos, goingOn) << lines;
-	ASSERT_NE(std::string::npos, launched) << lines;
-	ASSERT_NE(std::string::npos, restarted) << lines;
-	EXPECT_LT(paused, goingOn);
-	EXPECT_LT(goingOn, launched);
-	EXPECT_LT(launched, restarted);
+	expectInOrder(lines, {"Lantern Drift: paused at frame 10\n", "Lantern Drift: going on at frame 40\n", "Lantern Drift: flyer 1 launched at frame 70,",
+							 "Lantern Drift: level meadow restarted at frame 100\n", "Lantern Drift: level meadow with 9 objects, 2 targets, 3 flyers\n"});
 	EXPECT_EQ(std::string::npos, lines.find("flyer 2 launched")) << lines;
-	EXPECT_NE(std::string::npos, lines.find("Lantern Drift: level meadow with 9 objects, 2 targets, 3 flyers\n", restarted)) << lines;
 }
 
 // The HUD and the scenery at every size from 480 x 320 to 1920 x 1080, by
@@ -665,7 +669,9 @@ TEST(SampleGameProgram, ReadyMadeSoundsArePackedAsTheyAreAndPlay)
 }
 
 // A level that cannot be won as written says so in one line when it loads
-// (and is never won at once); one with a target to reach says nothing.
+// (and is never won at once); one with a target to reach says nothing. (A
+// target of an unknown definition stops the game at start:
+// EveryDataMistakeIsOneLineAtStart.)
 TEST(SampleGameProgram, ALevelThatCannotBeWonSaysSoWhenItLoads)
 {
 	std::string const block = "\tbox = { name = \"box\", definition = \"BLOCK_STRAW_SQUARE\", type = \"box\", x = 700, y = -16, angle = 0, scale = 1 },\n";
@@ -677,7 +683,6 @@ TEST(SampleGameProgram, ALevelThatCannotBeWonSaysSoWhenItLoads)
 	};
 	Case const cases[] = {
 		{"no targets", block, "level meadow cannot be won: it has no targets (none of its entries names a target definition)\n"},
-		{"a target of an unknown definition", block + gloomAt("ghost", 700, -60, "TARGET_GHOST"), "level meadow cannot be won: it has no targets"},
 		{"a target past the right bound", gloomAt("far", 1400, -14), "level meadow cannot be won: none of its 1 targets lies within the level's bounds"},
 		{"targets in the ground and above the top", gloomAt("deep", 600, 60) + gloomAt("high", 600, -1700),
 			"level meadow cannot be won: none of its 2 targets lies within the level's bounds above the ground\n"},
@@ -808,7 +813,7 @@ TEST(SampleGameProgram, PortraitLanternIsAtLeastAsLargeAsInLandscape)
 }
 
 // The program going to the background and back is one line each, however
-// often it is told: none at the start, at most one at the end.
+// often it is told: none at the start, none at the end of the run.
 TEST(SampleGameProgram, OnePauseLineForEachRealPauseAndResume)
 {
 	test::TempFolder out;
@@ -822,7 +827,8 @@ TEST(SampleGameProgram, OnePauseLineForEachRealPauseAndResume)
 		if (line == "Lantern Drift: paused" || line == "Lantern Drift: resumed")
 			pauses += line.substr(15) + " ";
 	}
-	EXPECT_TRUE(pauses == "paused resumed " || pauses == "paused resumed paused ") << pauses << "\n" << log;
+	// The end of the run is no pause.
+	EXPECT_EQ("paused resumed ", pauses) << log;
 }
 
 // A lantern that leaves the level's bounds ends its flight at once: on a
@@ -875,6 +881,292 @@ TEST(SampleGameProgram, ALanternLeavingTheLevelEndsItsFlightWithinASecond)
 		EXPECT_LT((lantern.top + lantern.bottom) / 2, 676) << c.what;
 		EXPECT_EQ(0, differingFromGround(second.read("frame-" + std::string(4 - after.size(), '0') + after + ".png"), 680)) << c.what;
 	}
+}
+
+} // namespace
+
+namespace
+{
+
+/** text with its first from replaced by to. */
+std::string edited(std::string text, std::string const& from, std::string const& to)
+{
+	size_t const at = text.find(from);
+	EXPECT_NE(std::string::npos, at) << from;
+	return at == std::string::npos ? text : text.replace(at, from.size(), to);
+}
+
+/** The sample's game logic as written in data/game, with each of edits (text, its replacement) made once. */
+std::string gameLogicWith(std::vector<std::pair<std::string, std::string>> const& edits)
+{
+	std::ifstream in(std::string(ENGINE_GAME_DATA) + "/scripts_common/gamelogic.lua", std::ios::binary);
+	std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+	for (auto const& [from, to] : edits)
+		text = edited(text, from, to);
+	return text;
+}
+
+/** A straw square entry named name at x, y with extra fields (", field = value"). */
+std::string squareAt(std::string const& name, int x, int y, std::string const& extra = "")
+{
+	return "\t" + name + " = { name = \"" + name + "\", definition = \"BLOCK_STRAW_SQUARE\", type = \"box\", x = " + std::to_string(x) +
+		   ", y = " + std::to_string(y) + ", angle = 0, scale = 1" + extra + " },\n";
+}
+
+// The mistakes a newcomer makes in the game's data, each found before the
+// first frame: one line naming the file as written in the data folder and
+// the entry and field (with the nearest known name), then the game ends
+// with status 1 without starting a level.
+TEST(SampleGameProgram, EveryDataMistakeIsOneLineAtStart)
+{
+	std::string const level = "data_ipad/levels/meadow.lua", logic = "data_ipad/scripts_common/gamelogic.lua";
+	std::string const gloom = gloomAt("gloom", 700, -14);
+	struct Case
+	{
+		char const* what;
+		std::map<std::string, std::string> files;
+		std::string flags;
+		std::string line;
+	};
+	Case const cases[] = {
+		{"a misspelt entry field", {{level, levelWith(gloom + edited(squareAt("slab", 600, -16), "definition", "defintion"))}}, "",
+			"levels/meadow.lua: entry slab: unknown field \"defintion\" (nearest known: \"definition\")"},
+		{"an entry's material", {{level, levelWith(gloom + squareAt("slab", 600, -16, ", material = \"icee\""))}}, "",
+			"levels/meadow.lua: entry slab: unknown field \"material\": a field of the definitions (scripts_common/gamelogic.lua), not of a level's entries"},
+		{"an entry's type against its definition", {{level, levelWith(gloom + edited(squareAt("slab", 600, -16), "\"box\"", "\"circle\""))}}, "",
+			"levels/meadow.lua: entry slab: type \"circle\" is not the shape of BLOCK_STRAW_SQUARE (\"box\"); leave type out or write \"box\""},
+		{"a scale that is no number", {{level, levelWith(gloom + squareAt("slab", 600, -16, ", scaleX = \"2\""))}}, "",
+			"levels/meadow.lua: entry slab: scaleX is 2, not a number above 0"},
+		{"scaleX on a circle", {{level, levelWith(edited(gloomAt("round", 700, -14), "scale = 1", "scale = 1, scaleX = 2"))}}, "",
+			"levels/meadow.lua: entry round: scaleX stretches boxes only; a circle (TARGET_GLOOM) takes scale"},
+		{"an unknown definition", {{level, levelWith(gloom + edited(squareAt("slab", 600, -16), "BLOCK_STRAW_SQUARE", "BLOCK_SLAB"))}}, "",
+			"levels/meadow.lua: entry slab: definition \"BLOCK_SLAB\" is not in DEFINITIONS of scripts_common/gamelogic.lua (nearest known: "},
+		{"an unknown theme", {{level, edited(levelWith(gloom), "\"dusk\"", "\"frosty\"")}}, "",
+			"levels/meadow.lua: theme \"frosty\" is not in the themes table of scripts_common/gamelogic.lua (nearest known: "},
+		{"a misspelt joint field",
+			{{level, edited(levelWith(gloom + squareAt("a", 600, -16) + squareAt("b", 600, -48)), "joints = {}",
+						 "joints = { { name = \"tie\", type = 1, end1 = \"a\", end2 = \"b\", breakable = true, breakforce = 2 } }")}},
+			"", "levels/meadow.lua: joint tie: unknown field \"breakforce\" (nearest known: \"breakForce\")"},
+		{"a joint to no object",
+			{{level, edited(levelWith(gloom + squareAt("a", 600, -16)), "joints = {}",
+						 "joints = { { name = \"tie\", type = 1, end1 = \"a\", end2 = \"bb\" } }")}},
+			"", "levels/meadow.lua: joint tie: end2 \"bb\" names no object of the level (nearest known: "},
+		{"a wrong filename", {{level, edited(levelWith(gloom), "\"meadow.lua\"", "\"medow.lua\"")}}, "",
+			"levels/meadow.lua: filename is \"medow.lua\", not \"meadow.lua\" (the file's own name)"},
+		{"a level that does not parse", {{level, "filename = \"meadow.lua\"\nworld = {\n"}}, "", "levels/meadow.lua: cannot be read: "},
+		{"a level in LEVELS that is not packed",
+			{{logic, gameLogicWith({{"{ \"meadow\", \"riverbank\", \"hilltop\" }", "{ \"meadow\", \"riverbank\", \"hilltop\", \"glacier\" }"}})}}, "",
+			"levels/glacier.lua: not in the data folder: a level of LEVELS must be packed (shipped_files of data/CMakeLists.txt)"},
+		{"a misspelt definition field", {{logic, gameLogicWith({{"material = \"straw\", strength = 3, density = 0.5 },\n\tBLOCK_STRAW_SQUARE", "material = \"straw\", strenght = 3, density = 0.5 },\n\tBLOCK_STRAW_SQUARE"}})}}, "",
+			"scripts_common/gamelogic.lua: definition BLOCK_STRAW_PLANK: unknown field \"strenght\" (nearest known: \"strength\")"},
+		{"an unknown material", {{logic, gameLogicWith({{"sprite = \"straw_plank\", material = \"straw\"", "sprite = \"straw_plank\", material = \"icee\""}})}}, "",
+			"scripts_common/gamelogic.lua: definition BLOCK_STRAW_PLANK: material \"icee\" is not one of MATERIALS (nearest known: "},
+		{"an unknown shape", {{logic, gameLogicWith({{"TARGET_GLOOM = { shape = \"circle\"", "TARGET_GLOOM = { shape = \"cirle\""}})}}, "",
+			"scripts_common/gamelogic.lua: definition TARGET_GLOOM: shape \"cirle\" is none of \"box\", \"circle\" (nearest known: \"circle\")"},
+		{"an unknown --level", {}, "--level hillto", "--level hillto: no such level in LEVELS of scripts_common/gamelogic.lua (nearest known: \"hilltop\")"},
+	};
+	for (Case const& c : cases)
+	{
+		test::TempFolder out;
+		mirrorBundle(out, c.files);
+		int status = -1;
+		std::string const log = runProgram(mirroredGameCommand(out, "--frames 10 " + c.flags), status);
+		EXPECT_EQ(1, status) << c.what << "\n" << log;
+		std::string const lines = gameLines(log);
+		std::string const expected = "Lantern Drift: " + c.line;
+		size_t const at = lines.find(expected);
+		EXPECT_NE(std::string::npos, at) << c.what << ": expected " << expected << "\n" << lines;
+		EXPECT_NE(std::string::npos, lines.find("Lantern Drift: 1 problem in the game's data (above): the game does not start\n")) << c.what << "\n" << lines;
+		// No level started, no frame ran.
+		EXPECT_EQ(std::string::npos, lines.find("Lantern Drift: level ")) << c.what << "\n" << lines;
+		EXPECT_EQ(std::string::npos, lines.find("texts in")) << c.what << "\n" << lines;
+		EXPECT_EQ(std::string::npos, log.find("stack")) << c.what << "\n" << log;
+	}
+}
+
+// A level's entry stretched by scaleX, or sized by scale, is drawn as wide
+// as its body: on bare ground at 1024 x 768 (a world pixel a screen pixel,
+// the ground's top at row 675.84), a timber plank (4 m, 80 world pixels) as
+// it is, stretched twice across, and twice as large. Along each plank's
+// middle row the frame differs from the same level without the planks
+// exactly as wide as the plank's body.
+TEST(SampleGameProgram, ScaleStretchesTheSpriteWithTheBody)
+{
+	auto plank = [](std::string const& name, int x, int y, std::string const& extra) {
+		return "\t" + name + " = { name = \"" + name + "\", definition = \"BLOCK_TIMBER_PLANK\", type = \"box\", x = " + std::to_string(x) +
+			   ", y = " + std::to_string(y) + ", angle = 0" + extra + " },\n";
+	};
+	std::string const gloom = gloomAt("gloom", 980, -14);
+	std::string const levels[2] = {levelWith(gloom), levelWith(gloom + plank("plain", 300, -8, "") + plank("wide", 520, -8, ", scaleX = 2") +
+															   plank("large", 800, -16, ", scale = 2"))};
+	std::vector<Frame> frames;
+	for (std::string const& level : levels)
+	{
+		test::TempFolder out;
+		mirrorBundle(out, {{"data_ipad/levels/meadow.lua", level}});
+		int status = -1;
+		std::string const log = runProgram(mirroredGameCommand(out, "--frames 2 --screenshot 2"), status);
+		ASSERT_EQ(0, status) << log;
+		frames.emplace_back(out.read("frame-0002.png"));
+		ASSERT_EQ(1024, frames.back().width);
+	}
+	struct Expected
+	{
+		char const* name;
+		int x, row, width;
+	};
+	for (Expected const& e : {Expected{"plain", 300, 668, 80}, Expected{"wide", 520, 668, 160}, Expected{"large", 800, 660, 160}})
+	{
+		auto differs = [&](int x) {
+			unsigned char const* a = &frames[0].pixels[(size_t(e.row) * 1024 + x) * 4];
+			unsigned char const* b = &frames[1].pixels[(size_t(e.row) * 1024 + x) * 4];
+			return !std::equal(a, a + 3, b);
+		};
+		int left = e.x, right = e.x;
+		while (left > 0 && differs(left - 1))
+			--left;
+		while (right + 1 < 1024 && differs(right + 1))
+			++right;
+		EXPECT_NEAR(e.width, right + 1 - left, 2) << e.name << ": the sprite runs " << left << " to " << right;
+	}
+}
+
+/** The four numbers after name in a "boxes:" line: left, top, right, bottom. */
+PixelBox reportedBox(std::string const& line, std::string const& name)
+{
+	PixelBox box;
+	size_t const at = line.find(" " + name + " ");
+	if (at != std::string::npos)
+		std::sscanf(line.c_str() + at + name.size() + 2, "%d %d %d %d", &box.left, &box.top, &box.right, &box.bottom);
+	return box;
+}
+
+bool inside(PixelBox const& inner, PixelBox const& outer)
+{
+	return inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right && inner.bottom <= outer.bottom;
+}
+
+bool apart(PixelBox const& a, PixelBox const& b)
+{
+	return a.right <= b.left || b.right <= a.left || a.bottom <= b.top || b.bottom <= a.top;
+}
+
+// The pause banner and the hint at the small screens and one of the sizes
+// above, in each language shipped: the game reports its boxes (the log's
+// debug lines); the boxes lie apart and on the screen, each text inside its
+// box, and every pixel of the boxes' rim colour in the frame lies on one of
+// them. A banner that finds no room under the hint takes its place.
+class SampleGamePause : public ::testing::TestWithParam<std::tuple<std::pair<int, int>, char const*>>
+{
+};
+
+TEST_P(SampleGamePause, BannerAndHintLieApart)
+{
+	int const w = std::get<0>(GetParam()).first, h = std::get<0>(GetParam()).second;
+	std::string const lang = std::get<1>(GetParam());
+	std::string const label = std::to_string(w) + " x " + std::to_string(h) + " " + lang;
+	test::TempFolder out;
+	out.write("play.events", "2 key-down P\n3 key-up P\n");
+	int status = -1;
+	std::string const log = runProgram(gameCommand(out, lang, "--verbose --screen " + std::to_string(w) + "x" + std::to_string(h) +
+															   " --frames 6 --screenshot 6 --events " + out / "play.events"),
+		status);
+	ASSERT_EQ(0, status) << label << log;
+	size_t const at = log.rfind("Lantern Drift: boxes: ");
+	ASSERT_NE(std::string::npos, at) << label << log;
+	std::string const line = log.substr(at, log.find('\n', at) - at);
+	ASSERT_NE(std::string::npos, line.find(" banner ")) << label << ": " << line;
+	PixelBox const screen{0, 0, w, h};
+	PixelBox const banner = reportedBox(line, "banner"), bannerText = reportedBox(line, "bannerText");
+	EXPECT_TRUE(inside(banner, screen)) << label << ": " << line;
+	EXPECT_TRUE(inside(bannerText, banner)) << label << ": " << line;
+	std::vector<PixelBox> boxes = {banner};
+	if (line.find(" hint ") != std::string::npos)
+	{
+		PixelBox const hint = reportedBox(line, "hint"), hintText = reportedBox(line, "hintText");
+		EXPECT_TRUE(inside(hint, screen)) << label << ": " << line;
+		EXPECT_TRUE(inside(hintText, hint)) << label << ": " << line;
+		EXPECT_TRUE(apart(hint, banner)) << label << ": " << line;
+		boxes.push_back(hint);
+	}
+	Frame const f(out.read("frame-0006.png"));
+	ASSERT_EQ(std::make_pair(w, h), std::make_pair(f.width, f.height)) << label;
+	int rim = 0, stray = 0;
+	for (int y = 0; y < h; ++y)
+	{
+		for (int x = 0; x < w; ++x)
+		{
+			if (!f.near(x, y, 240, 220, 120))
+				continue;
+			++rim;
+			bool const on = std::any_of(boxes.begin(), boxes.end(), [&](PixelBox const& b) { return b.holds(x, y); });
+			stray += on ? 0 : 1;
+		}
+	}
+	EXPECT_GT(rim, 0) << label;
+	EXPECT_EQ(0, stray) << label << ": rim pixels off the reported boxes " << line;
+}
+
+INSTANTIATE_TEST_SUITE_P(SmallScreens, SampleGamePause,
+	::testing::Combine(::testing::Values(std::make_pair(320, 480), std::make_pair(480, 320), std::make_pair(568, 320), std::make_pair(640, 480)),
+		::testing::Values("C", "de_DE.UTF-8")),
+	[](::testing::TestParamInfo<std::tuple<std::pair<int, int>, char const*>> const& info) {
+		return std::to_string(std::get<0>(info.param).first) + "x" + std::to_string(std::get<0>(info.param).second) +
+			   (std::string(std::get<1>(info.param)) == "C" ? "English" : "German");
+	});
+
+// --level starts at the level named, whatever the saves hold.
+TEST(SampleGameProgram, LevelFlagStartsAtTheLevel)
+{
+	test::TempFolder out;
+	out.write("saves/settings.lua", "level = \"riverbank\"\n");
+	int status = -1;
+	std::string const log = runProgram(gameCommand(out, "C", "--frames 2 --level hilltop"), status);
+	EXPECT_EQ(0, status) << log;
+	EXPECT_NE(std::string::npos, log.find("Lantern Drift: level hilltop with 11 objects, 3 targets, 4 flyers\n")) << log;
+	EXPECT_EQ(std::string::npos, log.find("Lantern Drift: level riverbank")) << log;
+}
+
+} // namespace
+
+namespace
+{
+
+// R reads the running level afresh from the data folder: packed anew with a
+// problem, the level is not restarted (its line, then the level goes on);
+// packed anew without, it starts again as changed.
+class SampleGameReload : public test::GameAppFixture
+{
+protected:
+	void pressR()
+	{
+		game->keyDown(framework::App::R);
+		game->update(1.f / 60.f, context, 3);
+		game->keyUp(framework::App::R);
+		game->update(1.f / 60.f, context, 3);
+	}
+};
+
+TEST_F(SampleGameReload, RReadsTheLevelAfreshAndRefusesOneWithProblems)
+{
+	test::TempFolder data;
+	std::string const gloom = gloomAt("gloom", 700, -14);
+	mirrorBundle(data, {{"data_ipad/levels/meadow.lua", levelWith(gloom)}});
+	io::detail::setBundlePath(data / "data");
+	testing::internal::CaptureStdout();
+	start();
+	game->update(1.f / 60.f, context, 3);
+	test::writeShippedFile(data, "data/data_ipad/levels/meadow.lua", levelWith(edited(gloom, "definition", "defintion")));
+	pressR();
+	test::writeShippedFile(data, "data/data_ipad/levels/meadow.lua", levelWith(gloom + squareAt("box", 600, -16)));
+	pressR();
+	stop();
+	std::string const lines = gameLines(testing::internal::GetCapturedStdout());
+	expectInOrder(lines, {"Lantern Drift: level meadow with 2 objects, 1 targets, 3 flyers\n",
+							 "Lantern Drift: levels/meadow.lua: entry gloom: unknown field \"defintion\" (nearest known: \"definition\")\n",
+							 "Lantern Drift: level meadow not restarted: its file has the problems above; the level goes on\n",
+							 "Lantern Drift: level meadow restarted at frame ", "Lantern Drift: level meadow with 3 objects, 1 targets, 3 flyers\n"});
+	EXPECT_EQ(lines.find("restarted at"), lines.rfind("restarted at")) << lines;
 }
 
 } // namespace

@@ -210,6 +210,28 @@ TEST_F(ScriptUtil, OperatingSystemFunctions)
 	EXPECT_EQ(0, app.exitCode());
 }
 
+// A game that cannot start says why and quits with a failure status; a
+// status an exit code cannot carry is refused, not cut to its low bits.
+TEST_F(ScriptUtil, RequestExitCarriesItsStatus)
+{
+	for (char const* refused : {"requestExit(256)", "requestExit(-1)", "requestExit(1.5)", "requestExit('1')", "requestExit(0/0)", "requestExit({})"})
+	{
+		EXPECT_EQ(0u, error(refused).find("requestExit: the status must be a whole number from 0 to 255, not ")) << refused << ": " << error(refused);
+		EXPECT_FALSE(app.quitRequested()) << refused;
+	}
+	struct Case
+	{
+		char const* call;
+		int status;
+	};
+	for (Case const& c : {Case{"requestExit(1)", 1}, Case{"requestExit(255)", 255}, Case{"requestExit(nil)", 0}, Case{"requestExit(3)", 3}})
+	{
+		EXPECT_EQ("", failure(c.call)) << c.call;
+		EXPECT_TRUE(app.quitRequested()) << c.call;
+		EXPECT_EQ(c.status, app.exitCode()) << c.call;
+	}
+}
+
 TEST_F(ScriptUtil, GameParametersTimerAndException)
 {
 	run("setGameParameters(1, { deterministicPhysics = 1 })");

@@ -12,7 +12,7 @@ void registerScriptUtilApi(lua::LuaObject& host, ScriptUtilities& utilities, Tal
 {
 	host.registerMethod("openBarnesAndNobleShop", &utilities, &ScriptUtilities::openBarnesAndNobleShop);
 	host.registerMethod("setChannelCountLimit", &utilities, &ScriptUtilities::setChannelCountLimit);
-	host.registerMethod("requestExit", &utilities, &ScriptUtilities::requestExit);
+	host.registerLuaMethod("requestExit", &utilities, &ScriptUtilities::requestExit);
 	host.registerMethod("print", &utilities, &ScriptUtilities::print);
 	host.registerMethod("checkForUpdates", &utilities, &ScriptUtilities::checkForUpdates);
 	host.registerMethod("callVersionUpdater", &utilities, &ScriptUtilities::callVersionUpdater);

@@ -21,6 +21,7 @@
 #include <cjson/cJSON.h>
 #include <lua.hpp>
 #include <climits>
+#include <cmath>
 #include <cstdio>
 #include <ctime>
 #include <memory>
@@ -128,9 +129,22 @@ ScriptUtilities::ScriptUtilities(Core const& core) :
 
 void ScriptUtilities::openBarnesAndNobleShop(std::string const&) {}
 
-void ScriptUtilities::requestExit()
+int ScriptUtilities::requestExit(lua::LuaState* state)
 {
-	m_core.app->quit(0);
+	lua_State* lua = lua::LuaAccess::get(state);
+	int status = 0;
+	if (lua_gettop(lua) >= 1 && !lua_isnil(lua, 1))
+	{
+		// A whole number an exit status can carry, or the call is refused:
+		// a status cut to its low bits could read as success.
+		lua_Number const n = lua_type(lua, 1) == LUA_TNUMBER ? lua_tonumber(lua, 1) : -1;
+		if (!(n >= 0 && n <= 255 && n == std::floor(n)))
+			throw lua::LuaException(lang::Format("requestExit: the status must be a whole number from 0 to 255, not {0}",
+				lua_type(lua, 1) == LUA_TNUMBER ? lang::Format("{0}", n).format() : std::string(luaL_typename(lua, 1))));
+		status = int(n);
+	}
+	m_core.app->quit(status);
+	return 0;
 }
 
 void ScriptUtilities::print(std::string const& text)

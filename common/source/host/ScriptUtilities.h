@@ -28,8 +28,13 @@ public:
 	/** Does nothing on this platform. */
 	void openBarnesAndNobleShop(std::string const& url);
 
-	/** Asks the application to quit with exit code 0. */
-	void requestExit();
+	/**
+	 * requestExit([status]): asks the application to quit after this frame
+	 * (or, called at start-up, before the first) with the exit status given,
+	 * 0 without one.
+	 * @exception lua::LuaException A status that is not a whole number from 0 to 255.
+	 */
+	int requestExit(lua::LuaState* state);
 
 	/** Writes the text unchanged (any length, no newline added) to standard output. */
 	void print(std::string const& text);

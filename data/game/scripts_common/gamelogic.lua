@@ -116,6 +116,9 @@ local SOUNDS = { "hit", "launch", "crack", "thud", "dispel", "won", "lost", "woo
 local ROLLING = { straw = "light", timber = "wood", slate = "rock", gloom = "light" }
 -- Particles of a hit and of a break, by material.
 local CHIPS = { straw = "chip_straw", timber = "chip_timber", slate = "chip_slate", gloom = "wisp" }
+-- The materials a definition may name: the tables above (and the damage
+-- factors below) are keyed by them.
+local MATERIALS = { "ground", "straw", "timber", "slate", "gloom" }
 
 -- What hurts what: a lantern cracks straw easily and slate hardly; it keeps
 -- more of its speed through straw. Blocks hurt each other the same way.
@@ -321,13 +324,19 @@ local function placeObject(key, entry)
 	local name = entry.name or key
 	local x, y = entry.x / PPM, entry.y / PPM
 	local sprite = definition.sprite or ""
+	-- scale sizes the object, scaleX and scaleY (boxes only) stretch it
+	-- across and up: the body and its sprite alike.
+	local scale = entry.scale or 1
+	local sx, sy = scale * (entry.scaleX or 1), scale * (entry.scaleY or 1)
 	if definition.shape == "circle" then
 		-- A well's body is its whole area of pull.
-		local radius = definition.sensor and entry.radius / PPM or definition.radius
+		local radius = (definition.sensor and entry.radius / PPM or definition.radius) * scale
 		createCircle(name, sprite, x, y, radius, definition.density, definition.friction or 0.7, 0.1, true, false, definition.sensor and WELL_Z or BLOCK_Z)
 	else
-		local width = definition.width * (entry.scaleX or 1)
-		createBox(name, sprite, x, y, width, definition.height, definition.density, definition.friction or 0.7, 0.05, true, false, BLOCK_Z)
+		createBox(name, sprite, x, y, definition.width * sx, definition.height * sy, definition.density, definition.friction or 0.7, 0.05, true, false, BLOCK_Z)
+	end
+	if (sx ~= 1 or sy ~= 1) and not definition.sensor then
+		setScale(name, sx, sy)
 	end
 	if entry.angle and entry.angle ~= 0 then
 		setRotation(name, entry.angle)
@@ -357,16 +366,270 @@ local function placeObject(key, entry)
 		setObjectParameter(name, 21, 2)
 		setObjectParameter(name, 25, entry.gravitationMinForce)
 		setObjectParameter(name, 26, entry.gravitationMaxForce)
-		setObjectParameter(name, 27, entry.radius / PPM)
+		setObjectParameter(name, 27, entry.radius / PPM * scale)
 		setObjectParameter(name, 32, 1)
-		setScale(name, 3, 3)
+		setScale(name, 3 * scale, 3 * scale)
 	end
+end
+
+-- The data check: every level of LEVELS and every definition, before the
+-- first frame (and each level again when it starts, as R reloads a level
+-- packed anew). Each problem is one line naming the file (its path in the
+-- data folder), the entry or definition and the field.
+local DEFINITIONS_FILE = "scripts_common/gamelogic.lua"
+
+-- The fields each table may hold, with the kind of value each takes:
+-- "text", "number", "positive" (a number above 0), "flag" (true or false),
+-- "table". Fields the game does not read are not here, so a misspelt one is
+-- found.
+local FIELDS = {
+	level = { filename = "text", gravityForceMultiplier = "number", worldGravity = "table", counts = "table", theme = "text",
+		world = "table", joints = "table" },
+	counts = { blocks = "number", flyers = "positive" },
+	worldGravity = { x = "number", y = "number" },
+	entry = { name = "text", definition = "text", type = "text", x = "number", y = "number", angle = "number", scale = "positive",
+		scaleX = "positive", scaleY = "positive", sensorType = "text", gravitationMinForce = "number",
+		gravitationMaxForce = "number", radius = "positive" },
+	joint = { name = "text", type = "number", end1 = "text", end2 = "text", coordType = "number", x1 = "number", y1 = "number",
+		x2 = "number", y2 = "number", frequency = "number", dampingRatio = "number", collideConnected = "flag",
+		breakable = "flag", breakForce = "number", motor = "flag", motorSpeed = "number", maxTorque = "number", limit = "flag",
+		lowerLimit = "number", upperLimit = "number", worldAxisX = "number", worldAxisY = "number", destroyTimer = "number" },
+	definition = { shape = "text", width = "positive", height = "positive", radius = "positive", sprite = "text",
+		material = "text", strength = "positive", density = "number", friction = "number", target = "flag", sensor = "flag" },
+}
+local SHAPES = { "box", "circle" }
+local JOINT_TYPES = 5 -- 1 line (distance), 2 weld, 3 hinge (revolute), 4 slider (prismatic), 5 timed link
+
+-- The edit distance of two words (letters inserted, removed or changed).
+local function editDistance(a, b)
+	local previous = {}
+	for j = 0, #b do
+		previous[j] = j
+	end
+	for i = 1, #a do
+		local current = { [0] = i }
+		for j = 1, #b do
+			local cost = _G.string.byte(a, i) == _G.string.byte(b, j) and 0 or 1
+			current[j] = min(previous[j] + 1, current[j - 1] + 1, previous[j - 1] + cost)
+		end
+		previous = current
+	end
+	return previous[#b]
+end
+
+-- The names of a set (a list, or the keys of a table), sorted.
+local function namesOf(set)
+	local names = {}
+	for key, value in pairs(set) do
+		names[#names + 1] = _G.type(key) == "number" and value or key
+	end
+	sort(names)
+	return names
+end
+
+-- "nearest known: "name"" for word among the names of set.
+local function nearest(word, set)
+	local best, distance = nil, nil
+	for _, name in ipairs(namesOf(set)) do
+		local d = editDistance(_G.string.lower(_G.tostring(word)), _G.string.lower(name))
+		if not distance or d < distance then
+			best, distance = name, d
+		end
+	end
+	return best and format("nearest known: \"%s\"", best) or "none is known"
+end
+
+local function contains(list, value)
+	for _, item in ipairs(list) do
+		if item == value then
+			return true
+		end
+	end
+	return false
+end
+
+-- Whether value is of kind (FIELDS).
+local function ofKind(value, kind)
+	local t = _G.type(value)
+	if kind == "text" or kind == "table" then
+		return t == (kind == "text" and "string" or "table")
+	elseif kind == "flag" then
+		return t == "boolean"
+	end
+	-- Numbers are finite; "positive" ones above 0.
+	return t == "number" and value == value and value > -_G.math.huge and value < _G.math.huge and (kind ~= "positive" or value > 0)
+end
+local KIND_NAMES = { text = "a text", number = "a number", positive = "a number above 0", flag = "true or false", table = "a table" }
+
+-- Checks the fields of t against FIELDS[kind]; where names the table in a
+-- line ("entry beam: "). Adds the problems to problems; returns the count
+-- of unknown fields.
+local function checkFields(problems, file, where, t, kind)
+	local fields = FIELDS[kind]
+	local keys = {}
+	for key in pairs(t) do
+		-- (A file read into an object of its own also holds the object's
+		-- own names.)
+		if kind ~= "level" or not (key == "gamelua" or key == "_G" or key == "this") then
+			keys[#keys + 1] = key
+		end
+	end
+	sort(keys, function(x, y) return _G.tostring(x) < _G.tostring(y) end)
+	local unknown = 0
+	for _, key in ipairs(keys) do
+		local value = t[key]
+		if not fields[key] and kind == "entry" and FIELDS.definition[key] then
+			-- A definition's field written into an entry.
+			problems[#problems + 1] = format("%s: %sunknown field \"%s\": a field of the definitions (%s), not of a level's entries",
+				file, where, key, DEFINITIONS_FILE)
+			unknown = unknown + 1
+		elseif not fields[key] then
+			problems[#problems + 1] = format("%s: %sunknown field \"%s\" (%s)", file, where, key, nearest(key, fields))
+			unknown = unknown + 1
+		elseif not ofKind(value, fields[key]) then
+			problems[#problems + 1] = format("%s: %s%s is %s, not %s", file, where, key, _G.tostring(value), KIND_NAMES[fields[key]])
+		end
+	end
+	return unknown
+end
+
+-- The problems of the definitions (DEFINITIONS_FILE).
+local function checkDefinitions(problems)
+	for _, name in ipairs(namesOf(DEFINITIONS)) do
+		local d = DEFINITIONS[name]
+		local where = format("definition %s: ", name)
+		checkFields(problems, DEFINITIONS_FILE, where, d, "definition")
+		local add = function(text, ...)
+			problems[#problems + 1] = DEFINITIONS_FILE .. ": " .. where .. format(text, ...)
+		end
+		if not contains(SHAPES, d.shape) then
+			add("shape \"%s\" is none of \"box\", \"circle\" (%s)", _G.tostring(d.shape), nearest(d.shape, SHAPES))
+		elseif d.shape == "box" and not (d.width and d.height) then
+			add("a box needs width and height (metres)")
+		elseif d.shape == "circle" and not d.radius and not d.sensor then
+			add("a circle needs radius (metres)")
+		end
+		if not contains(MATERIALS, d.material) then
+			add("material \"%s\" is not one of MATERIALS (%s)", _G.tostring(d.material), nearest(d.material, MATERIALS))
+		end
+	end
+end
+
+-- The problems of level name (LEVELS) as packed in the data folder, and the
+-- level's table when it could be read.
+local function checkLevel(problems, name)
+	local file = levelPath .. "/" .. name .. ".lua"
+	if not _G.pcall(checkForLuaFile, file) then
+		problems[#problems + 1] = format("%s: not in the data folder: a level of LEVELS must be packed (shipped_files of data/CMakeLists.txt)", file)
+		return nil
+	end
+	local holder = {}
+	local read, message = _G.pcall(loadLuaFileToObject, file, holder, "level")
+	if not read or not holder.level then
+		problems[#problems + 1] = format("%s: cannot be read: %s", file, _G.tostring(message or "no table"):match("^[^\n]*"))
+		return nil
+	end
+	local level = holder.level
+	checkFields(problems, file, "", level, "level")
+	local add = function(text, ...)
+		problems[#problems + 1] = file .. ": " .. format(text, ...)
+	end
+	if level.filename ~= name .. ".lua" then
+		add("filename is \"%s\", not \"%s\" (the file's own name)", _G.tostring(level.filename), name .. ".lua")
+	end
+	if level.theme ~= nil and not themes[level.theme] then
+		add("theme \"%s\" is not in the themes table of %s (%s)", _G.tostring(level.theme), DEFINITIONS_FILE, nearest(level.theme, themes))
+	end
+	if _G.type(level.counts) == "table" then
+		checkFields(problems, file, "counts: ", level.counts, "counts")
+	end
+	if _G.type(level.worldGravity) == "table" then
+		checkFields(problems, file, "worldGravity: ", level.worldGravity, "worldGravity")
+	end
+	local names = {}
+	local world = _G.type(level.world) == "table" and level.world or {}
+	for _, key in ipairs(namesOf(world)) do
+		local entry = world[key]
+		local where = format("entry %s: ", key)
+		if _G.type(entry) ~= "table" then
+			add("%sis %s, not a table", where, _G.tostring(entry))
+		else
+			-- A misspelt field is its one line: what it leaves missing is not
+			-- reported again.
+			local misspelt = checkFields(problems, file, where, entry, "entry") > 0
+			local definition = DEFINITIONS[entry.definition]
+			if entry.definition == nil then
+				if not misspelt then
+					add("%sno definition", where)
+				end
+			elseif not definition then
+				add("%sdefinition \"%s\" is not in DEFINITIONS of %s (%s)", where, _G.tostring(entry.definition), DEFINITIONS_FILE,
+					nearest(entry.definition, DEFINITIONS))
+			else
+				if entry.type ~= nil and entry.type ~= definition.shape and contains(SHAPES, definition.shape) then
+					add("%stype \"%s\" is not the shape of %s (\"%s\"); leave type out or write \"%s\"", where, _G.tostring(entry.type),
+						entry.definition, _G.tostring(definition.shape), _G.tostring(definition.shape))
+				end
+				if definition.shape == "circle" and (entry.scaleX or entry.scaleY) then
+					add("%s%s stretches boxes only; a circle (%s) takes scale", where, entry.scaleX and "scaleX" or "scaleY", entry.definition)
+				end
+				if definition.sensor and not entry.radius then
+					add("%sa sensor (%s) needs radius (world pixels)", where, entry.definition)
+				end
+			end
+			if entry.sensorType ~= nil and entry.sensorType ~= "gravitation" then
+				add("%ssensorType \"%s\" is not \"gravitation\"", where, _G.tostring(entry.sensorType))
+			end
+			for _, field in ipairs({ "x", "y" }) do
+				if entry[field] == nil and not misspelt then
+					add("%sno %s (world pixels)", where, field)
+				end
+			end
+			local objectName = _G.type(entry.name) == "string" and entry.name or key
+			if names[objectName] then
+				add("%sname \"%s\" is also entry %s's", where, objectName, names[objectName])
+			end
+			names[objectName] = key
+		end
+	end
+	local joints = _G.type(level.joints) == "table" and level.joints or {}
+	for i, joint in ipairs(joints) do
+		local where = format("joint %s: ", _G.type(joint) == "table" and _G.type(joint.name) == "string" and joint.name or _G.tostring(i))
+		if _G.type(joint) ~= "table" then
+			add("%sis %s, not a table", where, _G.tostring(joint))
+		else
+			checkFields(problems, file, where, joint, "joint")
+			if not (_G.type(joint.type) == "number" and joint.type >= 1 and joint.type <= JOINT_TYPES and joint.type == floor(joint.type)) then
+				add("%stype %s is not 1 (line), 2 (weld), 3 (hinge), 4 (slider) or 5 (timed link)", where, _G.tostring(joint.type))
+			end
+			for _, field in ipairs({ "end1", "end2" }) do
+				if not names[joint[field]] then
+					add("%s%s \"%s\" names no object of the level (%s)", where, field, _G.tostring(joint[field]), nearest(joint[field], names))
+				end
+			end
+		end
+	end
+	return level
+end
+
+-- Prints the problems, one line each; true when there were none.
+local function reportProblems(problems)
+	for _, line in ipairs(problems) do
+		print(format("Lantern Drift: %s\n", line))
+	end
+	return #problems == 0
 end
 
 -- Loads level index of LEVELS and builds it: blocks, targets, wells and
 -- joints from the level file; the flyers wait at the launcher.
 local function startLevel(index)
 	local name = LEVELS[index]
+	-- Checked again: the file may have been packed anew since the start.
+	local problems = {}
+	checkLevel(problems, name)
+	if not reportProblems(problems) then
+		return false
+	end
 	targetsLeft = 0
 	targetsReachable = 0
 	blocksBroken = 0
@@ -425,6 +688,7 @@ local function startLevel(index)
 	elseif targetsReachable == 0 then
 		print(format("Lantern Drift: level %s cannot be won: none of its %d targets lies within the level's bounds above the ground\n", name, targetsLeft))
 	end
+	return true
 end
 
 -- Whether a predicted flyer centre (metres) has reached the ground or left
@@ -683,9 +947,26 @@ function createStartUpAssets()
 	res.useFont("blocky")
 	res.createTextGroupSet(localizationPath .. "/TEXTS_BASIC.dat")
 
+	-- All the data, before the first frame: a problem ends the game here,
+	-- with a line for each, rather than when a player reaches it.
+	local problems = {}
+	checkDefinitions(problems)
+	for _, name in ipairs(LEVELS) do
+		checkLevel(problems, name)
+	end
+	-- The level to start at: the shell's --level, else the one reached.
+	local asked = _G.os and _G.os.getenv and _G.os.getenv("ENGINE_LEVEL") or ""
+	if asked ~= "" and not contains(LEVELS, asked) then
+		problems[#problems + 1] = format("--level %s: no such level in LEVELS of %s (%s)", asked, DEFINITIONS_FILE, nearest(asked, LEVELS))
+	end
+	if not reportProblems(problems) then
+		print(format("Lantern Drift: %d problem%s in the game's data (above): the game does not start\n", #problems, #problems == 1 and "" or "s"))
+		requestExit(1)
+		return
+	end
 	local index = 1
 	for i, name in ipairs(LEVELS) do
-		if name == settings.level then
+		if name == (asked ~= "" and asked or settings.level) then
 			index = i
 		end
 	end
@@ -822,8 +1103,9 @@ function gameResumed()
 	end
 end
 
-function gamePaused()
-	if not inBackground then
+function gamePaused(ending)
+	-- The end of the run deactivates the program too: that is no pause.
+	if not inBackground and not ending then
 		inBackground = true
 		print("Lantern Drift: paused\n")
 	end
@@ -857,10 +1139,17 @@ function update(dt, rawDt)
 	checkJoints()
 	-- Keys: R starts the level again, P or Escape pauses and goes on.
 	if keyPressed.R and level then
-		setPaused(false)
-		print(format("Lantern Drift: level %s restarted at frame %d\n", level.name, frame))
-		startLevel(level.index)
-		return
+		-- The level is read afresh (packed anew, it plays as changed); one
+		-- that now has problems is not started, and the level goes on.
+		local problems = {}
+		checkLevel(problems, level.name)
+		if reportProblems(problems) then
+			setPaused(false)
+			print(format("Lantern Drift: level %s restarted at frame %d\n", level.name, frame))
+			startLevel(level.index)
+			return
+		end
+		print(format("Lantern Drift: level %s not restarted: its file has the problems above; the level goes on\n", level.name))
 	end
 	if keyPressed.P or keyPressed.ESCAPE then
 		setPaused(not paused)
@@ -877,8 +1166,10 @@ function update(dt, rawDt)
 	end
 	if state == "won" or state == "lost" then
 		stateTimer = stateTimer - dt
-		if stateTimer <= 0 then
-			startLevel(state == "won" and level.index % #LEVELS + 1 or level.index)
+		if stateTimer <= 0 and not startLevel(state == "won" and level.index % #LEVELS + 1 or level.index) then
+			-- A level packed anew with problems during the run.
+			print("Lantern Drift: the next level's file has the problems above: the game ends\n")
+			requestExit(1)
 		end
 		return
 	end
@@ -1005,6 +1296,7 @@ local function makeHint(right, bottom, scale)
 	end
 	local box = {
 		width = clippedText.widestLine * scale + 2 * inset,
+		textWidth = clippedText.widestLine * scale,
 		height = ((#lines - 1) * res.getFontLeading() + res.getFontHeight()) * scale + 2 * inset,
 	}
 	-- Centred at the top, else at the right edge, else under the text.
@@ -1018,6 +1310,106 @@ local function makeHint(right, bottom, scale)
 	box.text = { visible = true, clipped = true, font = "blocky", lines = lines,
 		x = box.x - box.width / 2 + inset, y = box.y + inset, scaleX = scale, scaleY = scale }
 	return box
+end
+
+-- The banner of key (PAUSED, WON, LOST) on a box of its own (the hint's),
+-- so that it reads over any scenery: its lines (the text broken where it
+-- is wider than the screen at scale 1), then for a win the stars, centred
+-- by their count, and a new best. Its top lies under the text lines that
+-- end at linesBottom and under the hint box (when one shows), at 0.3 of
+-- the height at least; where the box would then pass the screen's bottom,
+-- it lies under the text lines and takes the hint's place (coversHint).
+local function layOutBanner(key, linesBottom, hintBox, u)
+	local inset = HINT_BORDER + HINT_PADDING
+	local room = screenWidth - 2 * HUD_MARGIN - 2 * inset
+	local text = res.getString("TEXTS_BASIC", key)
+	local b = { key = key, inset = inset, lines = { text } }
+	b.scale = fittingScale(text, room, 3 * u)
+	if res.getStringWidth(text) * b.scale > room then
+		clipText("TEXTS_BASIC", key, room / b.scale)
+		b.lines = {}
+		for i, line in ipairs(clippedText.lines) do
+			b.lines[i] = line
+		end
+	end
+	local textWidth = 0
+	for _, line in ipairs(b.lines) do
+		textWidth = max(textWidth, res.getStringWidth(line) * b.scale)
+	end
+	b.textWidth = textWidth
+	b.textHeight = #b.lines * res.getFontHeight() * b.scale
+	b.won = state == "won" and not paused
+	b.size = 24 * b.scale * 2 / 3
+	b.best = b.won and newBest and res.getString("TEXTS_BASIC", "NEW_BEST") or nil
+	b.bestScale = b.best and fittingScale(b.best, room, 2 * u) or 0
+	local height, width = b.textHeight, textWidth
+	if b.won then
+		height = height + HUD_MARGIN + b.size
+		width = max(width, 3 * b.size * 1.3)
+	end
+	if b.best then
+		height = height + HUD_GAP + res.getFontHeight() * b.bestScale
+		width = max(width, res.getStringWidth(b.best) * b.bestScale)
+	end
+	b.width = min(screenWidth, width + 2 * inset)
+	b.height = height + 2 * inset
+	local function placeUnder(bottom)
+		b.top = max(bottom + HUD_MARGIN + inset, screenHeight * 0.3)
+	end
+	placeUnder(hintBox and hintBox.y + hintBox.height or linesBottom)
+	if hintBox and b.top - inset + b.height > screenHeight - HUD_MARGIN then
+		b.coversHint = true
+		placeUnder(linesBottom)
+	end
+	return b
+end
+
+local function drawBanner(b)
+	setRenderState(0, 0, 1, 1, 0, 0, 0, 1)
+	drawBoxNative(BOX_PARTS, screenWidth / 2, b.top - b.inset, b.width, b.height, "HCENTER", "TOP")
+	centredText.scaleX, centredText.scaleY = b.scale, b.scale
+	centredText.x = screenWidth / 2
+	local below = b.top
+	for _, line in ipairs(b.lines) do
+		below = drawLine(centredText, line, below)
+	end
+	below = below + HUD_MARGIN
+	if b.won then
+		local size = b.size
+		setRenderState(0, 0, size / 24, size / 24, 0, 0, 0, 1)
+		for i = 1, stars do
+			res.drawSprite("star", (screenWidth / 2 + (i - (stars + 1) / 2) * size * 1.3) * 24 / size, (below + size / 2) * 24 / size)
+		end
+		if b.best then
+			centredText.scaleX, centredText.scaleY = b.bestScale, b.bestScale
+			drawLine(centredText, b.best, below + size + HUD_GAP)
+		end
+	end
+end
+
+-- With the log's debug lines on, the boxes of the hint and the banner and
+-- their texts (left, top, right, bottom in screen pixels) each time they
+-- change, so that a test can hold them against each other and the frame.
+local reportedBoxes = nil
+local function reportBoxes(hintBox, b)
+	local function box(left, top, width, height)
+		return format("%d %d %d %d", floor(left), floor(top), floor(left + width + 0.999), floor(top + height + 0.999))
+	end
+	local parts = { format("screen %d %d", screenWidth, screenHeight) }
+	if hintBox then
+		local t = hintBox.text
+		parts[#parts + 1] = "hint " .. box(hintBox.x - hintBox.width / 2, hintBox.y, hintBox.width, hintBox.height)
+		parts[#parts + 1] = "hintText " .. box(t.x, t.y, hintBox.textWidth, hintBox.height - 2 * (HINT_BORDER + HINT_PADDING))
+	end
+	if b then
+		parts[#parts + 1] = "banner " .. box(screenWidth / 2 - b.width / 2, b.top - b.inset, b.width, b.height)
+		parts[#parts + 1] = "bannerText " .. box(screenWidth / 2 - b.textWidth / 2, b.top, b.textWidth, b.textHeight)
+	end
+	local line = _G.table.concat(parts, ", ")
+	if line ~= reportedBoxes then
+		reportedBoxes = line
+		debugPrint(format("Lantern Drift: boxes: %s\n", line))
+	end
 end
 
 local function drawUserInterface()
@@ -1054,56 +1446,32 @@ local function drawUserInterface()
 	end
 	y = drawLine(keysText, keysLine, y) + HUD_GAP
 	right = max(right, HUD_MARGIN + res.getStringWidth(keysLine) * u)
-	if flyersLaunched == 0 and (state == "ready" or state == "aiming") then
+	local showHint = flyersLaunched == 0 and (state == "ready" or state == "aiming")
+	if showHint then
 		hint = hint or makeHint(right, y - HUD_GAP, u)
+	end
+	-- The banner in the middle, under the lines and the hint.
+	local key = nil
+	if paused then
+		key = "PAUSED"
+	elseif state == "won" or state == "lost" then
+		key = state == "won" and "WON" or "LOST"
+	end
+	local banner = key and layOutBanner(key, y, showHint and hint, u)
+	-- Where the banner does not fit under the hint, it takes the hint's
+	-- place while it shows.
+	if banner and banner.coversHint then
+		showHint = false
+	end
+	if showHint then
 		setRenderState(0, 0, 1, 1, 0, 0, 0, 1)
 		drawBoxNative(BOX_PARTS, hint.x, hint.y, hint.width, hint.height, "HCENTER", "TOP")
 		drawUITextNative(hint.text)
 	end
-	-- The banner in the middle, under the lines and the hint.
-	local banner = nil
-	if paused then
-		banner = res.getString("TEXTS_BASIC", "PAUSED")
-	elseif state == "won" or state == "lost" then
-		banner = res.getString("TEXTS_BASIC", state == "won" and "WON" or "LOST")
-	end
 	if banner then
-		-- On a box of its own (the hint's), so that it reads over any
-		-- scenery: the banner, then for a win the stars, centred by their
-		-- count, and a new best.
-		local scale = fittingScale(banner, room, 3 * u)
-		local top = max(y + HUD_MARGIN, screenHeight * 0.3)
-		local won = state == "won" and not paused
-		local size = 24 * scale * 2 / 3
-		local best = won and newBest and res.getString("TEXTS_BASIC", "NEW_BEST") or nil
-		local bestScale = best and fittingScale(best, room, 2 * u) or 0
-		local height = res.getFontHeight() * scale
-		local width = res.getStringWidth(banner) * scale
-		if won then
-			height = height + HUD_MARGIN + size
-			width = max(width, 3 * size * 1.3)
-		end
-		if best then
-			height = height + HUD_GAP + res.getFontHeight() * bestScale
-			width = max(width, res.getStringWidth(best) * bestScale)
-		end
-		local inset = HINT_BORDER + HINT_PADDING
-		setRenderState(0, 0, 1, 1, 0, 0, 0, 1)
-		drawBoxNative(BOX_PARTS, screenWidth / 2, top - inset, min(screenWidth, width + 2 * inset), height + 2 * inset, "HCENTER", "TOP")
-		centredText.scaleX, centredText.scaleY = scale, scale
-		centredText.x = screenWidth / 2
-		local below = drawLine(centredText, banner, top) + HUD_MARGIN
-		if won then
-			setRenderState(0, 0, size / 24, size / 24, 0, 0, 0, 1)
-			for i = 1, stars do
-				res.drawSprite("star", (screenWidth / 2 + (i - (stars + 1) / 2) * size * 1.3) * 24 / size, (below + size / 2) * 24 / size)
-			end
-			if best then
-				centredText.scaleX, centredText.scaleY = bestScale, bestScale
-				drawLine(centredText, best, below + size + HUD_GAP)
-			end
-		end
+		drawBanner(banner)
 	end
+	reportBoxes(showHint and hint, banner)
 end
 
 -- The theme, then the level (blocks, targets, the flyer, the trails and the

@@ -214,6 +214,8 @@ void AppController::applicationWillTerminate()
 	StopSignals::shutdownBegins();
 	if (m_terminated)
 		return;
+	if (m_app)
+		m_app->runEnds();
 	m_allowUpdate = false;
 	if (!m_os || !m_os->updateStopped())
 		stopUpdate();

@@ -64,6 +64,9 @@ int runShell(int argc, char** argv, ConfigureHook configure, InitHook init)
 		setenv("ENGINE_VERBOSE", "1", 1);
 		lang::Debug::setVerbose(true);
 	}
+	// So is the level to start at.
+	if (!options.level.empty())
+		setenv("ENGINE_LEVEL", options.level.c_str(), 1);
 	std::vector<ShellEvent> events;
 	try
 	{

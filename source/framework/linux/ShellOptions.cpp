@@ -31,7 +31,7 @@ int wholeNumber(std::string const& flag, std::string const& text, int lo)
 ShellOptions ShellOptions::parse(int argc, char const* const* argv)
 {
 	static char const* const withValue[] = {"--frames", "--frame-time", "--screenshot", "--out", "--screen", "--data",
-		"--save-dir", "--events", "--url", "--notification", "--sound"};
+		"--save-dir", "--events", "--url", "--notification", "--sound", "--level"};
 	auto takesValue = [](std::string const& flag) {
 		for (char const* f : withValue)
 		{
@@ -127,6 +127,8 @@ ShellOptions ShellOptions::parse(int argc, char const* const* argv)
 			o.notification = value;
 		else if (flag == "--sound")
 			o.sound = value;
+		else if (flag == "--level")
+			o.level = value;
 	}
 	if (o.headless && o.window)
 		bad("--headless and --window: one or the other");
@@ -176,6 +178,8 @@ std::string ShellOptions::usage(std::string const& program)
 		"                        clock (as long as the frames' time), to this wave file\n"
 		"  --url TEXT            open the application with this address\n"
 		"  --notification NAME   launch from the local notification NAME\n"
+		"  --level NAME          start the game at its level NAME (the scripts read\n"
+		"                        it as ENGINE_LEVEL)\n"
 		"  --verbose             show the log's debug lines too (as ENGINE_VERBOSE=1)\n"
 		"  -h, --help            this text\n";
 }

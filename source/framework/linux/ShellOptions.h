@@ -41,6 +41,8 @@ struct ShellOptions
 	std::string url;
 	/** Local notification that launches the application (empty: none). */
 	std::string notification;
+	/** The game's level to start at, for the scripts (empty: none). */
+	std::string level;
 	/** --help or -h was given (in place of a flag, not as a value): nothing else is read. */
 	bool help = false;
 	/** --verbose was given: the log's debug lines show. */

@@ -3,7 +3,7 @@
 // the usage and status 2 (never taking a flag for a folder); the game's
 // flags are checked before it starts; its log keeps the debug lines for
 // --verbose; its saves, sound and shipped files land where they should,
-// wherever it is started from.
+// wherever it is started from; every Lua error names the file.
 #include <support/ChildProcess.h>
 #include <support/DataFiles.h>
 #include <support/HostileFiles.h>
@@ -19,6 +19,7 @@
 #include <iostream>
 #include <memory>
 #include <thread>
+#include <csignal>
 #include <unistd.h>
 #include <sys/wait.h>
 #include <gtest/gtest.h>
@@ -58,6 +59,55 @@ std::string readFile(std::string const& path)
 {
 	std::ifstream in(path, std::ios::binary);
 	return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+/**
+ * A data folder at root (for --data) that links each file of the build's
+ * own (a link to a regular file is a file the game reads), but for the
+ * file name (relative to root), which the test makes.
+ */
+void linkBundleBut(std::string const& root, std::string const& name)
+{
+	namespace fs = std::filesystem;
+	fs::path const bundle(ENGINE_BUNDLE_DIR);
+	fs::create_directories(root);
+	for (fs::directory_entry const& entry : fs::recursive_directory_iterator(bundle))
+	{
+		fs::path const relative = fs::relative(entry.path(), bundle);
+		fs::path const at = fs::path(root) / relative;
+		if (entry.is_directory())
+			fs::create_directories(at);
+		else if (relative != name)
+			fs::create_symlink(entry.path(), at);
+	}
+}
+
+/** The lines of text, each without its newline. */
+std::vector<std::string> linesOf(std::string const& text)
+{
+	std::vector<std::string> lines;
+	for (size_t at = 0; at < text.size();)
+	{
+		size_t const end = std::min(text.find('\n', at), text.size());
+		lines.push_back(text.substr(at, end - at));
+		at = end + 1;
+	}
+	return lines;
+}
+
+/** Runs rows(i) for i below count in lanes, as many as the test may use. */
+template <typename Run>
+void runInLanes(size_t count, Run const& run)
+{
+	std::atomic<size_t> next(0);
+	std::vector<std::thread> threads;
+	for (int lane = 0; lane < test::usableCores(); ++lane)
+		threads.emplace_back([&] {
+			for (size_t i = next++; i < count; i = next++)
+				run(i);
+		});
+	for (std::thread& thread : threads)
+		thread.join();
 }
 
 TEST(Programs, AnswerHelpWithTheUsageAndABadArgumentWithStatus2)
@@ -254,6 +304,78 @@ function draw() end
 	EXPECT_NE(std::string::npos, run.output.find("updates 2\n")) << run.output;
 	// The second's video took most of the 30 ticks' half second: the updates stopped.
 	EXPECT_EQ(std::string::npos, run.output.find("updates 30\n")) << run.output;
+}
+
+// Every Lua error names the file the game maker edits, by its path in the
+// data folder and in full, however deep the data folder lies: a syntax
+// error and an error while running, in a level and in the game logic, each
+// end the start with one line (and a running script's stack).
+TEST(GameProgram, ScriptAndLevelErrorsNameTheFileInTheDataFolderInFull)
+{
+	std::string const logic = "data_ipad/scripts_common/gamelogic.lua";
+	std::string const level = "data_ipad/levels/meadow.lua";
+	std::string const handlers =
+		"function updateValues() end\n"
+		"function createStartUpAssets() end\n"
+		"function onLoadLuaFileFail(file) end\n"
+		"function gameResumed() end\n"
+		"function gamePaused() end\n"
+		"function resolutionChanged() end\n"
+		"function draw() end\n";
+	struct Case
+	{
+		char const* what;
+		std::string file;
+		std::string text;
+		/** The start of the line, past any words of the engine before it. */
+		char const* where;
+		/** Whether the error comes from a running script, with its stack after the line. */
+		bool stack;
+	};
+	std::vector<Case> const cases = {
+		{"a level that does not compile", level, "filename = 'meadow'\nobjects = {\n\tx = = 1,\n}\n", "levels/meadow.lua:3: ", false},
+		{"a level that fails while running", level, "filename = 'meadow'\n\nobjects = nothing.here\n", "levels/meadow.lua:3: ", true},
+		{"game logic that does not compile", logic, handlers + "function update(dt, rawDt)\n\tx = = 1\nend\n",
+			"scripts_common/gamelogic.lua:9: ", false},
+		{"game logic that fails while running", logic, handlers + "function update(dt, rawDt)\n\tlocal frame = nil\n\tframe.number = 1\nend\n",
+			"scripts_common/gamelogic.lua:10: attempt to index local 'frame'", true},
+	};
+	// A data folder as deep as a checkout under a home folder can be, and deeper.
+	std::string const deep = "home/a-game-maker-with-a-long-name/projects/my-first-game-made-with-the-engine/checkout/build/bundle";
+	std::vector<Finished> runs(cases.size(), Finished{-1, ""});
+	runInLanes(cases.size(), [&](size_t i) {
+		Case const& c = cases[i];
+		test::TempFolder folder;
+		std::string const data = deep + "/data";
+		linkBundleBut(folder / data, c.file);
+		test::writeShippedFile(folder, data + "/" + c.file, c.text);
+		runs[i] = runIn(folder.path(), {GAME_PROGRAM, "--headless", "--frames", "2", "--data", folder / data, "--save-dir", folder / "saves"},
+			gameEnvironment(folder));
+	});
+	for (size_t i = 0; i < cases.size(); ++i)
+	{
+		Case const& c = cases[i];
+		Finished const& run = runs[i];
+		SCOPED_TRACE(c.what);
+		EXPECT_EQ(1, run.status) << run.output;
+		std::vector<std::string> faults;
+		for (std::string const& line : linesOf(run.output))
+			if (line.rfind("Lantern Drift: ", 0) != 0)
+				faults.push_back(line);
+		auto const line = std::find_if(faults.begin(), faults.end(), [&](std::string const& f) { return f.find(c.where) != std::string::npos; });
+		ASSERT_NE(faults.end(), line) << run.output;
+		EXPECT_EQ(std::string::npos, line->find(std::string("...") + c.where)) << "the name is cut\n" << run.output;
+		EXPECT_EQ(std::string::npos, run.output.find("[string ")) << run.output;
+		EXPECT_EQ(std::string::npos, run.output.find(deep)) << "the build's copy is named\n" << run.output;
+		if (c.stack)
+		{
+			// The stack names the file as the line does.
+			std::string const file = std::string(c.where).substr(0, std::string(c.where).find(':'));
+			EXPECT_NE(std::string::npos, run.output.find("Call stack:\n" + file + "(")) << run.output;
+		}
+		else
+			EXPECT_EQ(1u, faults.size()) << "one line\n" << run.output;
+	}
 }
 
 } // namespace

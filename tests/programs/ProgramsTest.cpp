@@ -3,7 +3,8 @@
 // the usage and status 2 (never taking a flag for a folder); the game's
 // flags are checked before it starts; its log keeps the debug lines for
 // --verbose; its saves, sound and shipped files land where they should,
-// wherever it is started from; every Lua error names the file.
+// wherever it is started from; a shipped file it cannot read, and every
+// Lua error, gives it one line naming the file.
 #include <support/ChildProcess.h>
 #include <support/DataFiles.h>
 #include <support/HostileFiles.h>
@@ -304,6 +305,58 @@ function draw() end
 	EXPECT_NE(std::string::npos, run.output.find("updates 2\n")) << run.output;
 	// The second's video took most of the 30 ticks' half second: the updates stopped.
 	EXPECT_EQ(std::string::npos, run.output.find("updates 30\n")) << run.output;
+}
+
+// A shipped file the game reads at start (its game logic, its first level,
+// its texts) that is not a regular file, nor a link to one, ends the start
+// at once with one line naming the file and what it is: a FIFO is never
+// waited on. A link to a regular file is read as the file.
+TEST(GameProgram, AShippedFileThatIsNotAFileEndsTheStartInOneLine)
+{
+	struct Case
+	{
+		char const* file;
+		test::Hostile hostile;
+		/** What the line says the file is; null when the game starts. */
+		char const* kind;
+	};
+	std::vector<Case> cases;
+	for (char const* file : {"data_ipad/scripts_common/gamelogic.lua", "data_ipad/levels/meadow.lua", "data_ipad/localization/TEXTS_BASIC.dat"})
+	{
+		cases.push_back({file, test::Hostile::Fifo, "a FIFO"});
+		cases.push_back({file, test::Hostile::Folder, "a folder"});
+		cases.push_back({file, test::Hostile::Socket, "a socket"});
+		cases.push_back({file, test::Hostile::DanglingLink, "a link to nothing"});
+	}
+	cases.push_back({"data_ipad/levels/meadow.lua", test::Hostile::LinkToFifo, "a link to a FIFO"});
+	cases.push_back({"data_ipad/levels/meadow.lua", test::Hostile::LinkToDevZero, "a link to a character device"});
+	cases.push_back({"data_ipad/levels/meadow.lua", test::Hostile::LinkToFolder, "a link to a folder"});
+	std::vector<Finished> runs(cases.size(), Finished{-1, ""});
+	runInLanes(cases.size(), [&](size_t i) {
+		Case const& c = cases[i];
+		test::TempFolder folder;
+		std::filesystem::create_directories(folder / "outside");
+		linkBundleBut(folder / "data", c.file);
+		if (!test::makeHostile(c.hostile, folder / "data/" + c.file, folder / "outside"))
+			return;
+		runs[i] = runIn(folder.path(), {GAME_PROGRAM, "--headless", "--frames", "2", "--data", folder / "data", "--save-dir", folder / "saves"},
+			gameEnvironment(folder));
+	});
+	for (size_t i = 0; i < cases.size(); ++i)
+	{
+		Case const& c = cases[i];
+		Finished const& run = runs[i];
+		SCOPED_TRACE(std::string(c.file) + " as " + test::describe(c.hostile));
+		EXPECT_EQ(1, run.status) << run.output;
+		// The sample game's own lines aside, one line: the file and what it is.
+		std::vector<std::string> faults;
+		for (std::string const& line : linesOf(run.output))
+			if (line.rfind("Lantern Drift: ", 0) != 0)
+				faults.push_back(line);
+		ASSERT_EQ(1u, faults.size()) << run.output;
+		EXPECT_NE(std::string::npos, faults[0].find(std::string("/data/") + c.file + ": it is " + c.kind + ", not a regular file"))
+			<< run.output;
+	}
 }
 
 // Every Lua error names the file the game maker edits, by its path in the

@@ -3,8 +3,8 @@
 // the usage and status 2 (never taking a flag for a folder); the game's
 // flags are checked before it starts; its log keeps the debug lines for
 // --verbose; its saves, sound and shipped files land where they should,
-// wherever it is started from; a shipped file it cannot read, and every
-// Lua error, gives it one line naming the file.
+// wherever it is started from; what it cannot read or write, and every Lua
+// error, gives it one line naming the file.
 #include <support/ChildProcess.h>
 #include <support/DataFiles.h>
 #include <support/HostileFiles.h>
@@ -429,6 +429,56 @@ TEST(GameProgram, ScriptAndLevelErrorsNameTheFileInTheDataFolderInFull)
 		else
 			EXPECT_EQ(1u, faults.size()) << "one line\n" << run.output;
 	}
+}
+
+// On a full disk (no file may grow: RLIMIT_FSIZE at 0) a game that saves
+// every frame logs its failed save once, then its count every ten seconds
+// and at its end, not a line a frame.
+TEST(GameProgram, AFullDiskLogsAFailedSaveOnceThenCountsIt)
+{
+	test::TempFolder folder;
+	test::writeGameData(folder, ENGINE_BUNDLE_DIR, R"(
+progress = {frames = 0}
+function updateValues() end
+function createStartUpAssets() end
+function onLoadLuaFileFail(file) end
+function gameResumed() end
+function gamePaused() end
+function resolutionChanged() end
+function update(dt, rawDt)
+	progress.frames = progress.frames + 1
+	if progress.frames == 1 then print("running\n") end
+	savePersistentLuaFile("progress.lua", "progress")
+end
+function draw() end
+)");
+	std::vector<std::string> env = gameEnvironment(folder);
+	test::ChildProcess game({"/bin/sh", "-c", "cd \"$0\" && trap '' XFSZ && ulimit -f 0 && exec \"$@\"", folder.path(), GAME_PROGRAM,
+								"--headless", "--frames", "100000000", "--data", folder / "data", "--save-dir", folder / "saves"},
+		env);
+	ASSERT_TRUE(game.waitForOutput("running\n", s_patience)) << game.output();
+	// Past one count's ten seconds, then stopped as a player stops it.
+	std::this_thread::sleep_for(std::chrono::seconds(12));
+	game.signal(SIGTERM);
+	int const status = game.wait(s_patience);
+	std::string const output = game.output();
+	EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status << "\n" << output;
+	std::vector<std::string> saves;
+	for (std::string const& line : linesOf(output))
+		if (line.rfind("Failed to save progress.lua: ", 0) == 0)
+			saves.push_back(line);
+	// The first failure, its count after ten seconds and the rest at the end.
+	ASSERT_EQ(3u, saves.size()) << output;
+	EXPECT_NE(std::string::npos, saves[0].find("File too large")) << output;
+	EXPECT_EQ(std::string::npos, saves[0].find(" more time")) << output;
+	EXPECT_NE(std::string::npos, saves[1].find(" more times in the last 10 s)")) << output;
+	EXPECT_NE(std::string::npos, saves[2].find(" more time")) << output;
+	EXPECT_LT(linesOf(output).size(), 30u) << output;
+	unsigned long counted = 0;
+	for (size_t i = 1; i < saves.size(); ++i)
+		counted += std::stoul(saves[i].substr(saves[i].rfind(" (") + 2));
+	std::cout << "[ figures  ] " << counted + 1 << " failed saves, " << linesOf(output).size() << " lines\n";
+	EXPECT_GT(counted, 100u) << "the game saved every frame";
 }
 
 } // namespace

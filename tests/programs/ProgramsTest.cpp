@@ -279,14 +279,7 @@ TEST(GameProgram, HeadlessSoundFollowsTheGamesClock)
 TEST(GameProgram, ShippedFilesAreFoundThroughTheDataFolderFromAnyWorkingFolder)
 {
 	test::TempFolder folder;
-	test::writeGameData(folder, ENGINE_BUNDLE_DIR, R"(
-local frames = 0
-function updateValues() end
-function createStartUpAssets() end
-function onLoadLuaFileFail(file) end
-function gameResumed() end
-function gamePaused() end
-function resolutionChanged() end
+	test::writeGameData(folder, ENGINE_BUNDLE_DIR, "local frames = 0\n" + test::idleHandlers + R"(
 function update(dt, rawDt)
 	frames = frames + 1
 	if frames == 2 then playVideo('intro.y4m') end
@@ -367,14 +360,7 @@ TEST(GameProgram, ScriptAndLevelErrorsNameTheFileInTheDataFolderInFull)
 {
 	std::string const logic = "data_ipad/scripts_common/gamelogic.lua";
 	std::string const level = "data_ipad/levels/meadow.lua";
-	std::string const handlers =
-		"function updateValues() end\n"
-		"function createStartUpAssets() end\n"
-		"function onLoadLuaFileFail(file) end\n"
-		"function gameResumed() end\n"
-		"function gamePaused() end\n"
-		"function resolutionChanged() end\n"
-		"function draw() end\n";
+	std::string const handlers = test::idleHandlers + "function draw() end\n";
 	struct Case
 	{
 		char const* what;
@@ -437,14 +423,7 @@ TEST(GameProgram, ScriptAndLevelErrorsNameTheFileInTheDataFolderInFull)
 TEST(GameProgram, AFullDiskLogsAFailedSaveOnceThenCountsIt)
 {
 	test::TempFolder folder;
-	test::writeGameData(folder, ENGINE_BUNDLE_DIR, R"(
-progress = {frames = 0}
-function updateValues() end
-function createStartUpAssets() end
-function onLoadLuaFileFail(file) end
-function gameResumed() end
-function gamePaused() end
-function resolutionChanged() end
+	test::writeGameData(folder, ENGINE_BUNDLE_DIR, "progress = {frames = 0}\n" + test::idleHandlers + R"(
 function update(dt, rawDt)
 	progress.frames = progress.frames + 1
 	if progress.frames == 1 then print("running\n") end

@@ -373,6 +373,12 @@ TEST_F(LevelFile_Api, BlocksForEditingArePlainText)
 		bundle.write(std::string("editor/") + file + ".lua", std::string("name = '") + file + "'\n");
 	run("loadBlocksForEditing() ok = blockEditorTable.flyers.name == 'flyers' and blockEditorTable.groups.name == 'groups'");
 	EXPECT_TRUE(host().getBoolean("ok"));
+
+	// A broken one is named by its path in the bundle, in full.
+	bundle.write("editor/flyers.lua", "name = 'flyers'\nspeed = = 2\n");
+	std::string const message = failure("loadBlocksForEditing()");
+	EXPECT_NE(std::string::npos, message.find("editor/flyers.lua:2: ")) << message;
+	EXPECT_EQ(std::string::npos, message.find("[string ")) << message;
 }
 
 } // namespace

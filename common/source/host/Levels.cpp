@@ -2,6 +2,7 @@
 // scripts load, the files that failed and the level editor's block table.
 #include <host/Levels.h>
 #include <host/SceneObjects.h>
+#include <FileBytes.h>
 #include <ShippedFile.h>
 #include <TextStream.h>
 #include <audio/AudioOutput.h>
@@ -164,7 +165,12 @@ void Levels::loadBlocksForEditing()
 	std::string const scripts = m_core.table.getString("scriptPath");
 	for (auto const& file : files)
 	{
-		io::BundleInputStream in(scripts + file[0]);
+		// Read whole first, so that the text runs under its own name (chunkName).
+		io::BundleInputStream stream(scripts + file[0]);
+		cipher::Bytes bytes;
+		if (!readFileBytes(stream, bytes))
+			lang::throwError(lang::Throwable(lang::Format("Failed to read {0}: larger than 64 MiB", stream.toString())));
+		TextStream in(bytes.data(), bytes.size(), chunkName(scripts + file[0]));
 		lua::LuaTable loaded(m_core.table.getLuaState());
 		loaded.read(in);
 		m_blockEditorTable.setTable(file[1], loaded);

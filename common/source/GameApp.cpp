@@ -164,7 +164,8 @@ void GameApp::startUp()
 	m_host->levels().loadLuaFile(f.scripts + "/gamecenter/ipad/leaderboards.lua", "leaderboards");
 	m_host->levels().loadLuaFile(f.scripts + "/gamecenter/ipad/achievements.lua", "");
 	m_host->setBoolean("isPremium", true);
-	m_host->levels().compile(f.commonScripts + "/gamelogic.lua");
+	// Nothing runs without the game logic: its failure ends the start, in one line.
+	m_host->levels().compileOrFail(f.commonScripts + "/gamelogic.lua");
 
 	std::vector<std::string> failed = m_host->levels().failedFiles();
 	for (std::string const& file : failed)

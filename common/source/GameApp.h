@@ -76,9 +76,12 @@ public:
 
 	/**
 	 * Start-up. Failed start-up files are handed to the scripts'
-	 * "onLoadLuaFileFail" and never stop it.
-	 * @exception lang::Throwable When a start-up script call fails
-	 *            ("createStartUpAssets" missing, a failing handler).
+	 * "onLoadLuaFileFail" and never stop it; the game logic is the
+	 * exception: without it nothing can run.
+	 * @exception lang::Throwable "Failed to load {0}: {1}" when the game
+	 *            logic cannot be read, compiled or run
+	 *            (host::Levels::compileOrFail); when a start-up script call
+	 *            fails ("createStartUpAssets" missing, a failing handler).
 	 * @exception lang::Exception "The data folder {0} cannot be used: {1}"
 	 *            when the bundle folder does not exist or is not a folder
 	 *            (nothing is loaded or saved then).

@@ -1,6 +1,7 @@
 #include "Debug.h"
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cctype>
 #include <cstdarg>
 #include <cstdint>
@@ -8,6 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
+#include <mutex>
+#include <string>
 #include <sys/types.h>
 #include <vector>
 
@@ -242,6 +245,148 @@ std::string fitted(char const* fmt, va_list args)
 	return Debug::shortened(text, MAX_TEXT - (newline ? 1 : 0)) + (newline ? "\n" : "");
 }
 
+/**
+ * The lines written lately, for the rule that a line repeating for the same
+ * cause (the same text: a save that cannot be written, a missing file, each
+ * frame) is written once and then counted.
+ */
+class Repeats
+{
+public:
+	/** Writes text, or counts it when the same line was written less than REPEAT_SECONDS ago. */
+	void write(std::string const& text)
+	{
+		std::lock_guard<std::mutex> lock(m_mutex);
+		if (!m_counting)
+		{
+			put(text);
+			return;
+		}
+		Clock::time_point const now = Clock::now();
+		reportDue(now);
+		// Only whole lines are counted: a text without its newline is a
+		// part of a line, written with the rest that follows it.
+		bool const whole = !text.empty() && text.back() == '\n';
+		if (m_midLine || !whole)
+		{
+			put(text);
+			m_midLine = !text.empty() ? !whole : m_midLine;
+			return;
+		}
+		for (Line& line : m_lines)
+			if (line.text == text)
+			{
+				++line.count;
+				return;
+			}
+		if (m_lines.size() >= MAX_LINES)
+		{
+			report(m_lines.front(), now);
+			m_lines.erase(m_lines.begin());
+		}
+		m_lines.push_back({text, now, 0});
+		put(text);
+		if (!m_atExit)
+		{
+			m_atExit = true;
+			std::atexit(&Repeats::atExit);
+		}
+	}
+
+	/** Reports every count and forgets every line. */
+	void flush()
+	{
+		std::lock_guard<std::mutex> lock(m_mutex);
+		Clock::time_point const now = Clock::now();
+		for (Line const& line : m_lines)
+			report(line, now);
+		m_lines.clear();
+	}
+
+	/** Turns counting on or off; off, every line is written and none remembered. */
+	void count(bool on)
+	{
+		flush();
+		std::lock_guard<std::mutex> lock(m_mutex);
+		m_counting = on;
+	}
+
+	/** The one set, never destroyed: lines are written until the process ends. */
+	static Repeats& instance()
+	{
+		static Repeats* const repeats = new Repeats;
+		return *repeats;
+	}
+
+private:
+	using Clock = std::chrono::steady_clock;
+
+	/** A line written, when it was written (or its count last reported) and the repeats since. */
+	struct Line
+	{
+		std::string text;
+		Clock::time_point since;
+		unsigned long count;
+	};
+
+	/** Distinct lines remembered; a log of ever new lines forgets the oldest (its count reported). */
+	static size_t const MAX_LINES = 64;
+
+	std::mutex m_mutex;
+	std::vector<Line> m_lines;
+	bool m_atExit = false;
+	bool m_counting = true;
+	/** Whether the last text written left its line open. */
+	bool m_midLine = false;
+
+	static void atExit() { instance().flush(); }
+
+	static void put(std::string const& text)
+	{
+		::fputs(text.c_str(), stdout);
+		fflush(stdout);
+	}
+
+	/** Writes the line's count, if it has one, as one line. */
+	static void report(Line const& line, Clock::time_point now)
+	{
+		if (line.count == 0)
+			return;
+		long long const seconds = std::chrono::duration_cast<std::chrono::seconds>(now - line.since + std::chrono::milliseconds(500)).count();
+		std::string text = line.text;
+		text.pop_back();
+		text = Debug::shortened(text, MAX_TEXT - 64) + " (" + std::to_string(line.count) + (line.count == 1 ? " more time" : " more times") +
+			" in the last " + std::to_string(seconds) + " s)\n";
+		put(text);
+	}
+
+	/** Reports the lines whose time is up: their counts, as one line each, and forgets those that did not repeat. */
+	void reportDue(Clock::time_point now)
+	{
+		auto const window = std::chrono::seconds(Debug::REPEAT_SECONDS);
+		for (size_t i = 0; i < m_lines.size();)
+		{
+			Line& line = m_lines[i];
+			if (now - line.since < window)
+			{
+				++i;
+				continue;
+			}
+			if (line.count == 0)
+			{
+				m_lines.erase(m_lines.begin() + static_cast<std::ptrdiff_t>(i));
+				continue;
+			}
+			// The line keeps repeating: its count is reported and counting
+			// goes on, a line per window.
+			report(line, now);
+			line.since = now;
+			line.count = 0;
+			++i;
+		}
+	}
+};
+
 void write(char const* fmt, va_list args)
 {
 	char buf[Debug::BUFFER_SIZE];
@@ -250,10 +395,9 @@ void write(char const* fmt, va_list args)
 	int const n = vsnprintf(buf, sizeof(buf), fmt, copy);
 	va_end(copy);
 	if (n >= 0 && n < Debug::BUFFER_SIZE)
-		::fputs(buf, stdout);
+		Repeats::instance().write(buf);
 	else
-		::fputs(fitted(fmt, args).c_str(), stdout);
-	fflush(stdout);
+		Repeats::instance().write(fitted(fmt, args));
 }
 
 } // namespace
@@ -285,6 +429,16 @@ std::string Debug::shortened(std::string const& value, size_t max)
 	if (max < widest.size())
 		return value.substr(0, head);
 	return value.substr(0, head) + "[... " + std::to_string(tail - head) + " bytes cut ...]" + value.substr(tail);
+}
+
+void Debug::flushRepeats()
+{
+	Repeats::instance().flush();
+}
+
+void Debug::countRepeats(bool on)
+{
+	Repeats::instance().count(on);
 }
 
 void Debug::printf(char const* fmt, ...)

@@ -11,6 +11,15 @@ namespace lang
  * Lines through printf (warnings, errors, what a player should see) always
  * show; lines through debug (traces for a developer) only while the log is
  * verbose. Any thread; lines from different threads may interleave.
+ *
+ * A line (a text ending in a newline, not ending a line an earlier text
+ * began) that comes again, the same text,
+ * within REPEAT_SECONDS of being written is counted, not written: a cause
+ * that repeats every frame (a save that cannot be written, a missing file)
+ * shows once. Its count is written as the line with " (N more times in
+ * the last S s)" added: by the first line of any text once REPEAT_SECONDS
+ * are up (counting then goes on, a line per REPEAT_SECONDS at most), and
+ * by flushRepeats, which also runs at the process's exit.
  */
 class Debug
 {
@@ -23,6 +32,9 @@ public:
 	 * are too long is shortened as a whole, keeping its final newline.
 	 */
 	enum { BUFFER_SIZE = 2000 };
+
+	/** Seconds within which the same line is counted rather than written again. */
+	enum { REPEAT_SECONDS = 10 };
 
 	static void printf(char const* fmt, ...) __attribute__((format(printf, 1, 2)));
 
@@ -38,6 +50,20 @@ public:
 
 	/** Turns debug lines on or off for the rest of the process. */
 	static void setVerbose(bool on);
+
+	/**
+	 * Writes the count of every line counted and not yet reported, then
+	 * forgets every line: the next line of any text is written. Runs at the
+	 * process's exit too (std::atexit); a test calls it to start afresh.
+	 */
+	static void flushRepeats();
+
+	/**
+	 * Whether lines that come again are counted (as from the start) or each
+	 * written; flushRepeats runs first. Test programs write each line, so
+	 * that every case of a table sees its own.
+	 */
+	static void countRepeats(bool on);
 
 	/**
 	 * value in at most max bytes: whole when it fits, else its start and its

@@ -83,8 +83,12 @@ std::string stackTrace(lua_State* lua, int firstLevel)
 		if (frames == 0)
 			text += "\nCall stack:\n";
 		char buf[512];
-		// A long source name is cut so that the line number and the line break stay.
-		std::snprintf(buf, sizeof(buf), "%.480s(%i)\n", ar.source ? ar.source : "?", ar.currentline);
+		// A file's name shows as it is, without the "@" that marks it; a long
+		// one is cut so that the line number and the line break stay.
+		char const* source = ar.source ? ar.source : "?";
+		if (source[0] == '@')
+			++source;
+		std::snprintf(buf, sizeof(buf), "%.480s(%i)\n", source, ar.currentline);
 		text += buf;
 		++frames;
 	}
@@ -601,6 +605,11 @@ int LuaState::messageHandler(lua_State* lua)
 	return 1;
 }
 
+std::string LuaState::chunkTitle(std::string const& name)
+{
+	return !name.empty() && (name[0] == '@' || name[0] == '=') ? name.substr(1) : name;
+}
+
 void LuaState::compile(io::InputStream& in, std::string const& name, LuaTable* env)
 {
 	compileChunk(in, name, env, true);
@@ -626,7 +635,7 @@ void LuaState::compileChunk(io::InputStream& in, std::string const& name, LuaTab
 		std::rethrow_exception(reader.failure);
 	if (reader.refusedBinary)
 	{
-		lang::throwError(LuaException(lang::Format("Error while compiling Lua: {0}: precompiled chunks are not accepted here", name)));
+		lang::throwError(LuaException(lang::Format("Error while compiling Lua: {0}: precompiled chunks are not accepted here", chunkTitle(name))));
 	}
 	if (status != 0)
 	{

@@ -202,6 +202,13 @@ public:
 	void call(int nargs, int nresults);
 
 	/**
+	 * The chunk name as messages show it: without the "@" or "=" that
+	 * marks a name Lua shows as it is ("@levels/glacier.lua" is
+	 * "levels/glacier.lua").
+	 */
+	static std::string chunkTitle(std::string const& name);
+
+	/**
 	 * Loads the whole stream as one chunk named name and runs it; with env
 	 * given, the chunk's global reads and writes go to that table. Text and
 	 * precompiled chunks are both accepted.

@@ -212,7 +212,7 @@ public:
 	 * again afterwards.
 	 * @exception LuaException When the text does not compile or fails to run;
 	 *            "Error while reading Lua table text {0}: ..." (the stream's
-	 *            name) when it exceeds a bound.
+	 *            name, see LuaState::chunkTitle) when it exceeds a bound.
 	 */
 	void read(io::InputStream& in);
 

@@ -333,6 +333,7 @@ void LuaTable::read(io::InputStream& in)
 {
 	assert(m_luastate && "m_luastate");
 	std::string const name = in.toString();
+	std::string const title = LuaState::chunkTitle(name);
 	bool instructions = false;
 	bool time = false;
 	bool memory = false;
@@ -358,11 +359,11 @@ void LuaTable::read(io::InputStream& in)
 	}
 	// Thrown once the budget is gone, so that the state is unbounded again.
 	if (instructions)
-		lang::throwError(LuaException(lang::Format("Error while reading Lua table text {0}: it runs more than {1,#} instructions", name, static_cast<double>(READ_INSTRUCTIONS))));
+		lang::throwError(LuaException(lang::Format("Error while reading Lua table text {0}: it runs more than {1,#} instructions", title, static_cast<double>(READ_INSTRUCTIONS))));
 	if (time)
-		lang::throwError(LuaException(lang::Format("Error while reading Lua table text {0}: it runs longer than {1,#} seconds", name, static_cast<double>(READ_TIME.count()))));
+		lang::throwError(LuaException(lang::Format("Error while reading Lua table text {0}: it runs longer than {1,#} seconds", title, static_cast<double>(READ_TIME.count()))));
 	if (memory)
-		lang::throwError(LuaException(lang::Format("Error while reading Lua table text {0}: it needs more than {1,#} MiB of memory", name, static_cast<double>(READ_MEMORY >> 20))));
+		lang::throwError(LuaException(lang::Format("Error while reading Lua table text {0}: it needs more than {1,#} MiB of memory", title, static_cast<double>(READ_MEMORY >> 20))));
 
 	// The text ran through: its entries land in this table, raw (no script
 	// code runs while they land).

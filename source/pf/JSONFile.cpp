@@ -28,23 +28,18 @@ JSONPtr JSONFile::read(std::string const& path)
 
 JSONPtr JSONFile::read(std::string const& path, Where where)
 {
-	FILE* file = nullptr;
-	if (where == ANY_PATH)
-		file = fopen(path.c_str(), "rb");
-	else
-	{
+	if (where == SAVE_FOLDER)
 		io::AppDataOutputStream::removeLeftovers(path);
-		std::string kind;
-		int const fd = io::openRegularFile(path, O_RDONLY, 0, kind);
-		if (fd < 0 && !kind.empty())
-			fail(path, "cannot be read (it is " + kind + ", not a regular file)");
-		file = fd < 0 ? nullptr : fdopen(fd, "rb");
-		if (fd >= 0 && !file)
-		{
-			int const error = errno;
-			close(fd);
-			errno = error;
-		}
+	std::string kind;
+	int const fd = where == SAVE_FOLDER ? io::openRegularFile(path, O_RDONLY, 0, kind) : io::openRegularFileThroughLinks(path, kind);
+	if (fd < 0 && !kind.empty())
+		fail(path, "cannot be read (it is " + kind + ", not a regular file)");
+	FILE* file = fd < 0 ? nullptr : fdopen(fd, "rb");
+	if (fd >= 0 && !file)
+	{
+		int const error = errno;
+		close(fd);
+		errno = error;
 	}
 	if (!file)
 	{

@@ -36,7 +36,12 @@ public:
 	/** Which files read() opens. */
 	enum Where
 	{
-		/** Whatever the path names (a shipped file may be a link). */
+		/**
+		 * A shipped file: a regular file at the path or at the end of its
+		 * links (io::openRegularFileThroughLinks: a FIFO or device never
+		 * waited on); anything else fails "<path>: cannot be read (it is a
+		 * link to nothing, not a regular file)".
+		 */
 		ANY_PATH,
 		/**
 		 * A file of the save folder: only a regular file at the path itself

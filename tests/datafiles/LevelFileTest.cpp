@@ -96,7 +96,8 @@ TEST_F(LevelFile_Load, RefusalsClearTheLoadingFlag)
 	EXPECT_FALSE(host().settings().loadingLevel);
 }
 
-// Level text that cannot be read: the message names the level's file.
+// Level text that cannot be read: the message names the level's file as
+// it lies in the data folder, not the folder's own place.
 TEST_F(LevelFile_Load, BadLevelTextNamesTheFile)
 {
 	run(s_attributes);
@@ -104,18 +105,21 @@ TEST_F(LevelFile_Load, BadLevelTextNamesTheFile)
 	{
 		char const* text;
 		char const* fault;
+		/** How the message starts. */
+		char const* where;
 	};
 	Case const cases[] = {
-		{"filename = = 'bad.lua'\n", "Error while compiling Lua"},
-		{"filename = 'bad.lua'\nx = nil + 1\n", "arithmetic"},
-		{"while true do end\n", "instructions"},
-		{"\x1bLua\x51\x00rest", "precompiled"},
+		{"filename = = 'bad.lua'\n", "Error while compiling Lua", "Error while compiling Lua: bad.lua:1: "},
+		{"filename = 'bad.lua'\nx = nil + 1\n", "arithmetic", "bad.lua:2: "},
+		{"while true do end\n", "instructions", "Error while reading Lua table text bad.lua: "},
+		{"\x1bLua\x51\x00rest", "precompiled", "Error while compiling Lua: bad.lua: "},
 	};
 	for (Case const& c : cases)
 	{
 		test::writeShippedFile(bundle, "bad.lua", c.text);
 		std::string const message = failure("loadLevel('bad')");
-		EXPECT_NE(std::string::npos, message.find(bundle / "bad.lua")) << message;
+		EXPECT_EQ(0u, message.find(c.where)) << message;
+		EXPECT_EQ(std::string::npos, message.find(bundle.path())) << message;
 		EXPECT_NE(std::string::npos, message.find(c.fault)) << c.fault << ": " << message;
 		EXPECT_EQ(std::string::npos, message.find("ByteArrayInputStream")) << message;
 	}
@@ -372,6 +376,12 @@ TEST_F(LevelFile_Api, BlocksForEditingArePlainText)
 		bundle.write(std::string("editor/") + file + ".lua", std::string("name = '") + file + "'\n");
 	run("loadBlocksForEditing() ok = blockEditorTable.flyers.name == 'flyers' and blockEditorTable.groups.name == 'groups'");
 	EXPECT_TRUE(host().getBoolean("ok"));
+
+	// A broken one is named by its path in the bundle, in full.
+	bundle.write("editor/flyers.lua", "name = 'flyers'\nspeed = = 2\n");
+	std::string const message = failure("loadBlocksForEditing()");
+	EXPECT_NE(std::string::npos, message.find("editor/flyers.lua:2: ")) << message;
+	EXPECT_EQ(std::string::npos, message.find("[string ")) << message;
 }
 
 } // namespace

@@ -175,7 +175,9 @@ TEST_F(GameAppStartUp, FailedFilesReachTheScriptsInOrder)
 	EXPECT_TRUE(host().isNil("leaderboards"));
 }
 
-TEST_F(GameAppStartUp, MissingGameLogicFailsTheLaunchWithoutRecursion)
+// Without its game logic nothing can run: the start ends with the one
+// failure, naming the file, and nothing about handlers or calls after it.
+TEST_F(GameAppStartUp, MissingGameLogicFailsTheLaunchInOneLine)
 {
 	std::string message;
 	testing::internal::CaptureStdout();
@@ -183,14 +185,14 @@ TEST_F(GameAppStartUp, MissingGameLogicFailsTheLaunchWithoutRecursion)
 	{
 		start();
 	}
-	catch (lua::LuaException const& e)
+	catch (lang::Throwable const& e)
 	{
 		message = e.getMessage().format();
 	}
 	std::string log = testing::internal::GetCapturedStdout();
-	// The failed file is logged; then "createStartUpAssets" is missing.
-	EXPECT_NE(std::string::npos, log.find("No script handler for the failed file scripts_common/gamelogic.lua")) << log;
-	EXPECT_EQ(0u, message.find("attempt to call a nil value")) << message;
+	EXPECT_EQ(0u, message.find("Failed to load scripts_common/gamelogic.lua: Failed to open ")) << message;
+	EXPECT_EQ(std::string::npos, log.find("No script handler")) << log;
+	EXPECT_EQ(std::string::npos, ("\n" + log).find("\nFailed to load scripts_common/gamelogic.lua")) << "logged as well as thrown\n" << log;
 	EXPECT_EQ(nullptr, game);
 }
 

@@ -36,15 +36,7 @@ namespace
  * (every entry of the list is n). It prints "saved" once the first
  * checkpoint is on disk.
  */
-char const* const s_checkpointLogic = R"(
-local io = _G.io
-function updateValues() end
-function createStartUpAssets() end
-function onLoadLuaFileFail(file) end
-function gameResumed() end
-function gamePaused() end
-function resolutionChanged() end
-function draw() end
+std::string const s_checkpointLogic = "\nlocal io = _G.io\n" + test::idleHandlers + R"(function draw() end
 local first = true
 function update(dt, rawDt)
 	local n = (settings.n or 0) + 1

@@ -149,7 +149,7 @@ TEST_F(Folders, bundleNamesAndFileStream)
 	EXPECT_EQ("Failed to open ... " + deep.substr(deep.size() - 124) + " with errno 2 (No such file or directory)",
 	          ioMessage([&] { io::FileInputStream in(deep); }));
 	EXPECT_EQ("Failed to open " + (docs / "none") + " with errno 2 (No such file or directory)", ioMessage([] { io::AppDataInputStream("none"); }));
-	EXPECT_EQ("Failed to open " + (bundle / "levels") + " with errno 21 (Is a directory)", ioMessage([] { io::BundleInputStream("levels"); }));
+	EXPECT_EQ("Failed to open " + (bundle / "levels") + ": it is a folder, not a regular file", ioMessage([] { io::BundleInputStream("levels"); }));
 }
 
 TEST_F(Folders, appDataSaveReplacesOnlyOnSuccess)

@@ -9,6 +9,7 @@
 #include <support/WithinSeconds.h>
 #include <io/detail/detail.h>
 #include <io/std/AppDataOutputStream.h>
+#include <io/std/BundleInputStream.h>
 #include <io/std/FileInputStream.h>
 #include <io/std/FileLock.h>
 #include <io/std/RegularFile.h>
@@ -98,6 +99,50 @@ TEST(SaveFolderFiles, ReadingOpensOnlyARegularFile)
 	io::FileInputStream in(folder / "save.lua", io::FileInputStream::REGULAR_FILE_ONLY);
 	EXPECT_EQ(1, in.read(&byte, 1));
 	EXPECT_EQ('x', byte);
+}
+
+// The data folder's files (io::BundleInputStream) are read through links,
+// but only when a regular file is at their end: nothing else is opened for
+// reading or waited on, and the message says what is there.
+TEST(SaveFolderFiles, AShippedFileIsARegularFileOrALinkToOne)
+{
+	auto shippedKind = [](test::Hostile kind) -> std::string {
+		switch (kind)
+		{
+		case test::Hostile::DanglingLink: return "a link to nothing";
+		case test::Hostile::LinkToFifo: return "a link to a FIFO";
+		case test::Hostile::LinkToDevZero:
+		case test::Hostile::LinkToDevNull: return "a link to a character device";
+		case test::Hostile::LinkToSocket: return "a link to a socket";
+		case test::Hostile::LinkToFolder: return "a link to a folder";
+		case test::Hostile::LinkToFile: return "";
+		default: return kindText(kind);
+		}
+	};
+	std::string const bundle = io::detail::bundlePath();
+	for (test::Hostile kind : test::hostileKinds())
+	{
+		SCOPED_TRACE(test::describe(kind));
+		Row row(kind, "level.lua");
+		if (!row.made)
+			continue;
+		io::detail::setBundlePath(row.saves + "/");
+		std::string thrown;
+		std::string read;
+		test::withinSeconds(s_bound, std::string("reading a shipped ") + test::describe(kind), [&] {
+			thrown = ioMessage([&] {
+				io::BundleInputStream in("level.lua");
+				char text[16] = {};
+				read.assign(text, static_cast<size_t>(in.read(text, sizeof(text))));
+			});
+		});
+		std::string const expected = shippedKind(kind);
+		if (expected.empty())
+			EXPECT_EQ("outside = 1\n", read) << thrown;
+		else
+			EXPECT_EQ("Failed to open " + row.path + ": it is " + expected + ", not a regular file", thrown);
+	}
+	io::detail::setBundlePath(bundle);
 }
 
 // Saving: the new file replaces only a regular file; anything else is moved

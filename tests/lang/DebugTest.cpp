@@ -96,3 +96,61 @@ TEST(Debug, Shortened)
 		EXPECT_LE(lang::Debug::shortened(r.value, r.max).size(), r.max);
 	}
 }
+
+// A line that comes again is counted, not written again: two causes
+// failing in turn every frame give a line each, then their counts when the
+// log is flushed (at exit, or ten seconds on). Parts of lines are written
+// as they come, and a log of ever new lines forgets its oldest with their
+// counts, never losing one.
+TEST(Debug, ALineThatComesAgainIsWrittenOnceThenCounted)
+{
+	// Test programs write every line (support/TestLogRepeats.cpp).
+	lang::Debug::countRepeats(true);
+	testing::internal::CaptureStdout();
+	for (int frame = 0; frame < 300; ++frame)
+	{
+		lang::Debug::printf("Failed to save %s: %s\n", "settings.lua", "No space left on device");
+		lang::Debug::printf("Failed to save %s: %s\n", "highscores.lua", "No space left on device");
+		if (frame < 3)
+		{
+			lang::Debug::printf("frame ");
+			lang::Debug::printf("done\n");
+		}
+	}
+	std::string const written = testing::internal::GetCapturedStdout();
+	EXPECT_EQ("Failed to save settings.lua: No space left on device\n"
+			  "Failed to save highscores.lua: No space left on device\n"
+			  "frame done\n"
+			  "frame done\n"
+			  "frame done\n",
+		written);
+	testing::internal::CaptureStdout();
+	lang::Debug::flushRepeats();
+	lang::Debug::printf("Failed to save %s: %s\n", "settings.lua", "No space left on device");
+	lang::Debug::flushRepeats();
+	std::string const counted = testing::internal::GetCapturedStdout();
+	EXPECT_EQ("Failed to save settings.lua: No space left on device (299 more times in the last 0 s)\n"
+			  "Failed to save highscores.lua: No space left on device (299 more times in the last 0 s)\n"
+			  "Failed to save settings.lua: No space left on device\n",
+		counted);
+
+	testing::internal::CaptureStdout();
+	for (int cause = 0; cause < 200; ++cause)
+		for (int again = 0; again < 2; ++again)
+			lang::Debug::printf("cause %d\n", cause);
+	lang::Debug::flushRepeats();
+	std::string const many = testing::internal::GetCapturedStdout();
+	for (int cause = 0; cause < 200; ++cause)
+	{
+		std::string const line = "cause " + std::to_string(cause);
+		EXPECT_EQ(1u, count(many, line + "\n")) << line;
+		EXPECT_EQ(1u, count(many, line + " (1 more time in the last 0 s)\n")) << line;
+	}
+	EXPECT_EQ(400u, count(many, "\n"));
+
+	testing::internal::CaptureStdout();
+	lang::Debug::countRepeats(false);
+	for (int again = 0; again < 3; ++again)
+		lang::Debug::printf("every line\n");
+	EXPECT_EQ("every line\nevery line\nevery line\n", testing::internal::GetCapturedStdout()) << "not counted";
+}

@@ -1,4 +1,5 @@
 #include <support/DamagedCopies.h>
+#include <support/HostileFiles.h>
 #include <support/PixelReadBack.h>
 #include <support/ScopedVariable.h>
 #include <support/TempFolder.h>
@@ -16,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -127,6 +129,41 @@ TEST_F(VideoPlayerView, MissingOrDestroyedVideosTellNoObserver)
 	}
 	EXPECT_EQ(nullptr, pf::videoScreen());
 	EXPECT_EQ(0, observer.ended);
+}
+
+// The decoder opens a video by its name: only a regular file, or a link to
+// one, reaches it. Anything else is refused at once with one line naming
+// it, and nothing waits on a FIFO.
+TEST_F(VideoPlayerView, WhatIsNotAFileIsRefusedWithoutWaiting)
+{
+	struct Case
+	{
+		test::Hostile hostile;
+		char const* kind;
+	} const cases[] = {
+		{test::Hostile::Fifo, "a FIFO"},
+		{test::Hostile::Folder, "a folder"},
+		{test::Hostile::Socket, "a socket"},
+		{test::Hostile::DanglingLink, "a link to nothing"},
+		{test::Hostile::LinkToFifo, "a link to a FIFO"},
+		{test::Hostile::LinkToDevZero, "a link to a character device"},
+	};
+	std::filesystem::create_directories(folder / "outside");
+	for (Case const& c : cases)
+	{
+		SCOPED_TRACE(test::describe(c.hostile));
+		std::string const path = folder / (std::string("intro-") + std::to_string(static_cast<int>(c.hostile)) + ".mp4");
+		ASSERT_TRUE(test::makeHostile(c.hostile, path, folder / "outside"));
+		pf::VideoPlayer player;
+		testing::internal::CaptureStdout();
+		EXPECT_FALSE(player.playFullscreen(path, &observer));
+		std::string const out = testing::internal::GetCapturedStdout();
+		EXPECT_EQ("Cannot play video " + path + ": it is " + c.kind + ", not a regular file\n", out);
+		EXPECT_EQ(nullptr, pf::videoScreen());
+	}
+	std::filesystem::create_symlink(clip(3), folder / "linked.y4m");
+	pf::VideoPlayer player;
+	EXPECT_TRUE(player.playFullscreen(folder / "linked.y4m", &observer)) << "a link to a clip plays";
 }
 
 TEST_F(VideoPlayerView, WithoutTheVideoPluginVideosDoNotPlay)

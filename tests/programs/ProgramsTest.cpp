@@ -3,7 +3,8 @@
 // the usage and status 2 (never taking a flag for a folder); the game's
 // flags are checked before it starts; its log keeps the debug lines for
 // --verbose; its saves, sound and shipped files land where they should,
-// wherever it is started from.
+// wherever it is started from; what it cannot read or write, and every Lua
+// error, gives it one line naming the file.
 #include <support/ChildProcess.h>
 #include <support/DataFiles.h>
 #include <support/HostileFiles.h>
@@ -19,6 +20,7 @@
 #include <iostream>
 #include <memory>
 #include <thread>
+#include <csignal>
 #include <unistd.h>
 #include <sys/wait.h>
 #include <gtest/gtest.h>
@@ -58,6 +60,55 @@ std::string readFile(std::string const& path)
 {
 	std::ifstream in(path, std::ios::binary);
 	return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+/**
+ * A data folder at root (for --data) that links each file of the build's
+ * own (a link to a regular file is a file the game reads), but for the
+ * file name (relative to root), which the test makes.
+ */
+void linkBundleBut(std::string const& root, std::string const& name)
+{
+	namespace fs = std::filesystem;
+	fs::path const bundle(ENGINE_BUNDLE_DIR);
+	fs::create_directories(root);
+	for (fs::directory_entry const& entry : fs::recursive_directory_iterator(bundle))
+	{
+		fs::path const relative = fs::relative(entry.path(), bundle);
+		fs::path const at = fs::path(root) / relative;
+		if (entry.is_directory())
+			fs::create_directories(at);
+		else if (relative != name)
+			fs::create_symlink(entry.path(), at);
+	}
+}
+
+/** The lines of text, each without its newline. */
+std::vector<std::string> linesOf(std::string const& text)
+{
+	std::vector<std::string> lines;
+	for (size_t at = 0; at < text.size();)
+	{
+		size_t const end = std::min(text.find('\n', at), text.size());
+		lines.push_back(text.substr(at, end - at));
+		at = end + 1;
+	}
+	return lines;
+}
+
+/** Runs rows(i) for i below count in lanes, as many as the test may use. */
+template <typename Run>
+void runInLanes(size_t count, Run const& run)
+{
+	std::atomic<size_t> next(0);
+	std::vector<std::thread> threads;
+	for (int lane = 0; lane < test::usableCores(); ++lane)
+		threads.emplace_back([&] {
+			for (size_t i = next++; i < count; i = next++)
+				run(i);
+		});
+	for (std::thread& thread : threads)
+		thread.join();
 }
 
 TEST(Programs, AnswerHelpWithTheUsageAndABadArgumentWithStatus2)
@@ -228,14 +279,7 @@ TEST(GameProgram, HeadlessSoundFollowsTheGamesClock)
 TEST(GameProgram, ShippedFilesAreFoundThroughTheDataFolderFromAnyWorkingFolder)
 {
 	test::TempFolder folder;
-	test::writeGameData(folder, ENGINE_BUNDLE_DIR, R"(
-local frames = 0
-function updateValues() end
-function createStartUpAssets() end
-function onLoadLuaFileFail(file) end
-function gameResumed() end
-function gamePaused() end
-function resolutionChanged() end
+	test::writeGameData(folder, ENGINE_BUNDLE_DIR, "local frames = 0\n" + test::idleHandlers + R"(
 function update(dt, rawDt)
 	frames = frames + 1
 	if frames == 2 then playVideo('intro.y4m') end
@@ -254,6 +298,166 @@ function draw() end
 	EXPECT_NE(std::string::npos, run.output.find("updates 2\n")) << run.output;
 	// The second's video took most of the 30 ticks' half second: the updates stopped.
 	EXPECT_EQ(std::string::npos, run.output.find("updates 30\n")) << run.output;
+}
+
+// A shipped file the game reads at start (its game logic, its first level,
+// its texts) that is not a regular file, nor a link to one, ends the start
+// at once with one line naming the file and what it is: a FIFO is never
+// waited on. A link to a regular file is read as the file.
+TEST(GameProgram, AShippedFileThatIsNotAFileEndsTheStartInOneLine)
+{
+	struct Case
+	{
+		char const* file;
+		test::Hostile hostile;
+		/** What the line says the file is; null when the game starts. */
+		char const* kind;
+	};
+	std::vector<Case> cases;
+	for (char const* file : {"data_ipad/scripts_common/gamelogic.lua", "data_ipad/levels/meadow.lua", "data_ipad/localization/TEXTS_BASIC.dat"})
+	{
+		cases.push_back({file, test::Hostile::Fifo, "a FIFO"});
+		cases.push_back({file, test::Hostile::Folder, "a folder"});
+		cases.push_back({file, test::Hostile::Socket, "a socket"});
+		cases.push_back({file, test::Hostile::DanglingLink, "a link to nothing"});
+	}
+	cases.push_back({"data_ipad/levels/meadow.lua", test::Hostile::LinkToFifo, "a link to a FIFO"});
+	cases.push_back({"data_ipad/levels/meadow.lua", test::Hostile::LinkToDevZero, "a link to a character device"});
+	cases.push_back({"data_ipad/levels/meadow.lua", test::Hostile::LinkToFolder, "a link to a folder"});
+	std::vector<Finished> runs(cases.size(), Finished{-1, ""});
+	runInLanes(cases.size(), [&](size_t i) {
+		Case const& c = cases[i];
+		test::TempFolder folder;
+		std::filesystem::create_directories(folder / "outside");
+		linkBundleBut(folder / "data", c.file);
+		if (!test::makeHostile(c.hostile, folder / "data/" + c.file, folder / "outside"))
+			return;
+		runs[i] = runIn(folder.path(), {GAME_PROGRAM, "--headless", "--frames", "2", "--data", folder / "data", "--save-dir", folder / "saves"},
+			gameEnvironment(folder));
+	});
+	for (size_t i = 0; i < cases.size(); ++i)
+	{
+		Case const& c = cases[i];
+		Finished const& run = runs[i];
+		SCOPED_TRACE(std::string(c.file) + " as " + test::describe(c.hostile));
+		EXPECT_EQ(1, run.status) << run.output;
+		// The sample game's own lines aside, one line: the file and what it is.
+		std::vector<std::string> faults;
+		for (std::string const& line : linesOf(run.output))
+			if (line.rfind("Lantern Drift: ", 0) != 0)
+				faults.push_back(line);
+		ASSERT_EQ(1u, faults.size()) << run.output;
+		EXPECT_NE(std::string::npos, faults[0].find(std::string("/data/") + c.file + ": it is " + c.kind + ", not a regular file"))
+			<< run.output;
+	}
+}
+
+// Every Lua error names the file the game maker edits, by its path in the
+// data folder and in full, however deep the data folder lies: a syntax
+// error and an error while running, in a level and in the game logic, each
+// end the start with one line (and a running script's stack).
+TEST(GameProgram, ScriptAndLevelErrorsNameTheFileInTheDataFolderInFull)
+{
+	std::string const logic = "data_ipad/scripts_common/gamelogic.lua";
+	std::string const level = "data_ipad/levels/meadow.lua";
+	std::string const handlers = test::idleHandlers + "function draw() end\n";
+	struct Case
+	{
+		char const* what;
+		std::string file;
+		std::string text;
+		/** The start of the line, past any words of the engine before it. */
+		char const* where;
+		/** Whether the error comes from a running script, with its stack after the line. */
+		bool stack;
+	};
+	std::vector<Case> const cases = {
+		{"a level that does not compile", level, "filename = 'meadow'\nobjects = {\n\tx = = 1,\n}\n", "levels/meadow.lua:3: ", false},
+		{"a level that fails while running", level, "filename = 'meadow'\n\nobjects = nothing.here\n", "levels/meadow.lua:3: ", true},
+		{"game logic that does not compile", logic, handlers + "function update(dt, rawDt)\n\tx = = 1\nend\n",
+			"scripts_common/gamelogic.lua:9: ", false},
+		{"game logic that fails while running", logic, handlers + "function update(dt, rawDt)\n\tlocal frame = nil\n\tframe.number = 1\nend\n",
+			"scripts_common/gamelogic.lua:10: attempt to index local 'frame'", true},
+	};
+	// A data folder as deep as a checkout under a home folder can be, and deeper.
+	std::string const deep = "home/a-game-maker-with-a-long-name/projects/my-first-game-made-with-the-engine/checkout/build/bundle";
+	std::vector<Finished> runs(cases.size(), Finished{-1, ""});
+	runInLanes(cases.size(), [&](size_t i) {
+		Case const& c = cases[i];
+		test::TempFolder folder;
+		std::string const data = deep + "/data";
+		linkBundleBut(folder / data, c.file);
+		test::writeShippedFile(folder, data + "/" + c.file, c.text);
+		runs[i] = runIn(folder.path(), {GAME_PROGRAM, "--headless", "--frames", "2", "--data", folder / data, "--save-dir", folder / "saves"},
+			gameEnvironment(folder));
+	});
+	for (size_t i = 0; i < cases.size(); ++i)
+	{
+		Case const& c = cases[i];
+		Finished const& run = runs[i];
+		SCOPED_TRACE(c.what);
+		EXPECT_EQ(1, run.status) << run.output;
+		std::vector<std::string> faults;
+		for (std::string const& line : linesOf(run.output))
+			if (line.rfind("Lantern Drift: ", 0) != 0)
+				faults.push_back(line);
+		auto const line = std::find_if(faults.begin(), faults.end(), [&](std::string const& f) { return f.find(c.where) != std::string::npos; });
+		ASSERT_NE(faults.end(), line) << run.output;
+		EXPECT_EQ(std::string::npos, line->find(std::string("...") + c.where)) << "the name is cut\n" << run.output;
+		EXPECT_EQ(std::string::npos, run.output.find("[string ")) << run.output;
+		EXPECT_EQ(std::string::npos, run.output.find(deep)) << "the build's copy is named\n" << run.output;
+		if (c.stack)
+		{
+			// The stack names the file as the line does.
+			std::string const file = std::string(c.where).substr(0, std::string(c.where).find(':'));
+			EXPECT_NE(std::string::npos, run.output.find("Call stack:\n" + file + "(")) << run.output;
+		}
+		else
+			EXPECT_EQ(1u, faults.size()) << "one line\n" << run.output;
+	}
+}
+
+// On a full disk (no file may grow: RLIMIT_FSIZE at 0) a game that saves
+// every frame logs its failed save once, then its count every ten seconds
+// and at its end, not a line a frame.
+TEST(GameProgram, AFullDiskLogsAFailedSaveOnceThenCountsIt)
+{
+	test::TempFolder folder;
+	test::writeGameData(folder, ENGINE_BUNDLE_DIR, "progress = {frames = 0}\n" + test::idleHandlers + R"(
+function update(dt, rawDt)
+	progress.frames = progress.frames + 1
+	if progress.frames == 1 then print("running\n") end
+	savePersistentLuaFile("progress.lua", "progress")
+end
+function draw() end
+)");
+	std::vector<std::string> env = gameEnvironment(folder);
+	test::ChildProcess game({"/bin/sh", "-c", "cd \"$0\" && trap '' XFSZ && ulimit -f 0 && exec \"$@\"", folder.path(), GAME_PROGRAM,
+								"--headless", "--frames", "100000000", "--data", folder / "data", "--save-dir", folder / "saves"},
+		env);
+	ASSERT_TRUE(game.waitForOutput("running\n", s_patience)) << game.output();
+	// Past one count's ten seconds, then stopped as a player stops it.
+	std::this_thread::sleep_for(std::chrono::seconds(12));
+	game.signal(SIGTERM);
+	int const status = game.wait(s_patience);
+	std::string const output = game.output();
+	EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status << "\n" << output;
+	std::vector<std::string> saves;
+	for (std::string const& line : linesOf(output))
+		if (line.rfind("Failed to save progress.lua: ", 0) == 0)
+			saves.push_back(line);
+	// The first failure, its count after ten seconds and the rest at the end.
+	ASSERT_EQ(3u, saves.size()) << output;
+	EXPECT_NE(std::string::npos, saves[0].find("File too large")) << output;
+	EXPECT_EQ(std::string::npos, saves[0].find(" more time")) << output;
+	EXPECT_NE(std::string::npos, saves[1].find(" more times in the last 10 s)")) << output;
+	EXPECT_NE(std::string::npos, saves[2].find(" more time")) << output;
+	EXPECT_LT(linesOf(output).size(), 30u) << output;
+	unsigned long counted = 0;
+	for (size_t i = 1; i < saves.size(); ++i)
+		counted += std::stoul(saves[i].substr(saves[i].rfind(" (") + 2));
+	std::cout << "[ figures  ] " << counted + 1 << " failed saves, " << linesOf(output).size() << " lines\n";
+	EXPECT_GT(counted, 100u) << "the game saved every frame";
 }
 
 } // namespace

@@ -23,6 +23,19 @@ inline void writeShippedFile(TempFolder const& folder, std::string const& name, 
 }
 
 /**
+ * The script functions the host calls on every game logic, each doing
+ * nothing, one a line (six lines): a test's logic adds its own update and
+ * draw.
+ */
+inline std::string const idleHandlers =
+	"function updateValues() end\n"
+	"function createStartUpAssets() end\n"
+	"function onLoadLuaFileFail(file) end\n"
+	"function gameResumed() end\n"
+	"function gamePaused() end\n"
+	"function resolutionChanged() end\n";
+
+/**
  * A game data folder at "<folder>/data" for the game program (--data):
  * the shaders of the bundle at bundle (linked) and logic as its game logic
  * script.

@@ -89,7 +89,7 @@ void Levels::loadLevel(std::string const& name)
 
 	lang::Debug::debug("Loading level from file...\n");
 	std::string const path = m_core.app->path(name + ".lua");
-	TextStream in(ShippedFile::read(path), io::detail::constructPath(io::detail::bundlePath(), path));
+	TextStream in(ShippedFile::read(path), chunkName(name + ".lua"));
 	lua::LuaTable level(m_core.table.getLuaState());
 	level.read(in);
 	std::string const expected = fileNameOf(path);

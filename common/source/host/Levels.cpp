@@ -2,6 +2,7 @@
 // scripts load, the files that failed and the level editor's block table.
 #include <host/Levels.h>
 #include <host/SceneObjects.h>
+#include <FileBytes.h>
 #include <ShippedFile.h>
 #include <TextStream.h>
 #include <audio/AudioOutput.h>
@@ -9,6 +10,7 @@
 #include <game/Resources.h>
 #include <io/std/FileUtil.h>
 #include <io/std/BundleInputStream.h>
+#include <io/PathName.h>
 #include <io/detail/detail.h>
 #include <lang/Debug.h>
 #include <lang/Ptr.h>
@@ -45,29 +47,47 @@ void Levels::compile(std::string const& file)
 {
 	try
 	{
+		compileOrFail(file);
+	}
+	catch (lang::Throwable const& e)
+	{
+		m_failedFiles.push_back(file);
+		lang::Debug::printf("%s\n", e.getMessage().format().c_str());
+	}
+}
+
+void Levels::compileOrFail(std::string const& file)
+{
+	try
+	{
 		std::string const path = m_core.app->path(file);
 		std::string text = ShippedFile::read(path);
-		std::string const name = io::detail::constructPath(io::detail::bundlePath(), path);
 		// Precompiled chunks are not loaded from files: a damaged one can crash the interpreter.
 		if (!text.empty() && text[0] == LUA_SIGNATURE[0])
-			lang::throwError(lang::Throwable(lang::Format("Failed to read {0}: precompiled Lua is not loaded", name)));
-		TextStream in(std::move(text), name);
-		m_core.table.getLuaState()->compile(in, name, &m_core.table);
+			lang::throwError(lang::Throwable(lang::Format("Failed to read {0}: precompiled Lua is not loaded", io::detail::constructPath(io::detail::bundlePath(), path))));
+		TextStream in(std::move(text), chunkName(file));
+		m_core.table.getLuaState()->compile(in, in.toString(), &m_core.table);
 		m_core.table.call("updateValues");
 		m_compiled = true;
 	}
 	catch (lang::Throwable const& e)
 	{
-		fileFailed(file, e.getMessage().format());
+		lang::throwError(lang::Throwable(lang::Format("Failed to load {0}: {1}", file, e.getMessage().format())));
 	}
+}
+
+std::string Levels::chunkName(std::string const& file)
+{
+	std::string path = io::PathName(file).path();
+	path.erase(0, path.find_first_not_of('/'));
+	return "@" + path;
 }
 
 void Levels::loadLuaFile(std::string const& file, std::string const& table, bool intoBlocks, bool viaBlockList)
 {
 	try
 	{
-		std::string const path = m_core.app->path(file);
-		TextStream in(ShippedFile::read(path), path);
+		TextStream in(ShippedFile::read(m_core.app->path(file)), chunkName(file));
 		if (table.empty())
 		{
 			m_core.table.read(in);
@@ -98,8 +118,7 @@ int Levels::loadLuaFileToObject(lua::LuaState* state)
 	std::string const key = state->toString(3);
 	lua::LuaTable target = state->toTable(2);
 
-	std::string const path = m_core.app->path(file);
-	TextStream in(ShippedFile::read(path), path);
+	TextStream in(ShippedFile::read(m_core.app->path(file)), chunkName(file));
 	if (key.empty())
 	{
 		target.read(in);
@@ -146,7 +165,12 @@ void Levels::loadBlocksForEditing()
 	std::string const scripts = m_core.table.getString("scriptPath");
 	for (auto const& file : files)
 	{
-		io::BundleInputStream in(scripts + file[0]);
+		// Read whole first, so that the text runs under its own name (chunkName).
+		io::BundleInputStream stream(scripts + file[0]);
+		cipher::Bytes bytes;
+		if (!readFileBytes(stream, bytes))
+			lang::throwError(lang::Throwable(lang::Format("Failed to read {0}: larger than 64 MiB", stream.toString())));
+		TextStream in(bytes.data(), bytes.size(), chunkName(scripts + file[0]));
 		lua::LuaTable loaded(m_core.table.getLuaState());
 		loaded.read(in);
 		m_blockEditorTable.setTable(file[1], loaded);

@@ -47,12 +47,29 @@ public:
 	/**
 	 * Runs the shipped Lua source file (path under the application's data
 	 * path, see ShippedFile) with the host table as its environment and the
-	 * file's bundle path as chunk name, calls the script function
+	 * file as chunk name (chunkName), calls the script function
 	 * "updateValues" and marks the game logic compiled. A file that cannot be
 	 * read, compiled ("Error while compiling Lua: {0}") or run, or a failing
 	 * "updateValues", is logged and recorded in failedFiles().
 	 */
 	void compile(std::string const& file);
+
+	/**
+	 * As compile, for a file the game cannot start without (the game
+	 * logic): a failure is neither logged nor recorded but thrown.
+	 * @exception lang::Throwable "Failed to load {0}: {1}" with file and
+	 *            the reason.
+	 */
+	void compileOrFail(std::string const& file);
+
+	/**
+	 * The Lua chunk name of the shipped file (path under the application's
+	 * data path): "@" and the normalised path, so that every error and stack
+	 * names the file as the game maker wrote it ("levels/glacier.lua:10:"),
+	 * whatever folder the data lies in. Lua keeps at most 59 bytes of it,
+	 * from the end.
+	 */
+	static std::string chunkName(std::string const& file);
 
 	/** True once compile() has succeeded. */
 	bool isCompiled() const { return m_compiled; }

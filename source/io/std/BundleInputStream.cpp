@@ -5,6 +5,6 @@
 namespace io
 {
 
-BundleInputStream::BundleInputStream(std::string const& name) : FileInputStream(detail::constructPath(detail::bundlePath(), name)) {}
+BundleInputStream::BundleInputStream(std::string const& name) : FileInputStream(detail::constructPath(detail::bundlePath(), name), REGULAR_FILE) {}
 
 } // io

@@ -8,7 +8,9 @@ namespace io
 
 /**
  * Input stream over a file of the bundle folder (the shipped data, see
- * io::detail::bundlePath): an io::FileInputStream on the full path.
+ * io::detail::bundlePath): an io::FileInputStream on the full path that
+ * opens only a regular file, or a link to one, and never blocks
+ * (io::FileInputStream::REGULAR_FILE).
  */
 class BundleInputStream : public FileInputStream
 {
@@ -16,7 +18,9 @@ public:
 	/**
 	 * Opens the file name (relative to the bundle folder; one leading "/" is
 	 * ignored).
-	 * @exception IOException "Failed to open {0} with errno {1}" ({1} as "2 (No such file or directory)").
+	 * @exception IOException "Failed to open {0} with errno {1}" ({1} as "2
+	 *            (No such file or directory)"), or "Failed to open {0}: it is
+	 *            {1}, not a regular file" ({1} as "a FIFO").
 	 */
 	explicit BundleInputStream(std::string const& name);
 };

@@ -28,7 +28,7 @@ public:
 			return;
 		}
 		std::string kind;
-		int const fd = openRegularFile(m_path, O_RDONLY, 0, kind);
+		int const fd = open == REGULAR_FILE ? openRegularFileThroughLinks(m_path, kind) : openRegularFile(m_path, O_RDONLY, 0, kind);
 		if (fd < 0 && !kind.empty())
 			lang::throwError(IOException(lang::Format("Failed to open {0}: it is {1}, not a regular file", detail::shortPath(m_path), kind)));
 		int const error = errno;

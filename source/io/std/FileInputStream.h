@@ -24,13 +24,16 @@ public:
 		ANY_FILE,
 		/** Only a regular file at the path itself: see io::openRegularFile (never blocks, never follows a link). */
 		REGULAR_FILE_ONLY,
+		/** Only a regular file at the path or at the end of its links: see io::openRegularFileThroughLinks (never blocks). */
+		REGULAR_FILE,
 	};
 
 	/**
 	 * Opens the file as open says; the path is normalised first.
 	 * @exception IOException "Failed to open {0} with errno {1}", or with
-	 *            REGULAR_FILE_ONLY "Failed to open {0}: it is {1}, not a
-	 *            regular file" ({1} as "a FIFO", see io::notRegularKind).
+	 *            REGULAR_FILE_ONLY and REGULAR_FILE "Failed to open {0}: it
+	 *            is {1}, not a regular file" ({1} as "a FIFO" or "a link to
+	 *            nothing", see io::openRegularFileThroughLinks).
 	 */
 	FileInputStream(std::string const& path, Open open);
 

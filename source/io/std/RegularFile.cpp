@@ -43,22 +43,46 @@ std::string notRegularKind(std::string const& path)
 	return kindOf(info.st_mode);
 }
 
-int openRegularFile(std::string const& path, int flags, unsigned mode, std::string& kind)
+namespace
 {
-	kind.clear();
+
+/**
+ * What stands at the end of path's links when that is not a regular file:
+ * kindOf's text, "a link to " it when path is a link, "a link to nothing"
+ * or "a loop of links"; "" for a regular file or nothing at all.
+ */
+std::string notRegularTarget(std::string const& path)
+{
+	struct stat link;
+	bool const isLink = lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode);
+	struct stat info;
+	if (stat(path.c_str(), &info) != 0)
+	{
+		if (!isLink)
+			return "";
+		return errno == ELOOP ? "a loop of links" : "a link to nothing";
+	}
+	std::string const kind = kindOf(info.st_mode);
+	return kind.empty() || !isLink ? kind : "a link to " + kind;
+}
+
+/** openRegularFile's work; with follow, links are followed and judged by what they lead to. */
+int openRegular(std::string const& path, int flags, unsigned mode, std::string& kind, bool follow)
+{
 	// Looked at first, so that a device is not even opened (opening one may
 	// act, as a tape's rewind does); the check after the open covers a
 	// change in between.
-	kind = notRegularKind(path);
+	kind = follow ? notRegularTarget(path) : notRegularKind(path);
 	if (!kind.empty())
 		return -1;
-	int const fd = ::open(path.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, static_cast<mode_t>(mode));
+	int const fd = ::open(path.c_str(), flags | (follow ? 0 : O_NOFOLLOW) | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, static_cast<mode_t>(mode));
 	if (fd < 0)
 	{
 		int const error = errno;
-		// O_NOFOLLOW fails with ELOOP on a link; O_RDWR on a folder with EISDIR.
-		if (error == ELOOP || error == EISDIR || error == ENXIO)
-			kind = notRegularKind(path);
+		// O_NOFOLLOW fails with ELOOP on a link; O_RDWR on a folder with
+		// EISDIR; a socket with ENXIO; a link whose target went with ENOENT.
+		if (error == ELOOP || error == EISDIR || error == ENXIO || (follow && error == ENOENT))
+			kind = follow ? notRegularTarget(path) : notRegularKind(path);
 		errno = error;
 		return -1;
 	}
@@ -67,6 +91,8 @@ int openRegularFile(std::string const& path, int flags, unsigned mode, std::stri
 	{
 		int const error = errno;
 		kind = fstat(fd, &info) == 0 ? kindOf(info.st_mode) : "not a regular file";
+		if (follow && notRegularKind(path) == "a link")
+			kind = "a link to " + kind;
 		::close(fd);
 		errno = error;
 		return -1;
@@ -80,6 +106,18 @@ int openRegularFile(std::string const& path, int flags, unsigned mode, std::stri
 		return -1;
 	}
 	return fd;
+}
+
+} // namespace
+
+int openRegularFile(std::string const& path, int flags, unsigned mode, std::string& kind)
+{
+	return openRegular(path, flags, mode, kind, false);
+}
+
+int openRegularFileThroughLinks(std::string const& path, std::string& kind)
+{
+	return openRegular(path, O_RDONLY, 0, kind, true);
 }
 
 void makeFoldersWithin(std::string const& root, std::string const& folder)

@@ -28,6 +28,21 @@ std::string notRegularKind(std::string const& path);
 int openRegularFile(std::string const& path, int flags, unsigned mode, std::string& kind);
 
 /**
+ * Opens path for reading only when it is a regular file or its links lead
+ * to one (the shipped data, which a game maker may link in from elsewhere),
+ * in a way that never blocks, as openRegularFile does: a FIFO or device
+ * at the end opens without waiting (O_NONBLOCK) and is then refused, before
+ * anything is read; O_NONBLOCK is cleared on a regular file. O_CLOEXEC and
+ * O_NOCTTY are added.
+ * @return The descriptor; -1 when it did not open, with errno set and kind
+ *         empty, or with kind set when something other than a regular file
+ *         is there: notRegularKind's texts ("a FIFO"), "a link to " one of
+ *         them ("a link to a folder"), "a link to nothing" or "a loop of
+ *         links".
+ */
+int openRegularFileThroughLinks(std::string const& path, std::string& kind);
+
+/**
  * Makes the folders of the relative path folder below root that are not
  * there yet, one by one and never through a link: each part that is there
  * must be a folder itself (not a link to one), and no part may be "..", so

@@ -4,7 +4,9 @@
 #include <pf/linux/VideoPlugin.h>
 #include <gr/Context.h>
 #include <gr/SurfaceFormat.h>
+#include <io/std/RegularFile.h>
 #include <lang/Debug.h>
+#include <unistd.h>
 
 namespace pf
 {
@@ -52,6 +54,17 @@ bool VideoPlayerImpl::play(std::string const& path, VideoPlayerObserver* observe
 	if (!m_decoder)
 	{
 		lang::Debug::printf("Cannot play video %s: %s\n", path.c_str(), why.c_str());
+		return false;
+	}
+	// The decoder opens the file itself, and would wait on a FIFO for ever:
+	// only a regular file (or a link to one) is handed to it.
+	std::string kind;
+	int const fd = io::openRegularFileThroughLinks(path, kind);
+	if (fd >= 0)
+		::close(fd);
+	if (!kind.empty())
+	{
+		lang::Debug::printf("Cannot play video %s: it is %s, not a regular file\n", path.c_str(), kind.c_str());
 		return false;
 	}
 	if (!m_decoder->open(path) || !m_decoder->next())

@@ -3,7 +3,7 @@
 # the engine with clang's AddressSanitizer and UndefinedBehaviorSanitizer and
 # runs every test; builds the benchmarks in gcc's Release build (the one
 # scripts/run.sh uses) and runs each once briefly, so a benchmark that breaks
-# fails too.
+# fails too; checks the demo programs' libraries there.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -18,6 +18,9 @@ cmake --build build/test -j"$JOBS"
 # GL driver.
 configure_release -DENGINE_BENCHMARKS=ON
 cmake --build build/release -j"$JOBS"
+# The demos load only the libraries their own code uses, checked on the
+# Release programs (the sanitized build links every library it is given).
+python3 scripts/check-program-libraries.py build/release
 
 # The mixer's two-thread stress test under ThreadSanitizer, in a small build
 # of its own (lang, io and the mixer only): a data race fails the run.

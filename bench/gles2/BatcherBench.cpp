@@ -3,13 +3,11 @@
 #include <support/FrameTimes.h>
 #include <gr/gl/GLPlatform.h>
 #include <framework/linux/HeadlessGL.h>
-#include <framework/linux/HeapPolicy.h>
 #include <gr/Image.h>
 #include <gr/gl/gles2/GL2_Context.h>
 #include <io/detail/detail.h>
 #include <lang/Ptr.h>
 #include <GLES2/gl2.h>
-#include <malloc.h>
 #include <chrono>
 #include <random>
 #include <vector>
@@ -174,49 +172,6 @@ void BM_SpritesOneImageSubmitOnly(benchmark::State& state)
 	runFrames(state, roundRobin(1), FINISH_DROP);
 }
 
-// The programs' heap policy (framework::setProgramHeapPolicy) while it
-// lives, set before the GL view is made as a program sets it first thing;
-// then glibc's starting values again (128 KiB each). mallopt cannot bring
-// back glibc's sliding mmap threshold, which any of these settings fixes:
-// benchmarks that run later in the same process keep fixed thresholds, so
-// the variants that use this are registered after the others here.
-class ProgramHeapPolicy
-{
-public:
-	explicit ProgramHeapPolicy(benchmark::State& state)
-	{
-		if (!framework::setProgramHeapPolicy())
-			state.SkipWithError("the C library takes no heap policy");
-	}
-
-	~ProgramHeapPolicy()
-	{
-		int const glibcStart = 128 * 1024;
-		mallopt(M_TRIM_THRESHOLD, glibcStart);
-		mallopt(M_TOP_PAD, glibcStart);
-		mallopt(M_MMAP_THRESHOLD, glibcStart);
-	}
-
-	ProgramHeapPolicy(ProgramHeapPolicy const&) = delete;
-	ProgramHeapPolicy& operator=(ProgramHeapPolicy const&) = delete;
-};
-
-// BM_SpritesAlternatingImages under the programs' heap policy: the
-// driver's memory a frame frees is kept for the next instead of trimmed
-// and faulted in again.
-void BM_SpritesAlternatingImagesProgramHeap(benchmark::State& state)
-{
-	ProgramHeapPolicy policy(state);
-	runFrames(state, roundRobin(2), FINISH_FLUSH);
-}
-
-// BM_SpritesOneImage under the programs' heap policy.
-void BM_SpritesOneImageProgramHeap(benchmark::State& state)
-{
-	ProgramHeapPolicy policy(state);
-	runFrames(state, roundRobin(1), FINISH_FLUSH);
-}
-
 } // namespace
 
 BENCHMARK(BM_SpritesOneImage)->Unit(benchmark::kMicrosecond);
@@ -225,6 +180,3 @@ BENCHMARK(BM_SpritesRoundRobin)->Arg(3)->Arg(4)->Arg(8)->Arg(16)->Unit(benchmark
 BENCHMARK(BM_SpritesRandomImages)->Arg(8)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SpritesFill)->Arg(1)->Arg(2)->Arg(3)->Arg(8)->Arg(16)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SpritesOneImageSubmitOnly)->Unit(benchmark::kMicrosecond);
-// Last: see ProgramHeapPolicy.
-BENCHMARK(BM_SpritesAlternatingImagesProgramHeap)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_SpritesOneImageProgramHeap)->Unit(benchmark::kMicrosecond);

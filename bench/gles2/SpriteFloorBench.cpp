@@ -10,7 +10,9 @@
 #include <algorithm>
 #include <chrono>
 #include <ctime>
+#include <iterator>
 #include <stdexcept>
+#include <sys/resource.h>
 #include <string>
 #include <vector>
 
@@ -25,7 +27,11 @@
 // texture and one draw; for N images the better of one draw over N units
 // (the sprite's image picked by a vertex attribute) and one bind-and-draw
 // per sprite. Counters: "cpu/floor" and "wall/floor", the engine's frame
-// over the floor's; "drawcalls/frame" of the engine.
+// over the floor's; "drawcalls/frame" of the engine; "faults/frame" and
+// "floor_faults/frame", the page faults of the process's threads during
+// each. The benchmark sets nothing for the allocator: the process starts
+// with glibc's defaults, as any program that links the engine does, and has
+// what the engine's first GL context sets (gr/gl/GL_HeapPolicy.h).
 
 // A named namespace: the benchmark's files may share a unity batch.
 namespace spritefloor
@@ -94,25 +100,47 @@ double cpuSeconds()
 	return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
 }
 
+double threadSeconds()
+{
+	timespec t{};
+	clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+	return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
+}
+
+// Page faults of every thread of the process so far.
+long pageFaults()
+{
+	rusage r{};
+	getrusage(RUSAGE_SELF, &r);
+	return r.ru_minflt + r.ru_majflt;
+}
+
 double wallSeconds()
 {
 	return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
-// CPU and wall seconds of one call of f.
+// CPU seconds of all threads and of the calling one, wall seconds and
+// page faults of calls of f, summed.
 struct Cost
 {
 	double cpu = 0.0;
+	double thread = 0.0;
 	double wall = 0.0;
+	long faults = 0;
 
 	template <class F>
 	void add(F&& f)
 	{
+		long const p = pageFaults();
 		double const c = cpuSeconds();
+		double const t = threadSeconds();
 		double const w = wallSeconds();
 		f();
 		wall += wallSeconds() - w;
+		thread += threadSeconds() - t;
 		cpu += cpuSeconds() - c;
+		faults += pageFaults() - p;
 	}
 };
 
@@ -169,9 +197,9 @@ struct Engine
 		}
 	}
 
-	void frame()
+	void frame(int sprites = SPRITES)
 	{
-		for (int i = 0; i < SPRITES; ++i)
+		for (int i = 0; i < sprites; ++i)
 			images[i % count]->draw(ctx, spriteX(i, size), spriteY(i, size), 0, 0, size, size, float(size), float(size));
 		ctx->flush();
 		glFinish();
@@ -186,7 +214,8 @@ struct Bare
 	GLuint buffer = 0;
 	int count;
 
-	Bare(int size, int count_) :
+	// sprites: the sprites the vertex buffer holds.
+	Bare(int size, int count_, int sprites = SPRITES) :
 		count(count_)
 	{
 		for (int form = 0; form < 2; ++form)
@@ -224,7 +253,7 @@ struct Bare
 		// x, y, u, v, image per vertex; two triangles per sprite.
 		std::vector<float> v;
 		float const corner[6][2] = {{0, 0}, {1, 0}, {0, 1}, {0, 1}, {1, 0}, {1, 1}};
-		for (int i = 0; i < SPRITES; ++i)
+		for (int i = 0; i < sprites; ++i)
 		{
 			for (auto const& c : corner)
 			{
@@ -244,12 +273,12 @@ struct Bare
 			glEnableVertexAttribArray(a);
 	}
 
-	// Every sprite in one draw: one texture, or every image on its unit.
-	void oneDraw()
+	// The first sprites in one draw: one texture, or every image on its unit.
+	void oneDraw(int sprites = SPRITES)
 	{
 		glUseProgram(programs[count == 1 ? 0 : 1]);
 		glClear(GL_COLOR_BUFFER_BIT);
-		glDrawArrays(GL_TRIANGLES, 0, SPRITES * 6);
+		glDrawArrays(GL_TRIANGLES, 0, sprites * 6);
 		glFinish();
 	}
 
@@ -310,6 +339,93 @@ void BM_SpriteFloor(benchmark::State& state)
 	state.counters["ours_us"] = 1e6 * ours.cpu / frames;
 	state.counters["floor_is_separate"] = separateBetter ? 1 : 0;
 	state.counters["drawcalls/frame"] = double(drawCalls) / frames;
+	state.counters["faults/frame"] = double(ours.faults) / frames;
+	state.counters["floor_faults/frame"] = double(floor.faults) / frames;
+}
+
+// Sprite counts of the scale series, and the 8 x 8 pixel sprites it draws.
+int const SCALE_COUNTS[] = {1000, 10000, 50000};
+int const SCALE_SIZE = 8;
+
+// The engine's cost per sprite as the sprites grow from 1,000 to 50,000
+// (8 x 8 pixels, sprite i taking image i mod state.range(0)) against the
+// bare GL's one draw of the same sprites (every image on its unit), each in
+// a context of its own. An iteration draws, interleaved, frames of each
+// count, as many as make 10,000 sprites or one frame, and as many empty
+// frames (clear, flush, finish) of each side: the cost of a frame less an
+// empty one's is what its sprites cost. Counters, per count n:
+// "main_us/n" and "cpu_us/n", the engine's main thread's and all threads'
+// CPU time a sprite (microseconds); "cpu/floor/n", the engine's all
+// threads' CPU time for the sprites over the bare GL's; "faults/n", the
+// engine's page faults a frame. "main_step" and "cpu_step": the largest of
+// the engine's per-sprite costs over the smallest; "empty_main_us" and
+// "empty_cpu_us", the engine's empty frame.
+void BM_SpriteScale(benchmark::State& state)
+{
+	int const count = int(state.range(0));
+	int const most = SCALE_COUNTS[std::size(SCALE_COUNTS) - 1];
+	Bare bare(SCALE_SIZE, count, most);
+	Engine engine(SCALE_SIZE, count);
+	auto frame = [&](int sprites) {
+		engine.ctx->clear(0, true, false, false);
+		engine.frame(sprites);
+	};
+	// Warm-up: the largest frame sizes the batcher's arrays and the pools.
+	engine.gl.makeCurrent();
+	frame(most);
+	bare.gl.makeCurrent();
+	bare.oneDraw(most);
+	auto framesOf = [](int sprites) { return std::max(1, 10000 / sprites); };
+	int const emptyFrames = framesOf(SCALE_COUNTS[0]);
+	Cost empty, bareEmpty;
+	Cost costs[std::size(SCALE_COUNTS)], bareCosts[std::size(SCALE_COUNTS)];
+	for (auto _ : state)
+	{
+		for (std::size_t i = 0; i < std::size(SCALE_COUNTS); ++i)
+		{
+			int const n = SCALE_COUNTS[i];
+			for (int f = 0; f < framesOf(n); ++f)
+			{
+				engine.gl.makeCurrent();
+				costs[i].add([&] { frame(n); });
+				bare.gl.makeCurrent();
+				bareCosts[i].add([&] { bare.oneDraw(n); });
+			}
+		}
+		for (int f = 0; f < emptyFrames; ++f)
+		{
+			engine.gl.makeCurrent();
+			empty.add([&] { frame(0); });
+			bare.gl.makeCurrent();
+			bareEmpty.add([&] { bare.oneDraw(0); });
+		}
+	}
+	// The engine's objects go in its own context.
+	engine.gl.makeCurrent();
+	double const iterations = double(state.iterations());
+	double const emptyCount = iterations * emptyFrames;
+	state.counters["empty_main_us"] = 1e6 * empty.thread / emptyCount;
+	state.counters["empty_cpu_us"] = 1e6 * empty.cpu / emptyCount;
+	double mainMin = 1e30, mainMax = 0.0, cpuMin = 1e30, cpuMax = 0.0;
+	for (std::size_t i = 0; i < std::size(SCALE_COUNTS); ++i)
+	{
+		double const frames = iterations * framesOf(SCALE_COUNTS[i]);
+		double const sprites = frames * SCALE_COUNTS[i];
+		double const main = 1e6 * (costs[i].thread - frames * empty.thread / emptyCount) / sprites;
+		double const cpu = 1e6 * (costs[i].cpu - frames * empty.cpu / emptyCount) / sprites;
+		double const bareCpu = 1e6 * (bareCosts[i].cpu - frames * bareEmpty.cpu / emptyCount) / sprites;
+		std::string const n = std::to_string(SCALE_COUNTS[i]);
+		state.counters["main_us/" + n] = main;
+		state.counters["cpu_us/" + n] = cpu;
+		state.counters["cpu/floor/" + n] = cpu / bareCpu;
+		state.counters["faults/" + n] = double(costs[i].faults) / frames;
+		mainMin = std::min(mainMin, main);
+		mainMax = std::max(mainMax, main);
+		cpuMin = std::min(cpuMin, cpu);
+		cpuMax = std::max(cpuMax, cpu);
+	}
+	state.counters["main_step"] = mainMax / mainMin;
+	state.counters["cpu_step"] = cpuMax / cpuMin;
 }
 
 } // namespace spritefloor
@@ -317,5 +433,11 @@ void BM_SpriteFloor(benchmark::State& state)
 BENCHMARK(spritefloor::BM_SpriteFloor)
 	->ArgsProduct({{8, 16, 32, 64, 128}, {1, 2, 8}})
 	->ArgNames({"size", "images"})
+	->Unit(benchmark::kMillisecond)
+	->UseRealTime();
+BENCHMARK(spritefloor::BM_SpriteScale)
+	->ArgName("images")
+	->Arg(1)
+	->Arg(8)
 	->Unit(benchmark::kMillisecond)
 	->UseRealTime();

@@ -159,7 +159,7 @@ TEST_F(BatcherTest, ImagesOfOneBatchDrawTheirOwnPixels)
 	// drawn a batch each (a flush between): the frames must be the same
 	// bytes. The sprites overlap, so the order within the batch shows too.
 	// They are 7 x 7 pixels (7 x 6 scaled) at most: small enough for the
-	// form of 16 images (MULTI_IMAGE_FILL_BUDGET).
+	// form of 16 images (multiImagePixelsPerCall).
 	auto image = [&](bool alpha, int shift) { return gradientImage(ctx(), alpha, shift); };
 	math::float4 const tint[4] = {{255, 128, 64, 255}, {32, 255, 128, 200}, {128, 64, 255, 100}, {255, 255, 255, 255}};
 	struct Case
@@ -243,12 +243,14 @@ TEST_F(BatcherTest, BatchTakesImagesUpToTheLimit)
 
 TEST_F(BatcherTest, LargerSpritesTakeFewerImagesABatch)
 {
-	// A quad's fill in a batch of several images may cost at most
-	// MULTI_IMAGE_FILL_BUDGET samples beyond its own image's: its pixels
-	// times the form's samplers less one (768: 51 pixels take 16 images,
-	// 109 take 8, 256 take 4, 768 two); and the batch is drawn in one call
-	// only where its extra samples come to at most as many per call saved.
-	static_assert(GL_RenderBatcher::MULTI_IMAGE_FILL_BUDGET == 768, "the cases count on it");
+	// A quad joins a batch of several images only where its pixels are at
+	// most what one call saved pays for in the batch's form (56 pixels take
+	// 16 images, 176 take 8, 320 take 4, 2,048 two); and the batch is drawn
+	// in one call only where its pixels come to at most as many per call
+	// saved.
+	static_assert(GL_RenderBatcher::multiImagePixelsPerCall(2) == 2048 && GL_RenderBatcher::multiImagePixelsPerCall(4) == 320 &&
+			GL_RenderBatcher::multiImagePixelsPerCall(8) == 176 && GL_RenderBatcher::multiImagePixelsPerCall(16) == 56,
+		"the cases count on them");
 	std::vector<lang::Ptr<gr::Image>> images;
 	for (int k = 0; k < 16; ++k)
 		images.push_back(makeImage(4, 4, [k](int, int) { return RGBA{k * 15, 255, 0, 255}; }));
@@ -266,22 +268,24 @@ TEST_F(BatcherTest, LargerSpritesTakeFewerImagesABatch)
 	} const cases[] = {
 		{"16 images of 7 x 7", 1, [&] { inTurn(16, 32, 7.f); }},
 		{"16 images of 8 x 8: eight a batch", 4, [&] { inTurn(16, 32, 8.f); }},
-		{"8 images of 12 x 12: four a batch", 4, [&] { inTurn(8, 16, 12.f); }},
+		{"8 images of 12 x 12: one batch of eight", 1, [&] { inTurn(8, 16, 12.f); }},
+		{"8 images of 13 x 13: eight that do not pay, a call a sprite", 16, [&] { inTurn(8, 16, 13.f); }},
+		{"8 images of 14 x 14: four a batch", 4, [&] { inTurn(8, 16, 14.f); }},
 		{"8 images of 16 x 16: batches of four that do not pay, a call a sprite", 16, [&] { inTurn(8, 16, 16.f); }},
-		{"2 images of 25 x 25", 1, [&] { inTurn(2, 8, 25.f); }},
-		{"2 images of 28 x 28: one a batch", 8, [&] { inTurn(2, 8, 28.f); }},
+		{"2 images of 42 x 42", 1, [&] { inTurn(2, 8, 42.f); }},
+		{"2 images of 46 x 46: one a batch", 8, [&] { inTurn(2, 8, 46.f); }},
 		{"a large sprite after small ones of three images, though of the first image", 2, [&] {
 			 inTurn(3, 6, 4.f);
 			 sprite(0, 20.f);
 		 }},
 		{"small sprites of other images after a large one", 2, [&] {
-			 sprite(0, 40.f);
+			 sprite(0, 50.f);
 			 inTurn(3, 6, 4.f);
 		 }},
-		{"8 images of 4 x 4 magnified 3 times by the transform: four a batch", 4, [&] {
+		{"8 images of 4 x 4 magnified 3.5 times by the transform: four a batch", 4, [&] {
 			 gr::RenderState2D& rs = ctx().getRenderState2D();
-			 rs.transform(0, 0) = 3.f;
-			 rs.transform(1, 1) = 3.f;
+			 rs.transform(0, 0) = 3.5f;
+			 rs.transform(1, 1) = 3.5f;
 			 inTurn(8, 16, 4.f);
 		 }},
 	};
@@ -385,11 +389,11 @@ TEST_F(BatcherTest, FragmentFormsDrawTheFullFormsBytes)
 
 TEST_F(BatcherTest, BatchWhoseFormDoesNotPayDrawsACallPerRun)
 {
-	// A batch of several images whose extra samples come to more than
-	// MULTI_IMAGE_FILL_BUDGET per draw call it saves is drawn with a call
-	// per run of quads of one image, in order: the same bytes as each
-	// sprite drawn apart, overlaps included.
-	static_assert(GL_RenderBatcher::MULTI_IMAGE_FILL_BUDGET == 768, "the cases count on it");
+	// A batch of several images whose pixels come to more than
+	// multiImagePixelsPerCall of its form per draw call it saves is drawn
+	// with a call per run of quads of one image, in order: the same bytes as
+	// each sprite drawn apart, overlaps included.
+	static_assert(GL_RenderBatcher::multiImagePixelsPerCall(2) == 2048, "the cases count on it");
 	std::vector<lang::Ptr<gr::Image>> images;
 	for (int k = 0; k < 8; ++k)
 		images.push_back(makeImage(4, 4, [k](int x, int y) { return RGBA{k * 30, 255 - k * 20, x * 60, 100 + y * 40}; }));
@@ -400,11 +404,12 @@ TEST_F(BatcherTest, BatchWhoseFormDoesNotPayDrawsACallPerRun)
 		float size;
 		int drawCalls;
 	} const cases[] = {
-		{"8 images of 20 x 20 in turn: pairs of 800 extra samples", {0, 1, 2, 3, 4, 5, 6, 7}, 20.f, 8},
-		{"runs of two of 20 x 20 coming back to the first image", {0, 0, 1, 1, 0, 0}, 20.f, 3},
-		{"2 images of 20 x 20: 800", {0, 1}, 20.f, 2},
-		{"2 images of 19 x 19: 722", {0, 1}, 19.f, 1},
-		{"2 images of 20 x 20 in turn, 8 sprites: 457 per saved call", {0, 1, 0, 1, 0, 1, 0, 1}, 20.f, 1},
+		{"8 images of 40 x 40 in turn: pairs of 3,200 pixels", {0, 1, 2, 3, 4, 5, 6, 7}, 40.f, 8},
+		{"8 images of 30 x 30 in turn: pairs of 1,800 pixels, a call each", {0, 1, 2, 3, 4, 5, 6, 7}, 30.f, 4},
+		{"runs of two of 30 x 30 coming back to the first image: 2,700 per saved call", {0, 0, 1, 1, 0, 0}, 30.f, 3},
+		{"2 images of 33 x 33: 2,178", {0, 1}, 33.f, 2},
+		{"2 images of 31 x 31: 1,922", {0, 1}, 31.f, 1},
+		{"2 images of 40 x 40 in turn, 8 sprites: 1,829 per saved call", {0, 1, 0, 1, 0, 1, 0, 1}, 40.f, 1},
 	};
 	for (Case const& c : cases)
 	{

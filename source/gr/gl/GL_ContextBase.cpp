@@ -1,6 +1,7 @@
 #include "GL_ContextBase.h"
 #include "GL_Backend.h"
 #include "GL_Check.h"
+#include "GL_HeapPolicy.h"
 #include "GL_Image.h"
 #include "GL_StateBase.h"
 #include <gr/gl/GLPlatform.h>
@@ -91,6 +92,9 @@ GL_ContextBase::GL_ContextBase(GL_Backend const& backend, int width, int height,
 	m_present(present),
 	m_drawsSinceSubmit(0)
 {
+	// Process-wide and once; a C library without the settings draws as well,
+	// only slower, so its answer is not an error.
+	applyHeapPolicy();
 	GL_StateBase& shadow = *backend.shadow;
 	shadow.frontFace(m_frontFace);
 	shadow.enable(GL_DEPTH_TEST);

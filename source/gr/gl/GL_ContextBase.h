@@ -313,7 +313,9 @@ protected:
 
 	/**
 	 * Applies the initial GL state (front face CW, depth test on, the
-	 * default state record) and sets the viewport to the whole target.
+	 * default state record) and sets the viewport to the whole target. The
+	 * first context of the process sets the heap policy the GL driver needs
+	 * (applyHeapPolicy, GL_HeapPolicy.h).
 	 * @param backend The back end of the context, living as long as the program.
 	 * @param width Back-buffer width in pixels (already swapped for the orientation).
 	 * @param height Back-buffer height in pixels.

@@ -75,8 +75,7 @@ float GL_RenderBatcher::quadPixels(math::float3 const* c) const
 
 bool GL_RenderBatcher::fillAllows(int samplers, float pixels) const
 {
-	float const extra = float(samplers - 1);
-	return std::max(pixels, m_largestQuad) * extra <= float(MULTI_IMAGE_FILL_BUDGET);
+	return std::max(pixels, m_largestQuad) <= float(multiImagePixelsPerCall(samplers));
 }
 
 bool GL_RenderBatcher::matches(Type type, Shader* shader, bool hasUvs, bool hasColors, Image* image, int lineWidth, float pixels)
@@ -266,8 +265,8 @@ void GL_RenderBatcher::flush()
 
 bool GL_RenderBatcher::multiImagePays() const
 {
-	float const extra = m_batchPixels * float(GL_ContextBase::multiImageFormSize(imageCount()) - 1);
-	return extra <= float(m_runs - 1) * float(MULTI_IMAGE_FILL_BUDGET);
+	int const form = GL_ContextBase::multiImageFormSize(imageCount());
+	return m_batchPixels <= float(m_runs - 1) * float(multiImagePixelsPerCall(form));
 }
 
 void GL_RenderBatcher::draw(int first, int count, Shader* baseShader, Image* const* images, int imageCount)

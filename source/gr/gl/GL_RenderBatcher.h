@@ -31,14 +31,16 @@ class GL_ContextBase;
  * (GL_ContextBase::multiImageShader), up to the context's fragment texture
  * units: the batch is then drawn with that form, every image bound and each
  * quad's vertices saying which image it takes, with the pixels each quad
- * would have in a batch of its own. A form may sample each of its images at
- * every fragment (a software rasterizer runs both sides of a branch), so a
- * batch of several images takes only quads whose fill in its form costs no
- * more than the draw call it saves (MULTI_IMAGE_FILL_BUDGET); larger quads
- * are drawn in batches of one image. A batch whose form costs more than
- * the draw calls it saves is drawn with a call per run of quads of one
- * image instead (MULTI_IMAGE_FILL_BUDGET). Scratch arrays keep their capacity,
- * so steady-state drawing does not allocate.
+ * would have in a batch of its own. A form costs more per pixel the more
+ * images it takes (a software rasterizer samples each of them at every
+ * fragment), and one call of it saves the calls of the batch's runs of
+ * quads of one image: a quad joins a batch of several images only where its
+ * pixels are no more than the one call it would save pays for
+ * (multiImagePixelsPerCall of the form), so larger quads are drawn in
+ * batches of fewer images; and a batch of several images whose pixels come
+ * to more than the calls it saves pay for is drawn with a call per run of
+ * quads of one image instead. Scratch arrays keep their capacity, so
+ * steady-state drawing does not allocate.
  *
  * One per context. Main thread only.
  */
@@ -57,24 +59,46 @@ public:
 	};
 
 	/**
-	 * What one draw call of the batcher costs, in texture samples of a
-	 * multi-image form beyond the one of each quad's own image (every image
-	 * a form takes is sampled at each fragment). A quad joins a batch of
-	 * several images only where its pixels times the form's samplers less
-	 * one come to no more than this; and a batch of several images is drawn
-	 * in one call of its form only where its quads' extra samples come to
-	 * no more than this per draw call it saves (its runs of quads of one
-	 * image, less one), otherwise with a call per run. So sprites of up to
-	 * 51 pixels join batches of up to 16 images, of up to 109 up to 8, of up
-	 * to 256 (16 x 16) up to 4 and of up to 768 two. Measured with the sprite benchmark (1,000
-	 * blended sprites, image i mod N, Release, the software rasteriser,
-	 * all-threads CPU time a frame, medians of 3): 8 x 8 sprites of 8 images
-	 * (448 extra samples per saved call) 6.7 ms in one call against 9.4 ms a
-	 * call each; 16 x 16 of 2 (256) 7.5 against 12.1 ms; 16 x 16 of 8 in
-	 * fours (1,024) 13.2 against 11.9 ms; 32 x 32 of 2 (1,025) 20.2 against
-	 * 21.3 ms. The threshold lies between 448 and 1,024.
+	 * Pixels of the target that one draw call saved pays for in a form of
+	 * samplers images (2, 4, 8 or 16): what the form costs beyond a form of
+	 * one image for that many pixels equals what one draw call costs. A quad
+	 * joins a batch of several images only where it (and the batch's
+	 * largest) covers no more than this in the batch's form; and a batch of
+	 * several images is drawn in one call of its form only where its quads
+	 * cover no more than this per draw call it saves (its runs of quads of one
+	 * image, less one), otherwise with a call per run.
+	 *
+	 * Each is where the two ways of drawing cost the same, measured with the
+	 * sprite benchmark (1,000 blended S x S sprites, sprite i of image i mod
+	 * N, each its own run; Release, the software rasteriser, all threads'
+	 * CPU time a frame, medians of 3 interleaved rounds; one call of the form
+	 * against a call a sprite, ms; sizes 8, 16, 32 and 64 in one run, the
+	 * others in another):
+	 *
+	 *   form  S:  6    7    8    10   12   16   20   24   32   40   48   64
+	 *   2        1.7  2.0  2.1  2.9  3.6  5.2  7.5  9.9  14.5 22.4 30.1 47.8
+	 *   calls    8.3  7.0  5.9  7.3  8.9  10.0 12.6 13.8 17.2 24.0 30.7 41.1
+	 *   4        2.4  3.1  3.3  4.9  6.1  8.5  13.5 17.5 25.7
+	 *   calls    7.8  7.6  5.9  8.4  8.7  9.7  12.1 14.1 17.3
+	 *   8        3.4  4.3  4.7  6.7  8.3  12.5 18.6
+	 *   calls    8.2  7.2  5.7  8.2  9.4  9.8  12.5
+	 *   16       5.6  6.6  7.5  10.7
+	 *   calls    6.6  7.4  6.5  8.5
+	 *
+	 * The pair form pays up to between 40 x 40 and 48 x 48 pixels (at 2,304
+	 * the two are within 2%; 2,048 is taken), four images between 16 x 16
+	 * and 20 x 20 (about 320),
+	 * eight between 12 x 12 and 16 x 16 (about 176), sixteen between 7 x 7
+	 * and 8 x 8 (about 56). A form is dearer per pixel than its image count
+	 * says for few images and about as dear for many: no one budget of
+	 * samples fits them all.
+	 *
+	 * @return The pixels for samplers; 0 for a count that is no form.
 	 */
-	static constexpr int MULTI_IMAGE_FILL_BUDGET = 768;
+	static constexpr int multiImagePixelsPerCall(int samplers)
+	{
+		return samplers == 2 ? 2048 : samplers == 4 ? 320 : samplers == 8 ? 176 : samplers == 16 ? 56 : 0;
+	}
 
 	/** Empty batcher drawing through context (not owned). */
 	explicit GL_RenderBatcher(GL_ContextBase* context);
@@ -151,7 +175,7 @@ private:
 	void add(Type type, Shader* shader, math::float3 const* positions, math::float2 const* uvs,
 		math::float4 const* colors, Image* image, int lineWidth);
 	void empty();
-	/** Whether the pending batch of several images costs less in one call of its form than a call per run (MULTI_IMAGE_FILL_BUDGET). */
+	/** Whether the pending batch of several images costs less in one call of its form than a call per run (multiImagePixelsPerCall). */
 	bool multiImagePays() const;
 	/**
 	 * Draws count pending vertices from first with a form of baseShader

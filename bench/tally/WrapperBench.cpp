@@ -7,6 +7,7 @@
 #include <TallyThreads.h>
 #include <benchmark/benchmark.h>
 #include <linux/TallyPlatform.h>
+#include <support/TempFolder.h>
 #include <tally/Tally.h>
 #include <cstdlib>
 #include <filesystem>
@@ -20,13 +21,14 @@ namespace
 /** The agent started in a temporary folder; reports read a missing answer file instead of going out. */
 struct Agent
 {
+	/** Removed after the destructor below has let the agent's threads finish. */
+	test::TempFolder temp;
 	std::string folder;
 	tally::Tally tally;
 
 	Agent()
 	{
-		char pattern[] = "/tmp/tally-bench-XXXXXX";
-		folder = mkdtemp(pattern) ? pattern : "/tmp";
+		folder = temp.path();
 		TallyPlatform::Values v;
 		v.libraryPath = folder;
 		v.cachesPath = folder;
@@ -42,8 +44,6 @@ struct Agent
 	~Agent()
 	{
 		TallyThreads::waitUntilIdle(std::chrono::seconds(30));
-		std::error_code ec;
-		std::filesystem::remove_all(folder, ec);
 	}
 
 	/** A fresh current session: an empty event log. */

@@ -1,14 +1,19 @@
 // Linked into every test program (tests/CMakeLists.txt): before anything
-// else runs, the process gets a temporary HOME with the XDG data, cache,
-// config and state folders inside it, removed again when the process that
-// made it exits, so that no test (nor a library under it, nor a program it
-// starts) writes into the user's home. A process started by a test (a
-// death test's child, the game program) keeps the test's folders, marked by
-// ENGINE_TEST_HOME. A test may still point a variable elsewhere for itself.
+// else runs, the process gets a folder of its own under the system's
+// temporary folder ($TMPDIR, else /tmp) holding a temporary HOME, with the
+// XDG data, cache, config and state folders inside it, and the TMPDIR the
+// process and its children use from then on. The process that made it
+// removes it with all it holds when it exits, so that no test (nor a library
+// under it, nor a program it starts) writes into the user's home, and what a
+// child leaves in its TMPDIR (a death test's child ends without running its
+// destructors) goes too. A process started by a test (a death test's child,
+// the game program) keeps the test's folders, marked by ENGINE_TEST_HOME. A
+// test may still point a variable elsewhere for itself.
 
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace
@@ -21,17 +26,23 @@ public:
 	{
 		if (getenv("ENGINE_TEST_HOME"))
 			return;
-		std::string pattern = (std::filesystem::temp_directory_path() / "engine-home-XXXXXX").string();
-		if (!mkdtemp(pattern.data()))
+		std::error_code ec;
+		std::string pattern = (std::filesystem::temp_directory_path(ec) / "engine-home-XXXXXX").string();
+		if (ec || !mkdtemp(pattern.data()))
 			return;
 		m_path = pattern;
 		m_owner = getpid();
-		setenv("ENGINE_TEST_HOME", m_path.c_str(), 1);
-		setenv("HOME", m_path.c_str(), 1);
-		setenv("XDG_DATA_HOME", (m_path + "/.local/share").c_str(), 1);
-		setenv("XDG_CACHE_HOME", (m_path + "/.cache").c_str(), 1);
-		setenv("XDG_CONFIG_HOME", (m_path + "/.config").c_str(), 1);
-		setenv("XDG_STATE_HOME", (m_path + "/.local/state").c_str(), 1);
+		std::string const home = m_path + "/home";
+		std::string const temp = m_path + "/tmp";
+		if (mkdir(home.c_str(), 0700) != 0 || mkdir(temp.c_str(), 0700) != 0)
+			return;
+		setenv("ENGINE_TEST_HOME", home.c_str(), 1);
+		setenv("HOME", home.c_str(), 1);
+		setenv("XDG_DATA_HOME", (home + "/.local/share").c_str(), 1);
+		setenv("XDG_CACHE_HOME", (home + "/.cache").c_str(), 1);
+		setenv("XDG_CONFIG_HOME", (home + "/.config").c_str(), 1);
+		setenv("XDG_STATE_HOME", (home + "/.local/state").c_str(), 1);
+		setenv("TMPDIR", temp.c_str(), 1);
 	}
 
 	~TestHome()

@@ -37,6 +37,13 @@ std::string savePath(std::string const& name)
 std::unique_ptr<io::FileLock> SaveFile::lockFolder()
 {
 	std::string const folder = io::detail::appdataPath();
+	if (folder.empty())
+	{
+		io::AppDataOutputStream::stopWrites(lang::Format(
+			"There is no save folder ({0}): no save is written in this run; --save-dir names one",
+			io::detail::noHomeReason()).format());
+		return nullptr;
+	}
 	std::string const path = io::detail::constructPath(folder, LOCK_NAME);
 	std::unique_ptr<io::FileLock> lock;
 	try

@@ -21,14 +21,11 @@ namespace
 /** The agent started in a temporary folder; reports read a missing answer file instead of going out. */
 struct Agent
 {
-	/** Removed after the destructor below has let the agent's threads finish. */
-	test::TempFolder temp;
 	std::string folder;
 	tally::Tally tally;
 
-	Agent()
+	explicit Agent(std::string const& in) : folder(in)
 	{
-		folder = temp.path();
 		TallyPlatform::Values v;
 		v.libraryPath = folder;
 		v.cachesPath = folder;
@@ -52,7 +49,10 @@ struct Agent
 
 Agent& agent()
 {
-	static Agent* s_agent = new Agent;
+	// Made before the agent, so removed after the agent's own exit-time
+	// writes (exit handlers and statics end in the reverse order).
+	static test::TempFolder s_folder;
+	static Agent* s_agent = new Agent(s_folder.path());
 	return *s_agent;
 }
 

@@ -46,7 +46,7 @@ export NO_AT_BRIDGE=1
 # Tests and benchmarks leave nothing behind: they run with a fresh, empty
 # TMPDIR, and whatever is in it afterwards (a folder a test or its child did
 # not remove) fails the run. It is removed however the run ends.
-run_tmp=$(mktemp -d "${TMPDIR:-/tmp}/engine-run-XXXXXX")
+run_tmp=$(mktemp -d "${TMPDIR:-/tmp}/et-XXXXXX")
 trap 'rm -rf "$run_tmp"' EXIT
 left_in_tmp() {
   local left

@@ -27,13 +27,15 @@ public:
 		if (getenv("ENGINE_TEST_HOME"))
 			return;
 		std::error_code ec;
-		std::string pattern = (std::filesystem::temp_directory_path(ec) / "engine-home-XXXXXX").string();
+		// Short names: Lua shows only the first 55 characters of a chunk's
+		// name in its messages, and the tests look for file names there.
+		std::string pattern = (std::filesystem::temp_directory_path(ec) / "eh-XXXXXX").string();
 		if (ec || !mkdtemp(pattern.data()))
 			return;
 		m_path = pattern;
 		m_owner = getpid();
 		std::string const home = m_path + "/home";
-		std::string const temp = m_path + "/tmp";
+		std::string const temp = m_path + "/t";
 		if (mkdir(home.c_str(), 0700) != 0 || mkdir(temp.c_str(), 0700) != 0)
 			return;
 		setenv("ENGINE_TEST_HOME", home.c_str(), 1);

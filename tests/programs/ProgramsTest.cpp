@@ -12,15 +12,16 @@
 #include <support/VideoClip.h>
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <iostream>
 #include <memory>
+#include <sstream>
 #include <thread>
-#include <cerrno>
-#include <cstring>
 #include <netinet/in.h>
 #include <pwd.h>
 #include <sys/socket.h>
@@ -282,7 +283,9 @@ TEST(GameProgram, TheEnvironmentNeverPutsFilesInTheCurrentFolder)
 		{"XDG_DATA_HOME a file", ME, {"HOME={}/home", "XDG_DATA_HOME={}/file", "XDG_CACHE_HOME"},
 			"The save folder {}/file/lantern-drift " + notLocked, ""},
 		{"XDG_CACHE_HOME relative", ME, {"HOME={}/home", "XDG_DATA_HOME", "XDG_CACHE_HOME=cache"}, "", "home/.local/share"},
-		{"XDG_CACHE_HOME a file", ME, {"HOME={}/home", "XDG_DATA_HOME", "XDG_CACHE_HOME={}/file"}, "", "home/.local/share"},
+		// The agent caches nothing in a short run; the GL driver says it keeps no shader cache.
+		{"XDG_CACHE_HOME a file", ME, {"HOME={}/home", "XDG_DATA_HOME", "XDG_CACHE_HOME={}/file"},
+			"Cannot use {}/file for shader cache (not a directory)", "home/.local/share"},
 		{"every XDG folder and HOME relative, no password entry", NO_ENTRY,
 			{"HOME=.", "XDG_DATA_HOME=.", "XDG_CACHE_HOME=.", "XDG_CONFIG_HOME=.", "XDG_STATE_HOME=."}, none, ""},
 	};
@@ -330,11 +333,19 @@ TEST(GameProgram, TheEnvironmentNeverPutsFilesInTheCurrentFolder)
 		EXPECT_EQ(0, run.status) << run.output;
 		EXPECT_EQ(before, test::snapshotFolder(cwd)) << run.output;
 		EXPECT_EQ(player, folder.read("cwd/settings.lua"));
-		if (!c.line.empty())
+		// Besides the game's own lines, the one line expected and nothing else.
+		std::vector<std::string> others;
+		std::istringstream lines(run.output);
+		for (std::string line; std::getline(lines, line);)
+			if (line.rfind("Lantern Drift: ", 0) != 0 && !line.empty())
+				others.push_back(line);
+		if (c.line.empty())
+			EXPECT_EQ(std::vector<std::string>{}, others) << run.output;
+		else
 		{
 			std::string const line = placed(c.line);
-			EXPECT_NE(std::string::npos, run.output.find(line)) << line << "\n" << run.output;
-			EXPECT_EQ(run.output.find(line), run.output.rfind(line)) << "one line\n" << run.output;
+			EXPECT_EQ(1u, others.size()) << run.output;
+			EXPECT_NE(std::string::npos, others.empty() ? std::string::npos : others[0].find(line)) << line << "\n" << run.output;
 		}
 		if (!c.dataHome.empty())
 		{

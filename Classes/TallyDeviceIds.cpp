@@ -8,6 +8,7 @@
 #include "TallyProtocolData.h"
 #include "TallyStorage.h"
 #include <io/detail/detail.h>
+#include <io/std/FileUtil.h>
 #include <linux/TallyPlatform.h>
 #include <util/HardwareAddress.h>
 #include <util/SHA1.h>
@@ -166,7 +167,7 @@ std::string TallyDeviceIds::getCFUUIDBasedUIDWithChecksum(std::string const& ide
 
 std::string TallyDeviceIds::sharedIdentifierFilePath()
 {
-	return TallyPlatform::userDataPath() + "/tally.agent.pasteboard/tally.agent.uid";
+	return io::detail::constructPath(TallyPlatform::userDataPath(), "tally.agent.pasteboard/tally.agent.uid");
 }
 
 std::string TallyDeviceIds::getCFUUIDBasedUIDAndStatus(uint8_t& status)

@@ -3,6 +3,7 @@
 #include "TallyLog.h"
 #include "TallyStorage.h"
 #include <io/detail/detail.h>
+#include <io/std/FileUtil.h>
 #include <linux/TallyPlatform.h>
 #include <filesystem>
 #include <mutex>
@@ -75,15 +76,15 @@ void TallyFileCache::destroyInstance()
 
 std::string TallyFileCache::createDirectoryPath() const
 {
-	std::string folder = TallyPlatform::cachesPath() + "/Tally";
+	std::string folder = io::detail::constructPath(TallyPlatform::cachesPath(), "Tally");
 	io::detail::makeFolders(folder);
 	return folder;
 }
 
 std::string TallyFileCache::createFilePath(std::string const& prefix, bool forCurentAgentVersion) const
 {
-	return createDirectoryPath() + "/tallyCache_" + escaped(prefix) + "_" + escaped(m_apiKey) + "_" +
-	       (forCurentAgentVersion ? escaped(m_agentVersion) : std::string()) + ".archive";
+	return io::detail::constructPath(createDirectoryPath(), "tallyCache_" + escaped(prefix) + "_" + escaped(m_apiKey) + "_" +
+	       (forCurentAgentVersion ? escaped(m_agentVersion) : std::string()) + ".archive");
 }
 
 std::optional<std::string> TallyFileCache::save(TallyArchiver const& object, std::string const& prefix, bool forCurentAgentVersion) const
@@ -140,7 +141,7 @@ bool TallyFileCache::remove(std::string const& prefix, bool forCurentAgentVersio
 bool TallyFileCache::removeCache() const
 {
 	bool removed = false;
-	std::string folder = TallyPlatform::cachesPath() + "/Tally";
+	std::string folder = io::detail::constructPath(TallyPlatform::cachesPath(), "Tally");
 	std::error_code ec;
 	removed = std::filesystem::remove_all(folder, ec) > 0 && !ec;
 	tallyLog("Tally: object at path[%@] removed from disk successful[%d]", {folder, removed ? 1 : 0});

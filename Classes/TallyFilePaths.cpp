@@ -43,7 +43,7 @@ std::string chosenPath(std::string const& older, std::string const& dotted)
 
 std::string versioned(char const* stem)
 {
-	return TallyFilePaths::filePathDirectory() + "/" + stem + keyHash() + "_" + TallyFilePaths::getAgentVersion() + ".archive";
+	return io::detail::constructPath(TallyFilePaths::filePathDirectory(), stem + keyHash() + "_" + TallyFilePaths::getAgentVersion() + ".archive");
 }
 
 } // namespace
@@ -69,8 +69,9 @@ std::string TallyFilePaths::apiKeyForFiles()
 
 std::string TallyFilePaths::filePathDirectory()
 {
-	std::string folder =
-		TallyUtil::getSystemVersionAsAnInteger() > 50000 ? TallyPlatform::libraryPath() + "/TallyFiles" : TallyPlatform::cachesPath();
+	// Empty without a home (no folder: no path within it either).
+	std::string folder = TallyUtil::getSystemVersionAsAnInteger() > 50000
+		? io::detail::constructPath(TallyPlatform::libraryPath(), "TallyFiles") : TallyPlatform::cachesPath();
 	// The store's folder itself, never a link out of the save folder nor a FIFO in its place.
 	struct stat info;
 	if (lstat(folder.c_str(), &info) == 0 && !S_ISDIR(info.st_mode))
@@ -111,12 +112,12 @@ std::string TallyFilePaths::sessionSentFilePath()
 
 std::string TallyFilePaths::oldInitialTimestampFilePath()
 {
-	return filePathDirectory() + "/initialTimestamp" + keyHash() + ".archive";
+	return io::detail::constructPath(filePathDirectory(), "initialTimestamp" + keyHash() + ".archive");
 }
 
 std::string TallyFilePaths::initialTimestampFilePath()
 {
-	return chosenPath(oldInitialTimestampFilePath(), filePathDirectory() + "/.initialTimestamp" + keyHash() + ".archive");
+	return chosenPath(oldInitialTimestampFilePath(), io::detail::constructPath(filePathDirectory(), ".initialTimestamp" + keyHash() + ".archive"));
 }
 
 std::string TallyFilePaths::oldAdStateCallbacksFilePath()

@@ -52,7 +52,7 @@ std::optional<std::string> TallyStorage::read(std::string const& path)
 	{
 		if (!kind.empty())
 			tallyLog("TallyAnalytics: [%@] is not a file (it is %@)", {path, kind});
-		else if (errno != ENOENT)
+		else if (errno != ENOENT && errno != ENOTDIR)
 			tallyLog("TallyAnalytics: cannot open [%@]: %@", {path, strerror(errno)});
 		return std::nullopt;
 	}

@@ -2,6 +2,7 @@
 #include "TallyFilePaths.h"
 #include "TallyLog.h"
 #include <io/std/FileLock.h>
+#include <io/std/FileUtil.h>
 #include <lang/Throwable.h>
 
 TallyStoreLock::TallyStoreLock() = default;
@@ -23,7 +24,7 @@ void TallyStoreLock::lock()
 		return;
 	try
 	{
-		std::string const path = TallyFilePaths::filePathDirectory() + "/.tallyStore.lock";
+		std::string const path = io::detail::constructPath(TallyFilePaths::filePathDirectory(), ".tallyStore.lock");
 		m_file = io::FileLock::settingAside(path, io::FileLock::WAIT);
 	}
 	catch (lang::Throwable const& e)

@@ -5,9 +5,10 @@ single iteration per benchmark), so that a benchmark that breaks fails CI.
     bench-smoke.py BENCH_FOLDER
 
 Runs each BENCH_FOLDER/*/bench_* with a temporary HOME and XDG folders and
-fails when a program ends with a status other than 0, reports an error for a
-benchmark, reports no benchmark at all, or reports a counter of -1 (a figure
-it could not take). The real runs are scripts/bench.sh's.
+an empty TMPDIR of its own and fails when a program ends with a status other
+than 0, reports an error for a benchmark, reports no benchmark at all,
+reports a counter of -1 (a figure it could not take) or leaves anything in
+its TMPDIR. The real runs are scripts/bench.sh's.
 """
 import glob
 import json
@@ -18,9 +19,20 @@ import tempfile
 import time
 
 
+def leftovers(folder):
+    """The paths below folder, relative to it, sorted."""
+    found = []
+    for root, dirs, files in os.walk(folder):
+        found += [os.path.relpath(os.path.join(root, name), folder) for name in dirs + files]
+    return sorted(found)
+
+
 def smoke(program, env, folder):
     """Runs program once; returns the list of faults found."""
     out = os.path.join(folder, os.path.basename(program) + ".json")
+    temp = os.path.join(folder, os.path.basename(program) + ".tmp")
+    os.mkdir(temp)
+    env = dict(env, TMPDIR=temp)
     start = time.monotonic()
     run = subprocess.run([program, "--benchmark_min_time=0", "--benchmark_out=" + out, "--benchmark_out_format=json"],
                          env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, errors="replace")
@@ -42,6 +54,9 @@ def smoke(program, env, folder):
         for key, value in b.items():
             if isinstance(value, (int, float)) and value == -1:
                 faults.append("%s: %s is -1" % (b.get("name"), key))
+    left = leftovers(temp)
+    if left:
+        faults.append("left in its TMPDIR: %s" % ", ".join(left[:10]))
     print("bench-smoke: %-16s %3d benchmarks, %5.1f s%s" % (os.path.basename(program), len(benchmarks), seconds,
                                                             "" if not faults else ", FAILED"))
     if faults:

@@ -46,6 +46,22 @@ fi
 # The web pages' accessibility bridge would keep D-Bus connections the leak
 # check reports; the tests need no accessibility.
 export NO_AT_BRIDGE=1
-(cd build/test && ctest -j"$JOBS" --output-on-failure --timeout 300)
+# Tests and benchmarks leave nothing behind: they run with a fresh, empty
+# TMPDIR, and whatever is in it afterwards (a folder a test or its child did
+# not remove) fails the run. It is removed however the run ends.
+run_tmp=$(mktemp -d "${TMPDIR:-/tmp}/et-XXXXXX")
+trap 'rm -rf "$run_tmp"' EXIT
+left_in_tmp() {
+  local left
+  left=$(find "$run_tmp" -mindepth 1 -maxdepth 3 | head -n 20)
+  if [ -n "$left" ]; then
+    echo "test.sh: $1 left files in TMPDIR:" >&2
+    echo "$left" >&2
+    return 1
+  fi
+}
+(cd build/test && TMPDIR="$run_tmp" ctest -j"$JOBS" --output-on-failure --timeout 300)
+left_in_tmp "the tests"
 
-python3 scripts/bench-smoke.py build/release/bench
+TMPDIR="$run_tmp" python3 scripts/bench-smoke.py build/release/bench
+left_in_tmp "the benchmarks"

@@ -6,6 +6,7 @@
 #include <TallyStorage.h>
 #include <TallyUnarchiver.h>
 #include <TallyUtil.h>
+#include <io/std/FileUtil.h>
 #include <climits>
 
 TallyHTTPResponse::TallyHTTPResponse(std::optional<std::string> body, int statusCode, std::optional<Headers> headers,
@@ -32,7 +33,7 @@ std::string TallyHTTPResponse::description() const
 
 std::string TallyHTTPResponse::filePath(int64_t number)
 {
-	return TallyFilePaths::filePathDirectory() + "/tallyResponse" + std::to_string(number);
+	return io::detail::constructPath(TallyFilePaths::filePathDirectory(), "tallyResponse" + std::to_string(number));
 }
 
 void TallyHTTPResponse::saveToDisk() const

@@ -101,11 +101,7 @@ std::string TallyPlatform::userDataPath()
 {
 	if (auto v = replaced(&Values::userDataPath))
 		return *v;
-	char const* xdg = getenv("XDG_DATA_HOME");
-	if (xdg && *xdg == '/')
-		return xdg;
-	char const* home = getenv("HOME");
-	return std::string(home && *home ? home : ".") + "/.local/share";
+	return io::detail::dataHome();
 }
 
 namespace

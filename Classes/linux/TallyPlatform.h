@@ -45,15 +45,18 @@ public:
 	/** Now: lang::System::currentTimeMicros unless replaced. */
 	static TallyDate now();
 
-	/** The Library folder: the app-data folder (io::detail::appdataPath). */
+	/** The Library folder: the app-data folder (io::detail::appdataPath); empty without a home. */
 	static std::string libraryPath();
 
-	/** The Caches folder: io::detail::cachesPath. */
+	/** The Caches folder: io::detail::cachesPath; empty without a home. */
 	static std::string cachesPath();
 
 	/**
 	 * The user's data folder, shared by all the user's applications:
-	 * $XDG_DATA_HOME when it is an absolute path, else ~/.local/share.
+	 * io::detail::dataHome ($XDG_DATA_HOME when it is an absolute path, else
+	 * <home>/.local/share); empty without a home. The agent builds its paths
+	 * in these folders with io::detail::constructPath, so that no folder
+	 * gives no path and nothing lands in the current folder.
 	 */
 	static std::string userDataPath();
 

@@ -12,6 +12,7 @@
 #include <pf/VideoSlot.h>
 #include <pf/linux/ffmpeg/FFmpegVideoDecoder.h>
 #include <pf/linux/VideoPlayerImpl.h>
+#include <support/TempFolder.h>
 #include <GLES2/gl2.h>
 #include <cstdio>
 #include <memory>
@@ -30,12 +31,13 @@ int const PICTURES = 60;
 /** Encodes a 640 x 480 clip of moving bars (H.264 when there is an encoder, else MPEG-4 part 2) once per run. */
 std::string const& clip()
 {
+	// Removed with the process's other statics when the run ends.
+	static test::TempFolder folder;
 	static std::string path;
 	if (!path.empty())
 		return path;
 	av_log_set_level(AV_LOG_QUIET);
-	char folder[] = "/tmp/video-bench-XXXXXX";
-	path = std::string(mkdtemp(folder)) + "/clip.mkv";
+	path = folder / "clip.mkv";
 	AVCodec const* codec = avcodec_find_encoder(AV_CODEC_ID_H264);
 	if (!codec)
 		codec = avcodec_find_encoder(AV_CODEC_ID_MPEG4);

@@ -6,6 +6,7 @@
 #include <TallySession.h>
 #include <benchmark/benchmark.h>
 #include <linux/TallyPlatform.h>
+#include <support/TempFolder.h>
 #include <zlib.h>
 #include <cstdio>
 #include <cstdlib>
@@ -74,6 +75,8 @@ private:
 
 struct Fixture
 {
+	/** Removed after the destructor below has let the agent's threads finish. */
+	test::TempFolder temp;
 	std::string folder;
 	std::vector<lang::Ptr<TallySession>> sessions;
 	std::vector<PlainSession> plain;
@@ -84,8 +87,7 @@ struct Fixture
 
 	Fixture()
 	{
-		char pattern[] = "/tmp/tally-bench-XXXXXX";
-		folder = mkdtemp(pattern) ? pattern : "/tmp";
+		folder = temp.path();
 		TallyPlatform::Values v;
 		v.clock = [] { return NOW; };
 		v.libraryPath = folder;
@@ -118,8 +120,6 @@ struct Fixture
 	~Fixture()
 	{
 		TallySession::setCurrentSession(nullptr);
-		std::error_code ec;
-		std::filesystem::remove_all(folder, ec);
 	}
 
 	static PlainSession copy(TallySession const& s)

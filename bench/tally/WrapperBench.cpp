@@ -7,6 +7,7 @@
 #include <TallyThreads.h>
 #include <benchmark/benchmark.h>
 #include <linux/TallyPlatform.h>
+#include <support/TempFolder.h>
 #include <tally/Tally.h>
 #include <cstdlib>
 #include <filesystem>
@@ -23,10 +24,8 @@ struct Agent
 	std::string folder;
 	tally::Tally tally;
 
-	Agent()
+	explicit Agent(std::string const& in) : folder(in)
 	{
-		char pattern[] = "/tmp/tally-bench-XXXXXX";
-		folder = mkdtemp(pattern) ? pattern : "/tmp";
 		TallyPlatform::Values v;
 		v.libraryPath = folder;
 		v.cachesPath = folder;
@@ -42,8 +41,6 @@ struct Agent
 	~Agent()
 	{
 		TallyThreads::waitUntilIdle(std::chrono::seconds(30));
-		std::error_code ec;
-		std::filesystem::remove_all(folder, ec);
 	}
 
 	/** A fresh current session: an empty event log. */
@@ -52,7 +49,10 @@ struct Agent
 
 Agent& agent()
 {
-	static Agent* s_agent = new Agent;
+	// Made before the agent, so removed after the agent's own exit-time
+	// writes (exit handlers and statics end in the reverse order).
+	static test::TempFolder s_folder;
+	static Agent* s_agent = new Agent(s_folder.path());
 	return *s_agent;
 }
 

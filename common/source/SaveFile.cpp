@@ -37,6 +37,13 @@ std::string savePath(std::string const& name)
 std::unique_ptr<io::FileLock> SaveFile::lockFolder()
 {
 	std::string const folder = io::detail::appdataPath();
+	if (folder.empty())
+	{
+		io::AppDataOutputStream::stopWrites(lang::Format(
+			"There is no save folder ({0}): no save is written in this run; --save-dir names one",
+			io::detail::noHomeReason()).format());
+		return nullptr;
+	}
 	std::string const path = io::detail::constructPath(folder, LOCK_NAME);
 	std::unique_ptr<io::FileLock> lock;
 	try
@@ -64,9 +71,11 @@ bool SaveFile::read(std::string const& name, cipher::Bytes& text, bool& decipher
 	text.clear();
 	deciphered = false;
 	io::AppDataOutputStream::removeLeftovers(savePath(name));
-	// A missing save is the normal first run: nothing to log.
+	// A missing save is the normal first run: nothing to log. So is one
+	// below a save folder that is not a folder (ENOTDIR): nothing can be
+	// there, and the folder's own fault is the lock's one line.
 	struct stat info;
-	if (::lstat(savePath(name).c_str(), &info) != 0 && errno == ENOENT)
+	if (::lstat(savePath(name).c_str(), &info) != 0 && (errno == ENOENT || errno == ENOTDIR))
 		return false;
 	// Not opened at all: a FIFO would wait for a writer, a link lead out of the folder.
 	std::string const kind = io::notRegularKind(savePath(name));

@@ -30,9 +30,10 @@ public:
 	 * dangling or not, a FIFO, a device, a socket) is set aside first
 	 * ("<LOCK_NAME>.bad", one line naming it) and a fresh lock file made;
 	 * no link is followed, so nothing is made where one points.
-	 * @return The lock; null when the lock file cannot be made or locked
-	 *         (a read-only folder, a broken lock name that cannot be moved):
-	 *         then no save is written in this run
+	 * @return The lock; null when there is no save folder (a user without
+	 *         a home, io::detail::appdataPath) or the lock file cannot be
+	 *         made or locked (a read-only folder, a broken lock name that
+	 *         cannot be moved): then no save is written in this run
 	 *         (io::AppDataOutputStream::stopWrites, one line saying so).
 	 * @exception lang::Exception "Another game process uses the save folder
 	 *            {0}: this one does not start, so that neither writes over

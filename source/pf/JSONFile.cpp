@@ -43,7 +43,8 @@ JSONPtr JSONFile::read(std::string const& path, Where where)
 	}
 	if (!file)
 	{
-		if (errno == ENOENT)
+		// Nothing there, also when a folder above is not a folder.
+		if (errno == ENOENT || errno == ENOTDIR)
 			return nullptr;
 		fail(path, std::string("cannot be read (") + std::strerror(errno) + ")");
 	}

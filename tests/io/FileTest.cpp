@@ -12,11 +12,16 @@
 #include <io/std/BundleInputStream.h>
 #include <io/std/FileInputStream.h>
 #include <io/std/FileOutputStream.h>
+#include <io/std/FileUtil.h>
 #include <io/std/SaveFileOutputStream.h>
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <set>
+#include <string>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -281,6 +286,71 @@ TEST(FileOutputStream, writesAndReportsFailures)
 	full.write("x", 1);
 	EXPECT_EQ("Failed to close /dev/full with errno 28 (No space left on device)", ioMessage([&] { full.close(); }));
 	EXPECT_EQ("Failed to write 1 bytes to /dev/full", ioMessage([&] { full.write("x", 1); }));
+}
+
+namespace
+{
+
+/** Checks the rules of the home and the XDG folders against the password database's home; exits 0 when all hold. */
+[[noreturn]] void checkHomeRulesAndExit(std::string const& database)
+{
+	io::detail::setAppdataPath("");
+	io::detail::setApplicationName("game");
+	std::vector<std::string> wrong;
+	auto check = [&](std::string const& what, std::string const& got, std::string const& expected) {
+		if (got != expected)
+			wrong.push_back(what + ": \"" + got + "\", not \"" + expected + "\"");
+	};
+	auto within = [&](char const* tail) { return database.empty() ? std::string() : database + tail; };
+	unsetenv("XDG_DATA_HOME");
+	unsetenv("XDG_CACHE_HOME");
+	for (char const* home : {static_cast<char const*>(nullptr), "", "relative", ".", "./home"})
+	{
+		std::string const what = std::string("HOME ") + (home ? "\"" + std::string(home) + "\"" : "unset");
+		if (home)
+			setenv("HOME", home, 1);
+		else
+			unsetenv("HOME");
+		check(what + ": home", io::detail::homeFolder(), database);
+		check(what + ": data home", io::detail::dataHome(), within("/.local/share"));
+		check(what + ": app data", io::detail::appdataPath(), within("/.local/share/game"));
+		check(what + ": caches", io::detail::cachesPath(), within("/.cache/game"));
+	}
+	setenv("HOME", "/h", 1);
+	for (char const* xdg : {"", "share", ".", "~/share"})
+	{
+		setenv("XDG_DATA_HOME", xdg, 1);
+		setenv("XDG_CACHE_HOME", xdg, 1);
+		check(std::string("XDG \"") + xdg + "\": app data", io::detail::appdataPath(), "/h/.local/share/game");
+		check(std::string("XDG \"") + xdg + "\": caches", io::detail::cachesPath(), "/h/.cache/game");
+	}
+	check("no folder", io::detail::constructPath("", "settings.lua"), "");
+	check("no folder, a name from the root", io::detail::constructPath("", "/settings.lua"), "");
+	// The process's own environment follows the same rules, for the libraries.
+	setenv("HOME", "relative", 1);
+	setenv("XDG_CACHE_HOME", ".", 1);
+	setenv("XDG_CONFIG_HOME", "config", 1);
+	setenv("XDG_STATE_HOME", "/state", 1);
+	io::detail::settleHomeVariables();
+	check("settled HOME", getenv("HOME") ? getenv("HOME") : "<unset>", database.empty() ? "<unset>" : database);
+	check("settled XDG_CACHE_HOME", getenv("XDG_CACHE_HOME") ? getenv("XDG_CACHE_HOME") : "<unset>", "<unset>");
+	check("settled XDG_CONFIG_HOME", getenv("XDG_CONFIG_HOME") ? getenv("XDG_CONFIG_HOME") : "<unset>", "<unset>");
+	check("settled XDG_STATE_HOME", getenv("XDG_STATE_HOME") ? getenv("XDG_STATE_HOME") : "<unset>", "/state");
+	for (std::string const& w : wrong)
+		std::fprintf(stderr, "%s\n", w.c_str());
+	exit(wrong.empty() ? 0 : 1);
+}
+
+} // namespace
+
+// The home is $HOME only when it is an absolute path, else the password
+// database's; a relative XDG folder is ignored; no folder gives no path in
+// it. In a child: the environment and the folders' settings change.
+TEST(BaseFolders, aHomeThatIsNotAnAbsolutePathIsThePasswordDatabases)
+{
+	struct passwd const* entry = getpwuid(getuid());
+	std::string const database = entry && entry->pw_dir && entry->pw_dir[0] == '/' ? entry->pw_dir : "";
+	EXPECT_EXIT(checkHomeRulesAndExit(database), ::testing::ExitedWithCode(0), "");
 }
 
 TEST(BaseFolders, defaults)

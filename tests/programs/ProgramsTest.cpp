@@ -7,20 +7,27 @@
 // error, gives it one line naming the file.
 #include <support/ChildProcess.h>
 #include <support/DataFiles.h>
-#include <support/HostileFiles.h>
+#include <support/FolderSnapshot.h>
 #include <support/TempFolder.h>
 #include <support/UsableCores.h>
 #include <support/VideoClip.h>
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <iostream>
 #include <memory>
+#include <sstream>
 #include <thread>
 #include <csignal>
+#include <netinet/in.h>
+#include <pwd.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <sys/wait.h>
 #include <gtest/gtest.h>
@@ -250,6 +257,167 @@ TEST(GameProgram, DefaultSaveFolderIsNamedAfterTheGame)
 	}
 }
 
+namespace
+{
+
+/** A user id the password database has no entry for, or -1. */
+int userWithoutEntry()
+{
+	for (int uid = 4242; uid < 4342; ++uid)
+		if (!getpwuid(static_cast<uid_t>(uid)))
+			return uid;
+	return -1;
+}
+
+/** Lets every user through the folders from path up to the root (o+x), so that a run as another user reaches path. */
+void letOthersThrough(std::filesystem::path path)
+{
+	for (; !path.empty() && path != path.root_path(); path = path.parent_path())
+	{
+		struct stat info;
+		if (stat(path.c_str(), &info) == 0 && info.st_uid == geteuid() && !(info.st_mode & S_IXOTH))
+			chmod(path.c_str(), (info.st_mode & 07777) | S_IXGRP | S_IXOTH);
+	}
+}
+
+} // namespace
+
+// The player's home is the player's: the saves, the lock and the analytics
+// agent's files go to $XDG_DATA_HOME (an absolute path), else the home's
+// .local/share, where the home is $HOME (an absolute path) or else the
+// password database's; without either there are no saves, with one line,
+// and the game plays. A player's own settings.lua in the current folder is
+// never read, replaced or joined by anything, whatever the environment
+// holds. The rows that run as another user (one the password database has
+// no entry for, or "nobody", whose home /nonexistent it cannot make) need
+// root to switch users.
+TEST(GameProgram, TheEnvironmentNeverPutsFilesInTheCurrentFolder)
+{
+	enum User
+	{
+		ME,
+		NO_ENTRY,
+		NOBODY,
+	};
+	struct Case
+	{
+		char const* what;
+		User user;
+		/** NAME=value ("{}" stands for the test's folder), or NAME alone to unset it. */
+		std::vector<std::string> env;
+		/** A line the run prints; none when empty. */
+		std::string line;
+		/** Where the saves and the agent's files land, below the test's folder; nowhere when empty. */
+		std::string dataHome;
+	};
+	std::string const none = "There is no save folder (neither XDG_DATA_HOME nor HOME is an absolute path, and the "
+		"password database has no home for user ";
+	std::string const notLocked = "is not locked against other game processes";
+	std::vector<std::string> const noXdg = {"XDG_DATA_HOME", "XDG_CACHE_HOME"};
+	auto with = [&](std::vector<std::string> more) {
+		more.insert(more.end(), noXdg.begin(), noXdg.end());
+		return more;
+	};
+	std::vector<Case> const cases = {
+		{"HOME unset, no password entry", NO_ENTRY, with({"HOME"}), none, ""},
+		{"HOME empty, no password entry", NO_ENTRY, with({"HOME="}), none, ""},
+		{"HOME relative, no password entry", NO_ENTRY, with({"HOME=home"}), none, ""},
+		{"HOME unset, the password database's home", NOBODY, with({"HOME"}),
+			"The save folder /nonexistent/.local/share/lantern-drift " + notLocked, ""},
+		{"HOME relative, the password database's home", NOBODY, with({"HOME=."}),
+			"The save folder /nonexistent/.local/share/lantern-drift " + notLocked, ""},
+		{"HOME a file", ME, with({"HOME={}/file"}), "The save folder {}/file/.local/share/lantern-drift " + notLocked, ""},
+		{"HOME missing", ME, with({"HOME={}/missing/home"}), "", "missing/home/.local/share"},
+		{"HOME read-only", NOBODY, with({"HOME={}/read-only"}), "The save folder {}/read-only/.local/share/lantern-drift " + notLocked,
+			""},
+		{"XDG_DATA_HOME relative", ME, {"HOME={}/home", "XDG_DATA_HOME=share", "XDG_CACHE_HOME"}, "", "home/.local/share"},
+		{"XDG_DATA_HOME a file", ME, {"HOME={}/home", "XDG_DATA_HOME={}/file", "XDG_CACHE_HOME"},
+			"The save folder {}/file/lantern-drift " + notLocked, ""},
+		{"XDG_CACHE_HOME relative", ME, {"HOME={}/home", "XDG_DATA_HOME", "XDG_CACHE_HOME=cache"}, "", "home/.local/share"},
+		// The agent caches nothing in a short run; the GL driver says it keeps no shader cache.
+		{"XDG_CACHE_HOME a file", ME, {"HOME={}/home", "XDG_DATA_HOME", "XDG_CACHE_HOME={}/file"},
+			"Cannot use {}/file for shader cache (not a directory)", "home/.local/share"},
+		{"every XDG folder and HOME relative, no password entry", NO_ENTRY,
+			{"HOME=.", "XDG_DATA_HOME=.", "XDG_CACHE_HOME=.", "XDG_CONFIG_HOME=.", "XDG_STATE_HOME=."}, none, ""},
+	};
+	bool const root = geteuid() == 0;
+	int const noEntry = userWithoutEntry();
+	std::string const player = "-- the player's own\nvolume = 3\n";
+	for (Case const& c : cases)
+	{
+		SCOPED_TRACE(c.what);
+		if (c.user != ME && (!root || (c.user == NO_ENTRY && noEntry < 0)))
+		{
+			std::cout << "[ skipped  ] " << c.what << ": needs root to run as another user\n";
+			continue;
+		}
+		test::TempFolder folder;
+		auto placed = [&](std::string text) {
+			for (size_t at; (at = text.find("{}")) != std::string::npos;)
+				text.replace(at, 2, folder.path());
+			return text;
+		};
+		std::string const cwd = folder / "cwd";
+		folder.write("cwd/settings.lua", player);
+		folder.write("file", "not a folder");
+		std::filesystem::create_directories(folder / "read-only");
+		chmod((folder / "read-only").c_str(), 0555);
+		// Writable by the user the game runs as: only the rule keeps it clean.
+		chmod(cwd.c_str(), 0777);
+		letOthersThrough(folder.path());
+		std::vector<std::string> argv = {"/usr/bin/env"};
+		if (c.user != ME)
+		{
+			std::string const id = std::to_string(c.user == NOBODY ? 65534 : noEntry);
+			argv = {"/usr/bin/setpriv", "--reuid=" + id, "--regid=" + id, "--clear-groups", "/usr/bin/env"};
+		}
+		for (std::string const& e : c.env)
+			if (e.find('=') == std::string::npos)
+				argv.insert(argv.end(), {"-u", e});
+		for (std::string const& e : c.env)
+			if (e.find('=') != std::string::npos)
+				argv.push_back(placed(e));
+		argv.insert(argv.end(), {"ALSOFT_DRIVERS=null", "ENGINE_VERBOSE=", GAME_PROGRAM, "--headless", "--frames", "2", "--data",
+			ENGINE_BUNDLE_DIR});
+		auto const before = test::snapshotFolder(cwd);
+		Finished const run = runIn(cwd, argv);
+		EXPECT_EQ(0, run.status) << run.output;
+		EXPECT_EQ(before, test::snapshotFolder(cwd)) << run.output;
+		EXPECT_EQ(player, folder.read("cwd/settings.lua"));
+		// Besides the game's own lines, the one line expected and nothing else.
+		std::vector<std::string> others;
+		std::istringstream lines(run.output);
+		for (std::string line; std::getline(lines, line);)
+			if (line.rfind("Lantern Drift: ", 0) != 0 && !line.empty())
+				others.push_back(line);
+		if (c.line.empty())
+			EXPECT_EQ(std::vector<std::string>{}, others) << run.output;
+		else
+		{
+			std::string const line = placed(c.line);
+			EXPECT_EQ(1u, others.size()) << run.output;
+			EXPECT_NE(std::string::npos, others.empty() ? std::string::npos : others[0].find(line)) << line << "\n" << run.output;
+		}
+		if (!c.dataHome.empty())
+		{
+			std::string const data = folder / c.dataHome;
+			EXPECT_TRUE(std::filesystem::exists(data + "/lantern-drift/settings.lua")) << run.output;
+			EXPECT_TRUE(std::filesystem::exists(data + "/lantern-drift/.game.lock"));
+			EXPECT_TRUE(std::filesystem::is_directory(data + "/lantern-drift/TallyFiles"));
+			EXPECT_TRUE(std::filesystem::exists(data + "/tally.agent.pasteboard/tally.agent.uid"));
+		}
+		else
+		{
+			std::error_code ec;
+			EXPECT_FALSE(std::filesystem::exists(folder / "home/.local/share/lantern-drift", ec));
+			EXPECT_FALSE(std::filesystem::exists(folder / "read-only/.local", ec));
+		}
+		// An empty folder joined with a name as text would reach the root.
+		for (char const* name : {"/TallyFiles", "/Tally", "/tally.agent.pasteboard", "/settings.lua", "/.game.lock"})
+			EXPECT_FALSE(std::filesystem::exists(name)) << name;
+	}
+}
+
 // Headless, the sound is mixed on the game's clock: the wave file lasts
 // exactly the ticks' time, and the same run gives the same bytes.
 TEST(GameProgram, HeadlessSoundFollowsTheGamesClock)
@@ -471,14 +639,23 @@ function draw() end
 // one line. Every run ends within the bound; they run side by side.
 TEST(ShellPrograms, EachEnvironmentEndsAsTheReadmeSays)
 {
-	test::TempFolder sockets;
-	// An X display whose socket exists but nobody listens on: the connection is refused.
+	// An X display on the loopback network whose port this test holds
+	// without listening: the connection is refused, and nothing is made in
+	// the system's X socket folder.
 	int display = 700 + static_cast<int>(getpid() % 200);
-	std::filesystem::create_directories("/tmp/.X11-unix");
-	while (std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(display)))
-		++display;
-	std::string const refusing = "/tmp/.X11-unix/X" + std::to_string(display);
-	ASSERT_TRUE(test::makeHostile(test::Hostile::Socket, refusing, sockets.path()));
+	int const port = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+	ASSERT_LE(0, port) << std::strerror(errno);
+	for (;; ++display)
+	{
+		ASSERT_LT(display, 1000) << "no free display port";
+		sockaddr_in address = {};
+		address.sin_family = AF_INET;
+		address.sin_port = htons(static_cast<uint16_t>(6000 + display));
+		address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+		if (bind(port, reinterpret_cast<sockaddr const*>(&address), sizeof(address)) == 0)
+			break;
+	}
+	std::string const refusing = "127.0.0.1:" + std::to_string(display);
 	struct Case
 	{
 		char const* what;
@@ -491,10 +668,10 @@ TEST(ShellPrograms, EachEnvironmentEndsAsTheReadmeSays)
 	std::vector<Case> const cases = {
 		{"no display, no flags", {"--screenshot", "120"}, noDisplay, 0, nullptr},
 		{"no display, --window", {"--window"}, noDisplay, 1, ": no window: "},
-		{"a display that refuses connections", {}, {"DISPLAY=:" + std::to_string(display), "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER="}, 1,
+		{"a display that refuses connections", {}, {"DISPLAY=" + refusing, "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER="}, 1,
 			": no window: "},
 		{"a display that refuses connections, --headless", {"--headless", "--screenshot", "120"},
-			{"DISPLAY=:" + std::to_string(display), "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER="}, 0, nullptr},
+			{"DISPLAY=" + refusing, "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER="}, 0, nullptr},
 		{"a video driver SDL does not have", {}, {"DISPLAY=", "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER=nosuchdriver"}, 1,
 			": no window: SDL video could not start: "},
 		{"--headless with --window", {"--headless", "--window"}, noDisplay, 2, "--headless and --window: one or the other"},
@@ -558,5 +735,5 @@ TEST(ShellPrograms, EachEnvironmentEndsAsTheReadmeSays)
 		}
 		std::cout << "[ figures  ] " << row.name << ": " << row.seconds << " s\n";
 	}
-	std::filesystem::remove(refusing);
+	close(port);
 }

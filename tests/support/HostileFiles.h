@@ -76,25 +76,29 @@ inline unsigned fileType(std::string const& path)
 /** Makes a socket file at path (bound, then closed: nobody listens). */
 inline bool makeSocket(std::string const& path)
 {
-	// A socket's address is short (108 bytes): bound at a short name, then moved.
-	char pattern[] = "/tmp/sockXXXXXX";
-	int const fd = mkstemp(pattern);
-	if (fd < 0)
+	// A socket's address is short (108 bytes): a long path is bound through
+	// its folder's descriptor, /proc/self/fd/<n>/<name>, so that nothing is
+	// made outside the folder.
+	std::string const slash = path.find('/') == std::string::npos ? "./" + path : path;
+	size_t const cut = slash.rfind('/');
+	std::string const folder = cut == 0 ? "/" : slash.substr(0, cut);
+	int const dir = open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+	if (dir < 0)
 		return false;
-	close(fd);
-	unlink(pattern);
-	int const sock = socket(AF_UNIX, SOCK_STREAM, 0);
-	if (sock < 0)
-		return false;
-	sockaddr_un address = {};
-	address.sun_family = AF_UNIX;
-	std::strncpy(address.sun_path, pattern, sizeof(address.sun_path) - 1);
-	bool const bound = bind(sock, reinterpret_cast<sockaddr const*>(&address), sizeof(address)) == 0;
-	close(sock);
-	if (bound && std::rename(pattern, path.c_str()) == 0)
-		return true;
-	unlink(pattern);
-	return false;
+	std::string const name = slash.size() < sizeof(sockaddr_un::sun_path) ? slash
+		: "/proc/self/fd/" + std::to_string(dir) + "/" + slash.substr(cut + 1);
+	int const sock = name.size() < sizeof(sockaddr_un::sun_path) ? socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0) : -1;
+	bool bound = false;
+	if (sock >= 0)
+	{
+		sockaddr_un address = {};
+		address.sun_family = AF_UNIX;
+		std::strncpy(address.sun_path, name.c_str(), sizeof(address.sun_path) - 1);
+		bound = bind(sock, reinterpret_cast<sockaddr const*>(&address), sizeof(address)) == 0;
+		close(sock);
+	}
+	close(dir);
+	return bound;
 }
 
 /**

@@ -5,6 +5,7 @@
 #include "ShellOptions.h"
 #include "StartReport.h"
 #include "StopSignals.h"
+#include <io/detail/detail.h>
 #include <lang/Debug.h>
 #include <lang/Throwable.h>
 #include <cerrno>
@@ -40,6 +41,8 @@ std::string soundFileProblem(std::string const& path)
 
 int runShell(int argc, char** argv, ConfigureHook configure, InitHook init)
 {
+	// Before any thread or library reads the environment: no relative home.
+	io::detail::settleHomeVariables();
 	StartReport::shellStarts();
 	std::string const program = argc > 0 && argv[0] ? argv[0] : "shell";
 	ShellOptions options;

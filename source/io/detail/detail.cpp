@@ -2,6 +2,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <mutex>
+#include <vector>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -67,17 +69,50 @@ std::string applicationFolderName()
 	return app;
 }
 
-/** $<variable>/<app> when the variable holds an absolute path, else ~/<fallback>/<app>, else ".". Under the lock. */
+/** The home folder the password database gives the process's user; empty when it gives none or not an absolute path. */
+std::string passwordDatabaseHome()
+{
+	long const suggested = sysconf(_SC_GETPW_R_SIZE_MAX);
+	std::vector<char> buffer(suggested > 0 ? static_cast<size_t>(suggested) : 4096);
+	for (;;)
+	{
+		struct passwd entry;
+		struct passwd* found = nullptr;
+		int const error = getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found);
+		if (error == ERANGE && buffer.size() < (1u << 20))
+		{
+			buffer.resize(buffer.size() * 2);
+			continue;
+		}
+		if (error != 0 || !found || !found->pw_dir || found->pw_dir[0] != '/')
+			return std::string();
+		return found->pw_dir;
+	}
+}
+
+/** The value of the environment variable when it is an absolute path, else empty. */
+std::string absoluteVariable(char const* variable)
+{
+	char const* value = getenv(variable);
+	return value && value[0] == '/' ? std::string(value) : std::string();
+}
+
+
+/** $<variable> when it holds an absolute path, else <home>/<fallback>, else empty. */
+std::string userBase(char const* variable, char const* fallback)
+{
+	std::string const named = absoluteVariable(variable);
+	if (!named.empty())
+		return named;
+	std::string const home = homeFolder();
+	return home.empty() ? home : home + "/" + fallback;
+}
+
+/** $<variable>/<app> when the variable holds an absolute path, else <home>/<fallback>/<app>, else empty. Under the lock. */
 std::string userFolder(char const* variable, char const* fallback)
 {
-	std::string app = applicationFolderName();
-	char const* xdg = getenv(variable);
-	if (xdg && *xdg == '/')
-		return std::string(xdg) + "/" + app;
-	char const* home = getenv("HOME");
-	if (home && *home)
-		return std::string(home) + "/" + fallback + "/" + app;
-	return ".";
+	std::string const base = userBase(variable, fallback);
+	return base.empty() ? base : base + "/" + applicationFolderName();
 }
 
 std::string defaultAppdataPath()
@@ -86,6 +121,38 @@ std::string defaultAppdataPath()
 }
 
 } // namespace
+
+std::string homeFolder()
+{
+	std::string const home = absoluteVariable("HOME");
+	return home.empty() ? passwordDatabaseHome() : home;
+}
+
+std::string dataHome()
+{
+	return userBase("XDG_DATA_HOME", ".local/share");
+}
+
+void settleHomeVariables()
+{
+	for (char const* variable : {"XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_CONFIG_HOME", "XDG_STATE_HOME", "XDG_RUNTIME_DIR"})
+		if (getenv(variable) && absoluteVariable(variable).empty())
+			unsetenv(variable);
+	if (absoluteVariable("HOME").empty())
+	{
+		std::string const home = passwordDatabaseHome();
+		if (home.empty())
+			unsetenv("HOME");
+		else
+			setenv("HOME", home.c_str(), 1);
+	}
+}
+
+std::string noHomeReason()
+{
+	return "neither XDG_DATA_HOME nor HOME is an absolute path, and the password database has no home for user " +
+		std::to_string(getuid());
+}
 
 void setBundlePath(std::string const& path)
 {

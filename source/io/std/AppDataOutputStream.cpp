@@ -40,6 +40,8 @@ std::string preparedPath(std::string const& name)
 		lang::throwError(IOException(lang::Format("{0} is not written: {1}",
 			detail::constructPath(detail::appdataPath(), name), stopped)));
 	std::string folder = detail::appdataPath();
+	if (folder.empty())
+		lang::throwError(IOException(lang::Format("{0} is not written: there is no save folder: {1}", name, detail::noHomeReason())));
 	detail::makeFolders(folder);
 	return detail::constructPath(folder, name);
 }

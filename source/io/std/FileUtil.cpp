@@ -20,6 +20,8 @@ std::string shortPath(std::string const& path)
 
 std::string constructPath(std::string const& base, std::string const& name)
 {
+	if (base.empty())
+		return std::string();
 	std::string n = name;
 	if (!n.empty() && n[0] == '/')
 		n.erase(0, 1);

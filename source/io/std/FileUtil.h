@@ -11,7 +11,13 @@ namespace detail
 /** path for messages: longer than 128 characters it is "... " and its last 124. */
 std::string shortPath(std::string const& path);
 
-/** The full path of name in folder base (one leading "/" of name ignored), normalised. */
+/**
+ * The full path of name in folder base (one leading "/" of name ignored),
+ * normalised. An empty base is no folder (the app-data folder of a user
+ * without a home): the path is empty too, which names no file, so that
+ * opening, reading, renaming or removing it fails (ENOENT) and nothing lands
+ * in the current folder.
+ */
 std::string constructPath(std::string const& base, std::string const& name);
 
 /** The errno value error for messages: "<number> (<the system's text>)", as "2 (No such file or directory)". */

@@ -127,6 +127,10 @@ void makeFoldersWithin(std::string const& root, std::string const& folder)
 		return IOException(lang::Format("Cannot make the folder {0}: it is {1}, not a folder", at.string(), kind.empty() ? "a file" : kind));
 	};
 	std::filesystem::path const parts = std::filesystem::path(folder).relative_path();
+	// No root (the app-data folder of a user without a home) is no folder,
+	// never the current one.
+	if (root.empty())
+		throw IOException(lang::Format("Cannot make the folder {0}: there is no folder to make it in", parts.string()));
 	for (std::filesystem::path const& part : parts)
 		if (part == "..")
 			throw IOException(lang::Format("Cannot make the folder {0}: it leaves {1}", (std::filesystem::path(root) / parts).string(), root));

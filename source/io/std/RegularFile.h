@@ -47,10 +47,11 @@ int openRegularFileThroughLinks(std::string const& path, std::string& kind);
  * there yet, one by one and never through a link: each part that is there
  * must be a folder itself (not a link to one), and no part may be "..", so
  * that nothing is made or reached outside root. root itself is taken as it
- * is.
+ * is; an empty root is no folder (see detail::constructPath).
  * @exception IOException "Cannot make the folder <path>: it is <kind>, not a
  *            folder" ("a link", see notRegularKind), "...: it leaves <root>",
- *            or with the system's reason.
+ *            "...: there is no folder to make it in" (an empty root), or with
+ *            the system's reason.
  */
 void makeFoldersWithin(std::string const& root, std::string const& folder);
 

@@ -173,7 +173,9 @@ TEST(SaveFolderFiles, SavingSetsAsideWhatIsNotARegularFile)
 		EXPECT_EQ(test::hostileType(kind), test::fileType(row.path + ".bad"));
 		EXPECT_EQ(before, row.outsideNames());
 		if (kind == test::Hostile::LinkToFile)
+		{
 			EXPECT_EQ(outsideText, row.folder.read("outside/save.lua-target"));
+		}
 	}
 }
 

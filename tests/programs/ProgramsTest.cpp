@@ -8,6 +8,7 @@
 #include <support/ChildProcess.h>
 #include <support/DataFiles.h>
 #include <support/FolderSnapshot.h>
+#include <support/HostileFiles.h>
 #include <support/TempFolder.h>
 #include <support/UsableCores.h>
 #include <support/VideoClip.h>
@@ -101,6 +102,22 @@ std::vector<std::string> linesOf(std::string const& text)
 		at = end + 1;
 	}
 	return lines;
+}
+
+/**
+ * The lines of a game's output that report a fault with file (a path below
+ * the data folder, "data_ipad/levels/meadow.lua"): the engine's lines, and
+ * those of the sample's own lines that name the file as the game maker
+ * knows it ("levels/meadow.lua"), as its start check does.
+ */
+std::vector<std::string> faultLines(std::string const& output, std::string const& file)
+{
+	std::string const named = file.substr(file.find('/') + 1);
+	std::vector<std::string> faults;
+	for (std::string const& line : linesOf(output))
+		if (line.rfind("Lantern Drift: ", 0) != 0 || line.find(named) != std::string::npos)
+			faults.push_back(line);
+	return faults;
 }
 
 /** Runs rows(i) for i below count in lanes, as many as the test may use. */
@@ -509,11 +526,9 @@ TEST(GameProgram, AShippedFileThatIsNotAFileEndsTheStartInOneLine)
 		Finished const& run = runs[i];
 		SCOPED_TRACE(std::string(c.file) + " as " + test::describe(c.hostile));
 		EXPECT_EQ(1, run.status) << run.output;
-		// The sample game's own lines aside, one line: the file and what it is.
-		std::vector<std::string> faults;
-		for (std::string const& line : linesOf(run.output))
-			if (line.rfind("Lantern Drift: ", 0) != 0)
-				faults.push_back(line);
+		// The sample game's own lines aside, one line: the file and what it is
+		// (the engine's, or the sample's start check naming the level).
+		std::vector<std::string> const faults = faultLines(run.output, c.file);
 		ASSERT_EQ(1u, faults.size()) << run.output;
 		EXPECT_NE(std::string::npos, faults[0].find(std::string("/data/") + c.file + ": it is " + c.kind + ", not a regular file"))
 			<< run.output;
@@ -541,7 +556,8 @@ TEST(GameProgram, ScriptAndLevelErrorsNameTheFileInTheDataFolderInFull)
 	};
 	std::vector<Case> const cases = {
 		{"a level that does not compile", level, "filename = 'meadow'\nobjects = {\n\tx = = 1,\n}\n", "levels/meadow.lua:3: ", false},
-		{"a level that fails while running", level, "filename = 'meadow'\n\nobjects = nothing.here\n", "levels/meadow.lua:3: ", true},
+		// The sample's start check reads the level: its one line names it.
+		{"a level that fails while running", level, "filename = 'meadow'\n\nobjects = nothing.here\n", "levels/meadow.lua:3: ", false},
 		{"game logic that does not compile", logic, handlers + "function update(dt, rawDt)\n\tx = = 1\nend\n",
 			"scripts_common/gamelogic.lua:9: ", false},
 		{"game logic that fails while running", logic, handlers + "function update(dt, rawDt)\n\tlocal frame = nil\n\tframe.number = 1\nend\n",
@@ -565,10 +581,7 @@ TEST(GameProgram, ScriptAndLevelErrorsNameTheFileInTheDataFolderInFull)
 		Finished const& run = runs[i];
 		SCOPED_TRACE(c.what);
 		EXPECT_EQ(1, run.status) << run.output;
-		std::vector<std::string> faults;
-		for (std::string const& line : linesOf(run.output))
-			if (line.rfind("Lantern Drift: ", 0) != 0)
-				faults.push_back(line);
+		std::vector<std::string> const faults = faultLines(run.output, c.file);
 		auto const line = std::find_if(faults.begin(), faults.end(), [&](std::string const& f) { return f.find(c.where) != std::string::npos; });
 		ASSERT_NE(faults.end(), line) << run.output;
 		EXPECT_EQ(std::string::npos, line->find(std::string("...") + c.where)) << "the name is cut\n" << run.output;

@@ -519,8 +519,15 @@ end
 -- level's table when it could be read.
 local function checkLevel(problems, name)
 	local file = levelPath .. "/" .. name .. ".lua"
-	if not _G.pcall(checkForLuaFile, file) then
-		problems[#problems + 1] = format("%s: not in the data folder: a level of LEVELS must be packed (shipped_files of data/CMakeLists.txt)", file)
+	local found, why = _G.pcall(checkForLuaFile, file)
+	if not found then
+		why = _G.tostring(why):match("^[^\n]*")
+		if why:find("No such file", 1, true) then
+			problems[#problems + 1] = format("%s: not in the data folder: a level of LEVELS must be packed (shipped_files of data/CMakeLists.txt)", file)
+		else
+			-- There, but not a file to read (a FIFO, a folder, a link to nothing...).
+			problems[#problems + 1] = format("%s: cannot be opened: %s", file, why)
+		end
 		return nil
 	end
 	local holder = {}

@@ -13,6 +13,8 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -216,11 +218,36 @@ TEST(GameProgram, HeadlessSoundFollowsTheGamesClock)
 		ASSERT_EQ(0, run.status) << run.output;
 		wave[i] = readFile(file);
 	}
-	// 150 ticks of 16667 us at 44.1 kHz, 16-bit stereo, after the header.
-	EXPECT_EQ(size_t(44 + 4 * (150LL * 16667 * 44100 / 1000000)), wave[0].size());
+	// 150 ticks of 1/60 s at 44.1 kHz, 16-bit stereo, after the header.
+	EXPECT_EQ(size_t(44 + 4 * (150 * 44100 / 60)), wave[0].size());
 	EXPECT_TRUE(wave[0] == wave[1]) << "the two runs' sound differs";
 	// The launch at tick 60 is heard.
 	EXPECT_NE(std::string::npos, wave[0].find_first_not_of('\0', 44)) << "silent";
+}
+
+// The README's scripted run (scripts/run.sh): its 1200 frames are 20 s of
+// sound to the frame, and the mix leaves headroom: no sample at full scale.
+TEST(GameProgram, TheScriptedRunsSoundLastsItsFramesAndLeavesHeadroom)
+{
+	test::TempFolder folder;
+	std::string const file = folder / "game-audio.wav";
+	Finished const run = runIn(folder.path(),
+		{GAME_PROGRAM, "--headless", "--frames", "1200", "--events", std::string(ENGINE_GAME_DATA) + "/play-level1.events", "--sound", file,
+			"--data", ENGINE_BUNDLE_DIR, "--save-dir", folder / "saves"},
+		gameEnvironment(folder));
+	ASSERT_EQ(0, run.status) << run.output;
+	std::string const wave = readFile(file);
+	ASSERT_EQ(size_t(44 + 4 * 882000), wave.size());
+	int loudest = 0;
+	int atFullScale = 0;
+	for (size_t at = 44; at + 1 < wave.size(); at += 2)
+	{
+		int const sample = int16_t(uint16_t(uint8_t(wave[at]) | (uint8_t(wave[at + 1]) << 8)));
+		loudest = std::max(loudest, std::abs(sample));
+		atFullScale += sample >= 32767 || sample <= -32767;
+	}
+	EXPECT_EQ(0, atFullScale) << "loudest " << loudest;
+	EXPECT_GT(loudest, 1000) << "nearly silent";
 }
 
 // A shipped video is found in the data folder whatever the working folder:

@@ -225,6 +225,53 @@ TEST(GameProgram, HeadlessSoundFollowsTheGamesClock)
 	EXPECT_NE(std::string::npos, wave[0].find_first_not_of('\0', 44)) << "silent";
 }
 
+// A sheet or font description whose image or rectangles do not fit fails
+// the pack step with one line naming the description's line; nothing is
+// written. The image is the sample's menu sheet, 128 x 64.
+TEST(Datagen, ADescriptionThatDoesNotFitItsImageFailsNamingTheLine)
+{
+	struct Case
+	{
+		char const* kind;
+		std::string description;
+		std::string line;
+	} const cases[] = {
+		{"sheet", "image menu.png 128 64\nsprite whole 0 0 128 64 0 0\n", ""},
+		{"sheet", "image menu.png\n", "d.txt:1: \"image\" takes the image file and its width and height in pixels"},
+		{"sheet", "image menu.png 128\n", "d.txt:1: \"image\" takes the image file and its width and height in pixels"},
+		{"sheet", "image none.png 16 16\n", "{folder}/none.png: cannot be read as an image: "},
+		{"sheet", "image d.txt 16 16\n", "{folder}/d.txt: cannot be read as an image: "},
+		{"sheet", "image menu.png 64 64\n", "d.txt:1: image menu.png is 128 x 64 pixels, not the 64 x 64 this line gives"},
+		{"sheet", "image menu.png 128 64\nsprite wide 1 0 128 64 0 0\n",
+			"d.txt:2: sprite wide (x 1, y 0, 128 x 64) does not lie inside menu.png (128 x 64)"},
+		{"sheet", "layout old\nimage menu.png 128 64\n# below\nsprite low 0 60 8 8 0 0\n",
+			"d.txt:4: sprite low (x 0, y 60, 8 x 8) does not lie inside menu.png (128 x 64)"},
+		{"font", "image menu.png\nglyph 'A' 0 0 8 8 6\n", ""},
+		{"font", "image menu.png\nglyph 'A' 124 0 8 8 6\n", "d.txt:2: glyph 65 (x 124, y 0, 8 x 8) does not lie inside menu.png (128 x 64)"},
+	};
+	for (Case const& c : cases)
+	{
+		SCOPED_TRACE(c.description);
+		test::TempFolder folder;
+		folder.write("menu.png", readFile(std::string(ENGINE_GAME_DATA) + "/sprites/menu.png"));
+		folder.write("d.txt", c.description);
+		Finished const run = runIn(folder.path(), {DATAGEN_PROGRAM, c.kind, "d.txt", "out.dat"}, {"ENGINE_VERBOSE="});
+		if (c.line.empty())
+		{
+			EXPECT_EQ(0, run.status) << run.output;
+			EXPECT_TRUE(std::filesystem::exists(folder / "out.dat"));
+			continue;
+		}
+		std::string line = c.line;
+		if (size_t const at = line.find("{folder}/"); at != std::string::npos)
+			line.erase(at, 9);
+		EXPECT_EQ(1, run.status);
+		EXPECT_EQ(0u, run.output.find("datagen: " + line)) << run.output;
+		EXPECT_EQ(1, std::count(run.output.begin(), run.output.end(), '\n')) << run.output;
+		EXPECT_FALSE(std::filesystem::exists(folder / "out.dat"));
+	}
+}
+
 // The README's scripted run (scripts/run.sh): its 1200 frames are 20 s of
 // sound to the frame, and the mix leaves headroom: no sample at full scale.
 TEST(GameProgram, TheScriptedRunsSoundLastsItsFramesAndLeavesHeadroom)

@@ -18,9 +18,16 @@ struct StreamFree
 	void operator()(SDL_AudioStream* stream) const { SDL_FreeAudioStream(stream); }
 };
 
+// The rates a clip may have: a sound below 1 kHz or above 384 kHz is no
+// sound the game plays, and the bounds keep the converted size within 384
+// times the file's.
+int const MIN_RATE = 1000;
+int const MAX_RATE = 384000;
+
 [[noreturn]] void fail(std::string const& name, AudioConfiguration const& from, int rate, std::string const& why)
 {
-	lang::throwError(lang::Exception(lang::Format("Cannot convert {0} from {1} Hz to {2} Hz: {3}", name, from.sampleRate, rate, why)));
+	lang::throwError(
+		lang::Exception(lang::Format("Cannot convert {0} from {1} Hz to {2} Hz: {3}", name, std::to_string(from.sampleRate), std::to_string(rate), why)));
 }
 
 } // namespace
@@ -29,7 +36,7 @@ std::vector<char> Resampler::convert(std::vector<char> const& data, AudioConfigu
 {
 	if ((from.channels != 1 && from.channels != 2) || (from.bitsPerSample != 8 && from.bitsPerSample != 16))
 		fail(name, from, rate, "unsupported sample layout");
-	if (from.sampleRate < 1 || rate < 1)
+	if (from.sampleRate < MIN_RATE || from.sampleRate > MAX_RATE || rate < MIN_RATE || rate > MAX_RATE)
 		fail(name, from, rate, "no such rate");
 	size_t const frame = size_t(from.channels * from.bitsPerSample / 8);
 	size_t const bytes = data.size() - data.size() % frame;
@@ -48,6 +55,8 @@ std::vector<char> Resampler::convert(std::vector<char> const& data, AudioConfigu
 	// output is cut to the clip's own length at the new rate.
 	size_t const frames = bytes / frame;
 	size_t const wanted = size_t((static_cast<unsigned long long>(frames) * unsigned(rate)) / unsigned(from.sampleRate));
+	if (wanted > size_t(INT_MAX) / frame)
+		fail(name, from, rate, "the clip is too long");
 	std::vector<char> const silence(size_t(std::max(from.sampleRate / 10, 1024)) * frame, static_cast<char>(from.bitsPerSample == 8 ? 0x80 : 0));
 	if ((bytes > 0 && SDL_AudioStreamPut(stream.get(), data.data(), static_cast<int>(bytes)) != 0) ||
 		SDL_AudioStreamPut(stream.get(), silence.data(), static_cast<int>(silence.size())) != 0 || SDL_AudioStreamFlush(stream.get()) != 0)

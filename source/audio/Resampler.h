@@ -26,8 +26,10 @@ namespace Resampler
  * is.
  * @param name Names the clip in the messages.
  * @exception lang::Exception "Cannot convert {name} from {from} Hz to {rate}
- *            Hz: {why}" for another layout, a rate below 1, or when SDL
- *            fails (its message).
+ *            Hz: {why}" for another layout ("unsupported sample layout"), a
+ *            rate outside 1,000 to 384,000 Hz ("no such rate"), a result
+ *            past 2 GiB ("the clip is too long"), or when SDL fails (its
+ *            message).
  */
 std::vector<char> convert(std::vector<char> const& data, AudioConfiguration const& from, int rate, std::string const& name);
 

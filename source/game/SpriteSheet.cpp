@@ -48,7 +48,7 @@ void SpriteSheet::readBody(gr::Context* context, ChunkFile const& file, ChunkRea
 		// would have every sprite cut from the wrong pixels.
 		int const width = in.readShort();
 		int const height = in.readShort();
-		if (m_image->width() != width || m_image->height() != height)
+		if (m_image && (m_image->width() != width || m_image->height() != height))
 		{
 			std::string const sizes = std::to_string(m_image->width()) + " x " + std::to_string(m_image->height()) + " pixels, the sheet says " +
 				std::to_string(width) + " x " + std::to_string(height);

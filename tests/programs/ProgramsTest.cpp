@@ -239,8 +239,8 @@ TEST(Datagen, ADescriptionThatDoesNotFitItsImageFailsNamingTheLine)
 		{"sheet", "image menu.png 128 64\nsprite whole 0 0 128 64 0 0\n", ""},
 		{"sheet", "image menu.png\n", "d.txt:1: \"image\" takes the image file and its width and height in pixels"},
 		{"sheet", "image menu.png 128\n", "d.txt:1: \"image\" takes the image file and its width and height in pixels"},
-		{"sheet", "image none.png 16 16\n", "{folder}/none.png: cannot be read as an image: "},
-		{"sheet", "image d.txt 16 16\n", "{folder}/d.txt: cannot be read as an image: "},
+		{"sheet", "image none.png 16 16\n", "none.png: cannot be read as an image: "},
+		{"sheet", "image d.txt 16 16\n", "d.txt: cannot be read as an image: "},
 		{"sheet", "image menu.png 64 64\n", "d.txt:1: image menu.png is 128 x 64 pixels, not the 64 x 64 this line gives"},
 		{"sheet", "image menu.png 128 64\nsprite wide 1 0 128 64 0 0\n",
 			"d.txt:2: sprite wide (x 1, y 0, 128 x 64) does not lie inside menu.png (128 x 64)"},
@@ -262,11 +262,8 @@ TEST(Datagen, ADescriptionThatDoesNotFitItsImageFailsNamingTheLine)
 			EXPECT_TRUE(std::filesystem::exists(folder / "out.dat"));
 			continue;
 		}
-		std::string line = c.line;
-		if (size_t const at = line.find("{folder}/"); at != std::string::npos)
-			line.erase(at, 9);
 		EXPECT_EQ(1, run.status);
-		EXPECT_EQ(0u, run.output.find("datagen: " + line)) << run.output;
+		EXPECT_EQ(0u, run.output.find("datagen: " + c.line)) << run.output;
 		EXPECT_EQ(1, std::count(run.output.begin(), run.output.end(), '\n')) << run.output;
 		EXPECT_FALSE(std::filesystem::exists(folder / "out.dat"));
 	}

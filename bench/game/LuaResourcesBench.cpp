@@ -56,6 +56,8 @@ struct Scripts
 		folder.write("BASIC.dat", set.bytes());
 		io::detail::setBundlePath(folder.path());
 
+		// An image that holds every rectangle, as the pack step makes sure.
+		context->setImageSize("sheet.png", 256, 256);
 		res = new game::LuaResources(lua, context);
 		run("res.createSpriteSheet('sheet.dat') res.createTextGroupSet('BASIC.dat') res.loadLocale('BASIC', 'en_EN')\n" + tables +
 			"function resStrings(n) local s for i = 1, n do s = res.getString('BASIC', keys[i % 100 + 1]) end return s end\n"

@@ -53,6 +53,8 @@ void BM_SheetLoad(benchmark::State& state)
 {
 	SheetFile file;
 	lang::Ptr<test::FakeContext> ctx = new test::FakeContext();
+	// An image that holds every rectangle, as the pack step makes sure.
+	ctx->setImageSize("sheet.png", 1024, 1024);
 	for (auto _ : state)
 	{
 		lang::Ptr<game::SpriteSheet> sheet = new game::SpriteSheet(ctx, "sheet.dat");

@@ -81,7 +81,8 @@ def write_sheet(canvas, name, title, sprites):
     canvas.save(os.path.join(HERE, "sprites", name + ".png"))
     with open(os.path.join(HERE, "sprites", name + ".sheet"), "w") as f:
         f.write("# %s, drawn by data/game/draw.py.\n" % title)
-        f.write("image %s.png\n" % name)
+        f.write("# image <file> <width> <height>: the size the image must have\n")
+        f.write("image %s.png %d %d\n" % (name, canvas.width, canvas.height))
         f.write("# sprite <name> <x> <y> <width> <height> <pivotX> <pivotY>\n")
         for s in sprites:
             f.write("sprite %s %d %d %d %d %d %d\n" % s)

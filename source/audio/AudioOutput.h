@@ -67,6 +67,9 @@ public:
 	/** Whether the output is started (any thread). */
 	bool isStarted() const;
 
+	/** The layout the output mixes in (any thread). */
+	AudioConfiguration const& config() const;
+
 private:
 	lang::Ptr<AudioOutputImpl> m_impl;
 

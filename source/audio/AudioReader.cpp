@@ -1,6 +1,7 @@
 #include "AudioReader.h"
 #include "Mp3Decoder.h"
 #include <io/IOException.h>
+#include <lang/Debug.h>
 #include <lang/Exception.h>
 #include <algorithm>
 #include <cstring>
@@ -137,6 +138,8 @@ void AudioReader::readWavHeader()
 				lang::throwError(io::IOException(lang::Format("Missing fmt chunk before data chunk in wav file {0}", name)));
 			m_dataOffset = static_cast<int>(pos);
 			m_dataSize = static_cast<int>(std::min<long long>(size, total - pos));
+			if (size > total - pos)
+				reportShortData(name, size);
 			return;
 		}
 		else
@@ -158,6 +161,22 @@ void AudioReader::readWavHeader()
 	}
 	// No data chunk: the header keeps what it read, with no data.
 	m_dataSize = 0;
+}
+
+void AudioReader::reportShortData(std::string const& name, unsigned declared)
+{
+	// What is there plays, to its last whole frame.
+	int const frame = m_channels * m_bitsPerSample / 8;
+	m_dataSize -= m_dataSize % frame;
+	long long const perSecond = static_cast<long long>(m_sampleRate) * frame;
+	auto length = [&](long long bytes) {
+		std::string s = std::to_string(bytes) + " bytes";
+		if (perSecond > 0)
+			s += " (" + std::to_string((bytes * 1000 + perSecond / 2) / perSecond) + " ms)";
+		return s;
+	};
+	lang::Debug::printf("%s: the data chunk says %s, the file holds %s: playing what is there\n", name.c_str(), length(declared).c_str(),
+		length(m_dataSize).c_str());
 }
 
 void AudioReader::readMp3Header()

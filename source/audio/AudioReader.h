@@ -23,6 +23,9 @@ class AudioReader : public lang::Object
 public:
 	/**
 	 * Reads the header of a WAV (io::FILEFORMAT_WAV) or MP3 (io::FILEFORMAT_MP3) stream.
+	 * A WAV whose data chunk is shorter in the file than its header says
+	 * plays what is there (whole frames), and one line names the stream and
+	 * both lengths.
 	 * @exception io::IOException "Unsupported audio file format while reading {0}"
 	 *            for another format, or the header's fault, naming the stream.
 	 */
@@ -90,6 +93,8 @@ private:
 	void readRawHeader(AudioConfiguration const& config);
 	void readWavHeader();
 	void readMp3Header();
+	/** Cuts the data to whole frames and prints one line naming the file and both lengths. */
+	void reportShortData(std::string const& name, unsigned declared);
 	int readPcm(void* buffer, int offset, int bytes);
 
 	AudioReader(AudioReader const&) = delete;

@@ -9,7 +9,7 @@ namespace
 {
 
 bool s_running = false;
-int64_t s_now = 0;
+lang::ExactTime s_now;
 std::string s_waveFile;
 std::vector<SoundClock::Listener*> s_listeners;
 
@@ -19,7 +19,7 @@ void SoundClock::start(std::string const& waveFile)
 {
 	stop();
 	s_running = true;
-	s_now = 0;
+	s_now = lang::ExactTime();
 	s_waveFile = waveFile;
 }
 
@@ -32,7 +32,7 @@ void SoundClock::stop()
 	s_listeners.clear();
 	for (Listener* listener : told)
 		listener->soundClockStopped();
-	s_now = 0;
+	s_now = lang::ExactTime();
 	s_waveFile.clear();
 }
 
@@ -42,6 +42,11 @@ bool SoundClock::running()
 }
 
 int64_t SoundClock::now()
+{
+	return s_now.micros();
+}
+
+lang::ExactTime SoundClock::time()
 {
 	return s_now;
 }
@@ -53,9 +58,14 @@ std::string SoundClock::waveFile()
 
 void SoundClock::advance(int64_t micros)
 {
-	if (!s_running || micros <= 0)
+	advance(micros, 1000000);
+}
+
+void SoundClock::advance(int64_t count, int64_t perSecond)
+{
+	if (!s_running || count <= 0 || perSecond < 1)
 		return;
-	s_now += micros;
+	s_now.add(count, perSecond);
 	// A listener may remove itself (or another) while told: tell a copy,
 	// skipping the ones gone.
 	std::vector<Listener*> const told = s_listeners;

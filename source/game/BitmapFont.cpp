@@ -36,14 +36,15 @@ BitmapFont::BitmapFont(gr::Context* context, std::string const& path) :
 	m_leading(0)
 {
 	ChunkFile file(path);
-	file.readBodies(chunkTag("FONT"), [&](ChunkReader& in) { readBody(context, file, in); });
+	file.readBodies(chunkTag("FONT"), 1, [&](ChunkReader& in, int) { readBody(context, file, in); });
 }
 
 BitmapFont::~BitmapFont() {}
 
 void BitmapFont::readBody(gr::Context* context, ChunkFile const& file, ChunkReader& in)
 {
-	lang::Ptr<gr::Image> image = context->createImagefromBundle(file.imagePath(in.readUTF()));
+	std::string const imagePath = file.imagePath(in.readUTF());
+	lang::Ptr<gr::Image> image = context->createImagefromBundle(imagePath);
 	m_sheet = new SpriteSheet(image);
 	m_leading = in.readShort();
 	m_tracking = in.readShort();
@@ -58,6 +59,8 @@ void BitmapFont::readBody(gr::Context* context, ChunkFile const& file, ChunkRead
 		int const baseline = in.readShort();
 		char name[8];
 		std::snprintf(name, sizeof(name), "%u", unsigned(code));
+		if (!SpriteSheet::fitsImage(image, file.name(), imagePath, std::string("glyph ") + name, x, y, width, height))
+			continue;
 		Sprite* const sprite = m_sheet->createSprite(name, x, y, width, height, 0, baseline);
 		// The sprite keeps the values cut to 16 bits; measure what it keeps.
 		m_maxAscending = std::max(m_maxAscending, sprite->getPivotY());

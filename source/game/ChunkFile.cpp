@@ -65,19 +65,22 @@ ChunkReader ChunkFile::throughEnd(ChunkReader const& body)
 	return ChunkReader(from, m_end, m_name);
 }
 
-void ChunkFile::readBodies(int tag, std::function<void(ChunkReader&)> const& readBody)
+void ChunkFile::readBodies(int tag, int newest, std::function<void(ChunkReader&, int version)> const& readBody)
 {
 	ChunkReader body = whole();
 	if (!m_container)
 	{
-		readBody(body);
+		readBody(body, 0);
 		return;
 	}
 	int found = 0;
 	while (nextChunk(found, body))
 	{
-		if (found == tag && body.readShort() == 1)
-			readBody(body);
+		if (found != tag)
+			continue;
+		int const version = body.readShort();
+		if (version >= 1 && version <= newest)
+			readBody(body, version);
 	}
 }
 

@@ -85,12 +85,12 @@ public:
 
 	/**
 	 * Reads the bodies of a file kind that also has an older layout: the
-	 * whole file without the magic, else the body of every chunk of tag
-	 * whose version is 1 (after the version), in file order. Other chunks
-	 * and versions are skipped by their length.
+	 * whole file without the magic (version 0), else the body of every
+	 * chunk of tag whose version is 1 to newest (after the version), in
+	 * file order. Other chunks and versions are skipped by their length.
 	 * @exception io::IOException As nextChunk(), and whatever readBody throws.
 	 */
-	void readBodies(int tag, std::function<void(ChunkReader&)> const& readBody);
+	void readBodies(int tag, int newest, std::function<void(ChunkReader&, int version)> const& readBody);
 
 	/**
 	 * The bundle path of an image named in the file: the name joined to the

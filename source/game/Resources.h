@@ -233,6 +233,9 @@ public:
 	/**
 	 * A clip of the bundle file (format from its suffix) stored under name:
 	 * streamed from the file while it plays, or decoded into memory at once.
+	 * A file at another sample rate than the output's is decoded into
+	 * memory and converted to the output's rate (audio::Resampler), streamed
+	 * or not, so that it plays at its own pitch and length.
 	 * A clip stored under the name before is stopped and replaced.
 	 * @exception lang::Exception "Trying to create audio but no audio output
 	 *            has been created", opening errors, or the reader's errors.

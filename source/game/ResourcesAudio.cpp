@@ -2,13 +2,17 @@
 // the clips stored by name.
 
 #include "Resources.h"
+#include <audio/AudioClipCursor.h>
 #include <audio/AudioReader.h>
 #include <audio/CompositeAudioClip.h>
+#include <audio/Resampler.h>
 #include <io/FileFormat.h>
 #include <io/std/BundleInputStream.h>
 #include <lang/Exception.h>
 #include <lang/Format.h>
+#include <algorithm>
 #include <climits>
+#include <functional>
 #include <vector>
 
 namespace game
@@ -22,32 +26,35 @@ namespace
 	lang::throwError(lang::Exception(lang::Format(message)));
 }
 
-/** The whole PCM data of the reader, holding only the bytes read. */
-std::vector<char> decodeAll(audio::AudioReader& reader)
+/**
+ * The whole PCM data that read(buffer, offset, bytes) gives, holding only
+ * the bytes read; size is the data's size when known, else -1.
+ */
+std::vector<char> decodeAll(int size, std::function<int(char*, int, int)> const& read)
 {
 	std::vector<char> data;
-	if (reader.dataSize() >= 0)
+	if (size >= 0)
 	{
 		// The reader bounds a known size by the bytes its file holds.
-		data.resize(static_cast<size_t>(reader.dataSize()));
-		int const n = data.empty() ? 0 : reader.readData(data.data(), 0, reader.dataSize());
+		data.resize(static_cast<size_t>(size));
+		int const n = data.empty() ? 0 : read(data.data(), 0, size);
 		data.resize(static_cast<size_t>(n > 0 ? n : 0));
 		return data;
 	}
 	int const BLOCK = 4096;
-	size_t size = 0;
+	size_t got = 0;
 	for (;;)
 	{
-		if (size > static_cast<size_t>(INT_MAX - BLOCK))
+		if (got > static_cast<size_t>(INT_MAX - BLOCK))
 			fail("Audio clip too large to decode into memory");
-		if (data.size() < size + BLOCK)
-			data.resize(std::max(2 * data.size(), size + BLOCK));
-		int const n = reader.readData(data.data() + size, static_cast<int>(size), BLOCK);
-		size += static_cast<size_t>(n > 0 ? n : 0);
+		if (data.size() < got + BLOCK)
+			data.resize(std::max(2 * data.size(), got + BLOCK));
+		int const n = read(data.data() + got, static_cast<int>(got), BLOCK);
+		got += static_cast<size_t>(n > 0 ? n : 0);
 		if (n < BLOCK)
 			break;
 	}
-	data.resize(size);
+	data.resize(got);
 	data.shrink_to_fit();
 	return data;
 }
@@ -92,18 +99,37 @@ audio::AudioClip* Resources::createAudio(std::string const& file, std::string co
 		fail("Trying to create audio but no audio output has been created");
 	lang::Ptr<io::InputStream> in = new io::BundleInputStream(filePath(file));
 	io::FileFormat const format = io::guessFileFormat(file);
-	lang::Ptr<audio::AudioClip> clip;
+	int const rate = m_audioOutput->config().sampleRate;
+	std::vector<char> data;
+	audio::AudioConfiguration config{};
 	if (streamed)
 	{
-		clip = new audio::AudioClip(m_audioOutput, in, format);
+		lang::Ptr<audio::AudioClip> clip = new audio::AudioClip(m_audioOutput, in, format);
+		if (clip->sampleRate() == rate)
+			return storeClip(name, clip);
+		// Decoded whole below, as it needs converting.
+		lang::Ptr<audio::AudioClipCursor> cursor = new audio::AudioClipCursor;
+		data = decodeAll(clip->dataSize(), [&](char* buffer, int offset, int bytes) {
+			cursor->bytePos = offset;
+			return clip->getData(buffer, bytes, cursor);
+		});
+		config = audio::AudioConfiguration{clip->channels(), clip->bitsPerSample(), clip->sampleRate()};
 	}
 	else
 	{
 		lang::Ptr<audio::AudioReader> reader = new audio::AudioReader(in, format);
-		std::vector<char> const data = decodeAll(*reader);
-		audio::AudioConfiguration const config{reader->channels(), reader->bitsPerSample(), reader->sampleRate()};
-		clip = new audio::AudioClip(m_audioOutput, data.data(), static_cast<int>(data.size()), config);
+		data = decodeAll(reader->dataSize(), [&](char* buffer, int offset, int bytes) { return reader->readData(buffer, offset, bytes); });
+		config = audio::AudioConfiguration{reader->channels(), reader->bitsPerSample(), reader->sampleRate()};
 	}
+	// The mixer takes a clip sample for sample at the output's rate: one at
+	// another rate is converted here, whole, so that it plays at its own
+	// pitch and length.
+	if (config.sampleRate != rate)
+	{
+		data = audio::Resampler::convert(data, config, rate, in->toString());
+		config.sampleRate = rate;
+	}
+	lang::Ptr<audio::AudioClip> clip = new audio::AudioClip(m_audioOutput, data.data(), static_cast<int>(data.size()), config);
 	return storeClip(name, clip);
 }
 

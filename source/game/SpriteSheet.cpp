@@ -2,6 +2,9 @@
 #include <game/ChunkFile.h>
 #include <game/ChunkReader.h>
 #include <gr/Context.h>
+#include <io/IOException.h>
+#include <lang/Debug.h>
+#include <lang/Exception.h>
 
 namespace game
 {
@@ -15,7 +18,7 @@ SpriteSheet::SpriteSheet(gr::Context* context, std::string const& path)
 	try
 	{
 		ChunkFile file(path);
-		file.readBodies(chunkTag("SPRT"), [&](ChunkReader& in) { readBody(context, file, in); });
+		file.readBodies(chunkTag("SPRT"), 2, [&](ChunkReader& in, int version) { readBody(context, file, in, version); });
 	}
 	catch (...)
 	{
@@ -35,9 +38,23 @@ void SpriteSheet::detachSprites()
 		entry.second->m_sheet = nullptr;
 }
 
-void SpriteSheet::readBody(gr::Context* context, ChunkFile const& file, ChunkReader& in)
+void SpriteSheet::readBody(gr::Context* context, ChunkFile const& file, ChunkReader& in, int version)
 {
-	m_image = context->createImagefromBundle(file.imagePath(in.readUTF()));
+	std::string const imagePath = file.imagePath(in.readUTF());
+	m_image = context->createImagefromBundle(imagePath);
+	if (version >= 2)
+	{
+		// The size the packer measured: an image redrawn at another size
+		// would have every sprite cut from the wrong pixels.
+		int const width = in.readShort();
+		int const height = in.readShort();
+		if (m_image && (m_image->width() != width || m_image->height() != height))
+		{
+			std::string const sizes = std::to_string(m_image->width()) + " x " + std::to_string(m_image->height()) + " pixels, the sheet says " +
+				std::to_string(width) + " x " + std::to_string(height);
+			lang::throwError(io::IOException(lang::Format("Sprite sheet {0}: its image {1} is {2}", file.name(), imagePath, sizes)));
+		}
+	}
 	int const count = in.readCount();
 	std::string name;
 	for (int i = 0; i < count; ++i)
@@ -49,8 +66,21 @@ void SpriteSheet::readBody(gr::Context* context, ChunkFile const& file, ChunkRea
 		int const height = in.readShort();
 		int const pivotX = in.readShort();
 		int const pivotY = in.readShort();
-		createSprite(name, x, y, width, height, pivotX, pivotY);
+		if (fitsImage(m_image, file.name(), imagePath, "sprite " + name, x, y, width, height))
+			createSprite(name, x, y, width, height, pivotX, pivotY);
 	}
+}
+
+bool SpriteSheet::fitsImage(gr::Image const* image, std::string const& file, std::string const& imagePath, std::string const& what,
+	int x, int y, int width, int height)
+{
+	if (!image)
+		return true;
+	if (x >= 0 && y >= 0 && width >= 0 && height >= 0 && x + width <= image->width() && y + height <= image->height())
+		return true;
+	lang::Debug::printf("%s: %s (x %d, y %d, %d x %d) does not lie inside its image %s (%d x %d): not loaded\n", file.c_str(), what.c_str(),
+		x, y, width, height, imagePath.c_str(), image->width(), image->height());
+	return false;
 }
 
 Sprite* SpriteSheet::createSprite(std::string const& name, int x, int y, int width, int height, int pivotX, int pivotY)

@@ -39,10 +39,14 @@ public:
 	 * the older layout without the magic), creates its image from the bundle
 	 * (named relative to the file's folder) and its sprites in file order.
 	 * A later "SPRT" chunk replaces the image and adds or replaces sprites
-	 * by name; sprites it does not replace keep their own image.
+	 * by name; sprites it does not replace keep their own image. A sprite
+	 * whose rectangle leaves the image is refused with one line
+	 * (fitsImage), and a name it would have replaced keeps its sprite.
 	 * @exception io::IOException "Malformed QRX5 file: {0}", "Unexpected end
 	 *            of file in {0}.", "Invalid UTF-8 data in {0}." (the path),
-	 *            or what reading the file or the image raises.
+	 *            "Sprite sheet {0}: its image {1} is {2}" ({2}: "W x H
+	 *            pixels, the sheet says W x H"; "SPRT" version 2 gives the
+	 *            image's size), or what reading the file or the image raises.
 	 */
 	SpriteSheet(gr::Context* context, std::string const& path);
 
@@ -54,6 +58,15 @@ public:
 	 * @return The new sprite.
 	 */
 	Sprite* createSprite(std::string const& name, int x, int y, int width, int height, int pivotX, int pivotY);
+
+	/**
+	 * Whether the rectangle lies inside image (no side negative, no edge past
+	 * the image's width and height); when it does not, prints one line
+	 * naming the data file, what (the sprite), the rectangle and the image.
+	 * A null image takes nothing.
+	 */
+	static bool fitsImage(gr::Image const* image, std::string const& file, std::string const& imagePath, std::string const& what,
+		int x, int y, int width, int height);
 
 	/** The sprite of that name, or null. */
 	Sprite* getSprite(std::string const& name) const;
@@ -71,8 +84,8 @@ private:
 	/** Clears the back pointer of every sprite held. */
 	void detachSprites();
 
-	/** Reads one sheet body (after the version, or the whole old layout). */
-	void readBody(gr::Context* context, ChunkFile const& file, ChunkReader& in);
+	/** Reads one sheet body (after the version, or the whole old layout: version 0). */
+	void readBody(gr::Context* context, ChunkFile const& file, ChunkReader& in, int version);
 
 	SpriteSheet(SpriteSheet const&) = delete;
 	SpriteSheet& operator=(SpriteSheet const&) = delete;

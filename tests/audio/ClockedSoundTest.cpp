@@ -16,13 +16,16 @@ using audio::SoundClock;
 namespace
 {
 
-/** A 60 Hz tick of the headless clock, in microseconds. */
-int64_t const TICK = 16667;
-
-/** Frames of rate in micros, rounded down. */
-int64_t framesAt(int64_t micros, int rate)
+/** Frames of rate in ticks of 1/60 s, rounded down. */
+int64_t framesAt(int64_t ticks, int rate)
 {
-	return micros * rate / 1000000;
+	return ticks * rate / 60;
+}
+
+/** One 60 Hz tick of the headless clock. */
+void tick()
+{
+	SoundClock::advance(1, 60);
 }
 
 std::string readFile(std::string const& path)
@@ -60,7 +63,7 @@ void run(std::string const& path, int ticks, int startTick, int playTick)
 		for (int tick = 0; tick <= ticks; ++tick)
 		{
 			if (tick > 0)
-				SoundClock::advance(TICK);
+				::tick();
 			if (tick == startTick)
 			{
 				output->startOutput();
@@ -83,7 +86,8 @@ TEST(ClockedSound, TheRecordingLastsTheClocksTimeAndEachClipStartsAtItsFrame)
 		{120, 0, 60},   // the output from the start
 		{120, 30, 60},  // an output that starts later: the file still starts at 0
 		{120, 60, 60},  // played in the frame the output starts
-		{1200, 0, 1},   // 20 s of the game's time
+		{1200, 0, 1},   // 20 s of the game's time: 882,000 frames
+		{1201, 0, 1},   // a tick that ends between two frames
 	};
 	for (Case const& c : cases)
 	{
@@ -91,10 +95,48 @@ TEST(ClockedSound, TheRecordingLastsTheClocksTimeAndEachClipStartsAtItsFrame)
 		test::TempFolder folder;
 		run(folder / "clock.wav", c.ticks, c.startTick, c.playTick);
 		std::string const wave = readFile(folder / "clock.wav");
-		ASSERT_EQ(size_t(44 + 4 * framesAt(c.ticks * TICK, 44100)), wave.size());
+		ASSERT_EQ(size_t(44 + 4 * framesAt(c.ticks, 44100)), wave.size());
 		EXPECT_EQ("RIFF", wave.substr(0, 4));
-		EXPECT_EQ(framesAt(c.playTick * TICK, 44100), firstSound(wave));
+		EXPECT_EQ(framesAt(c.playTick, 44100), firstSound(wave));
 	}
+}
+
+TEST(ClockedSound, TheClockIsExactAtAnyLength)
+{
+	// 72,000 ticks of 1/60 s are 20 minutes, to the microsecond and the frame.
+	struct Case
+	{
+		int ticks;
+		int64_t micros, frames44100, frames48000;
+	} const cases[] = {
+		{1, 16666, 735, 800},
+		{60, 1000000, 44100, 48000},
+		{600, 10000000, 441000, 480000},
+		{1200, 20000000, 882000, 960000},
+		{72000, 1200000000, 52920000, 57600000},
+	};
+	for (Case const& c : cases)
+	{
+		SCOPED_TRACE(testing::Message() << c.ticks << " ticks");
+		SoundClock::start("");
+		for (int i = 0; i < c.ticks; ++i)
+			tick();
+		EXPECT_EQ(c.micros, SoundClock::now());
+		EXPECT_EQ(c.frames44100, SoundClock::time().periods(44100));
+		EXPECT_EQ(c.frames48000, SoundClock::time().periods(48000));
+		SoundClock::stop();
+	}
+
+	// Steps of other units add up exactly too: 1/60 s, 1 ms, 1/44100 s.
+	SoundClock::start("");
+	for (int i = 0; i < 3000; ++i)
+	{
+		SoundClock::advance(1, 60);
+		SoundClock::advance(1000);
+		SoundClock::advance(1, 44100);
+	}
+	EXPECT_EQ(50 * 44100 + 3 * 44100 + 3000, SoundClock::time().periods(44100));
+	SoundClock::stop();
 }
 
 TEST(ClockedSound, TwoRunsGiveTheSameBytes)
@@ -119,8 +161,8 @@ TEST(ClockedSound, AFileThatCannotBeWrittenIsNamedAndTheOutputPlaysOn)
 		output->playClip(tone.get(), 1.f, false, 0);
 		EXPECT_TRUE(output->isClipPlaying(tone.get()));
 		// The clip lasts 0.1 s of the clock's time.
-		for (int tick = 0; tick < 7; ++tick)
-			SoundClock::advance(TICK);
+		for (int i = 0; i < 7; ++i)
+			tick();
 		EXPECT_FALSE(output->isClipPlaying(tone.get()));
 	}
 	SoundClock::stop();

@@ -1,5 +1,6 @@
 #include <support/ShellFixture.h>
 #include <support/TempFolder.h>
+#include <audio/SoundClock.h>
 #include <framework/linux/EventScript.h>
 #include <framework/linux/Shell.h>
 #include <framework/linux/ShellOptions.h>
@@ -179,6 +180,36 @@ TEST_F(HeadlessHostRun, ScriptedRunWithScreenshots)
 			touches.push_back(l);
 	EXPECT_EQ(touches, (Lines{"touchCancel", "touchBegan 1 5 6", "keyDown LBUTTON", "touchMoved 1 7 8", "touchEnded 1 9 10",
 		"keyUp LBUTTON", "touchCancel"}));
+}
+
+// The virtual clock is exact: n ticks of 1/60 s are n/60 s of game time and
+// of sound, however many; a frame time given in seconds likewise.
+TEST_F(HeadlessHostRun, TicksAddUpExactly)
+{
+	struct Case
+	{
+		double frameTime;
+		int ticks;
+		int64_t micros;
+	} const cases[] = {
+		{-1, 60, 1000000},
+		{-1, 1200, 20000000},
+		{-1, 1201, 20016666},
+		{0.0125, 80, 1000000},
+		{1.0 / 30, 300, 9999900},  // 33,333 us as the flag is read, to the microsecond
+	};
+	for (Case const& c : cases)
+	{
+		SCOPED_TRACE(testing::Message() << c.frameTime << " s a frame, " << c.ticks << " ticks");
+		options.frameTime = c.frameTime;
+		create();
+		host->launch();
+		host->runTicks(c.ticks);
+		EXPECT_EQ(c.ticks, host->ticks());
+		EXPECT_EQ(c.micros, host->nowMicros());
+		EXPECT_EQ(c.micros, audio::SoundClock::now());
+		host.reset();
+	}
 }
 
 // The shell's command line, through a configure and init of this file.

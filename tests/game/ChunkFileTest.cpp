@@ -128,7 +128,7 @@ std::vector<Case> const CASES = {
 	{"unknown version skipped by its length", SHEET,
 		[] {
 			return chunked([](DataWriter& w) {
-				w.beginChunk("SPRT").writeShort(2).writeBytes("\xff\xff\xff").endChunk();
+				w.beginChunk("SPRT").writeShort(3).writeBytes("\xff\xff\xff").endChunk();
 				gametest::sheetChunk(w, "img.png", ONE_SPRITE);
 			});
 		},
@@ -182,6 +182,8 @@ std::vector<Case> const CASES = {
 			});
 		},
 		"L4 T2 A12 D4 65@menu/img.png:1,2,7,14,10 66@menu/img2.png:5,5,5,5,5 32768@menu/img2.png:6,6,6,6,6 65535@menu/img2.png:1,1,1,1,1"},
+	{"glyph outside its 64 x 64 image: refused", FONT, [] { return gametest::fontFile("img.png", 3, 1, {{65, 1, 2, 7, 14, 10}, {66, 60, 0, 8, 8, 8}}); },
+		"L3 T1 A10 D4 65@menu/img.png:1,2,7,14,10"},
 	{"negative glyph count", FONT,
 		[] { return chunked([](DataWriter& w) { w.beginChunk("FONT").writeShort(1).writeUTF("img.png").writeShort(3).writeShort(1).writeShort(-1).endChunk(); }); },
 		"L3 T1 A0 D0"},

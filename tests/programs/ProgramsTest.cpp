@@ -16,6 +16,8 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -452,11 +454,80 @@ TEST(GameProgram, HeadlessSoundFollowsTheGamesClock)
 		ASSERT_EQ(0, run.status) << run.output;
 		wave[i] = readFile(file);
 	}
-	// 150 ticks of 16667 us at 44.1 kHz, 16-bit stereo, after the header.
-	EXPECT_EQ(size_t(44 + 4 * (150LL * 16667 * 44100 / 1000000)), wave[0].size());
+	// 150 ticks of 1/60 s at 44.1 kHz, 16-bit stereo, after the header.
+	EXPECT_EQ(size_t(44 + 4 * (150 * 44100 / 60)), wave[0].size());
 	EXPECT_TRUE(wave[0] == wave[1]) << "the two runs' sound differs";
 	// The launch at tick 60 is heard.
 	EXPECT_NE(std::string::npos, wave[0].find_first_not_of('\0', 44)) << "silent";
+}
+
+// A sheet or font description whose image or rectangles do not fit fails
+// the pack step with one line naming the description's line; nothing is
+// written. The image is the sample's menu sheet, 128 x 64.
+TEST(Datagen, ADescriptionThatDoesNotFitItsImageFailsNamingTheLine)
+{
+	struct Case
+	{
+		char const* kind;
+		std::string description;
+		std::string line;
+	} const cases[] = {
+		{"sheet", "image menu.png 128 64\nsprite whole 0 0 128 64 0 0\n", ""},
+		{"sheet", "image menu.png\n", "d.txt:1: \"image\" takes the image file and its width and height in pixels"},
+		{"sheet", "image menu.png 128\n", "d.txt:1: \"image\" takes the image file and its width and height in pixels"},
+		{"sheet", "image none.png 16 16\n", "none.png: cannot be read as an image: "},
+		{"sheet", "image d.txt 16 16\n", "d.txt: cannot be read as an image: "},
+		{"sheet", "image menu.png 64 64\n", "d.txt:1: image menu.png is 128 x 64 pixels, not the 64 x 64 this line gives"},
+		{"sheet", "image menu.png 128 64\nsprite wide 1 0 128 64 0 0\n",
+			"d.txt:2: sprite wide (x 1, y 0, 128 x 64) does not lie inside menu.png (128 x 64)"},
+		{"sheet", "layout old\nimage menu.png 128 64\n# below\nsprite low 0 60 8 8 0 0\n",
+			"d.txt:4: sprite low (x 0, y 60, 8 x 8) does not lie inside menu.png (128 x 64)"},
+		{"font", "image menu.png\nglyph 'A' 0 0 8 8 6\n", ""},
+		{"font", "image menu.png\nglyph 'A' 124 0 8 8 6\n", "d.txt:2: glyph 65 (x 124, y 0, 8 x 8) does not lie inside menu.png (128 x 64)"},
+	};
+	for (Case const& c : cases)
+	{
+		SCOPED_TRACE(c.description);
+		test::TempFolder folder;
+		folder.write("menu.png", readFile(std::string(ENGINE_GAME_DATA) + "/sprites/menu.png"));
+		folder.write("d.txt", c.description);
+		Finished const run = runIn(folder.path(), {DATAGEN_PROGRAM, c.kind, "d.txt", "out.dat"}, {"ENGINE_VERBOSE="});
+		if (c.line.empty())
+		{
+			EXPECT_EQ(0, run.status) << run.output;
+			EXPECT_TRUE(std::filesystem::exists(folder / "out.dat"));
+			continue;
+		}
+		EXPECT_EQ(1, run.status);
+		EXPECT_EQ(0u, run.output.find("datagen: " + c.line)) << run.output;
+		EXPECT_EQ(1, std::count(run.output.begin(), run.output.end(), '\n')) << run.output;
+		EXPECT_FALSE(std::filesystem::exists(folder / "out.dat"));
+	}
+}
+
+// The README's scripted run (scripts/run.sh): its 1200 frames are 20 s of
+// sound to the frame, and the mix leaves headroom: no sample at full scale.
+TEST(GameProgram, TheScriptedRunsSoundLastsItsFramesAndLeavesHeadroom)
+{
+	test::TempFolder folder;
+	std::string const file = folder / "game-audio.wav";
+	Finished const run = runIn(folder.path(),
+		{GAME_PROGRAM, "--headless", "--frames", "1200", "--events", std::string(ENGINE_GAME_DATA) + "/play-level1.events", "--sound", file,
+			"--data", ENGINE_BUNDLE_DIR, "--save-dir", folder / "saves"},
+		gameEnvironment(folder));
+	ASSERT_EQ(0, run.status) << run.output;
+	std::string const wave = readFile(file);
+	ASSERT_EQ(size_t(44 + 4 * 882000), wave.size());
+	int loudest = 0;
+	int atFullScale = 0;
+	for (size_t at = 44; at + 1 < wave.size(); at += 2)
+	{
+		int const sample = int16_t(uint16_t(uint8_t(wave[at]) | (uint8_t(wave[at + 1]) << 8)));
+		loudest = std::max(loudest, std::abs(sample));
+		atFullScale += sample >= 32767 || sample <= -32767;
+	}
+	EXPECT_EQ(0, atFullScale) << "loudest " << loudest;
+	EXPECT_GT(loudest, 1000) << "nearly silent";
 }
 
 // A shipped video is found in the data folder whatever the working folder:

@@ -1,6 +1,10 @@
 #include <support/FakeContext.h>
 #include <gr/GraphicsException.h>
+#include <img/ImageReader.h>
+#include <io/ByteArrayInputStream.h>
+#include <io/FileFormat.h>
 #include <io/InputStream.h>
+#include <lang/Throwable.h>
 #include <io/OutputStream.h>
 #include <cstdio>
 
@@ -438,10 +442,22 @@ gr::Texture* FakeContext::createCubeTexture(std::string const& filename)
 	lang::throwError(gr::GraphicsException(lang::Format("Cube textures not supported")));
 }
 
-gr::Image* FakeContext::createImage(io::InputStream&, std::string const& name)
+gr::Image* FakeContext::createImage(io::InputStream& in, std::string const& name)
 {
 	m_log->add("createImage", {name});
 	auto size = imageSize(name);
+	if (m_imageSizes.find(name) == m_imageSizes.end())
+	{
+		// The real file's size, as a real context would give.
+		try
+		{
+			lang::Ptr<img::ImageReader> reader = new img::ImageReader(new io::ByteArrayInputStream(in), io::guessFileFormat(name));
+			size = {reader->surfaceWidth(), reader->surfaceHeight()};
+		}
+		catch (lang::Throwable const&)
+		{
+		}
+	}
 	return new FakeImage(m_log, name, size.first, size.second, gr::SurfaceFormat::SURFACE_A8R8G8B8);
 }
 

@@ -204,7 +204,8 @@ private:
  * are not); the objects it hands out are the fakes above and record into
  * the same log. Setters store their values so that getters answer them.
  * Images and textures loaded by name get the size given with
- * setImageSize (64 x 64 otherwise).
+ * setImageSize; otherwise an image read from a stream that holds an image
+ * file gets that file's size, and the rest 64 x 64.
  */
 class FakeContext : public gr::Context
 {

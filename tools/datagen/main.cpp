@@ -9,7 +9,10 @@
 //
 //   layout chunked|old         how to write the file (default chunked;
 //                              composite sets are always chunked)
-//   image <file>               sheet, font: image next to the data file
+//   image <file> <width> <height>   sheet: the image next to the description
+//                              (and next to the data file) and its size in
+//                              pixels, which the image must have
+//   image <file>               font: the image next to the description
 //   sprite <name> <x> <y> <width> <height> <pivotX> <pivotY>    sheet
 //   leading <n>                font
 //   tracking <n>               font
@@ -25,13 +28,24 @@
 //                              language; the text is the rest of the line
 //                              after one space, as it is (UTF-8). Every id
 //                              needs a text in every language.
+//
+// Every sprite and glyph rectangle lies inside its image: a rectangle that
+// leaves it, or a sheet image of another size than its "image" line gives,
+// fails naming the description's line, the sprite and the rectangle. A
+// chunked sheet keeps the image's size ("SPRT" version 2), which the game
+// checks again when it loads the sheet.
 
 #include <toolargs/ToolArguments.h>
 #include <datawriter/DataWriter.h>
 #include <datawriter/TextSetWriter.h>
+#include <img/ImageReader.h>
+#include <io/FileFormat.h>
+#include <io/std/FileInputStream.h>
+#include <lang/Throwable.h>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -51,6 +65,8 @@ struct Sprite
 {
 	std::string name;
 	int values[6];
+	/** The description's line that gives it. */
+	int line;
 };
 
 struct Part
@@ -70,6 +86,10 @@ struct Description
 	bool old = false;
 	int version = 1;
 	std::string image;
+	/** The sheet image's size as its "image" line gives it, and that line. */
+	int imageWidth = 0;
+	int imageHeight = 0;
+	int imageLine = 0;
 	int leading = 0;
 	int tracking = 0;
 	std::vector<Sprite> sprites;
@@ -215,15 +235,25 @@ private:
 				fail("layout is chunked or old");
 			d.old = w[1] == "old";
 		}
+		else if (op == "image" && m_kind == "sheet")
+		{
+			if (w.size() != 4)
+				fail("\"image\" takes the image file and its width and height in pixels");
+			d.image = w[1];
+			d.imageWidth = number(w[2]);
+			d.imageHeight = number(w[3]);
+			d.imageLine = m_line;
+		}
 		else if (op == "image")
 		{
 			expect(w, 2, "sf");
 			d.image = w[1];
+			d.imageLine = m_line;
 		}
 		else if (op == "sprite")
 		{
 			expect(w, 8, "s");
-			Sprite s{w[1], {}};
+			Sprite s{w[1], {}, m_line};
 			for (int i = 0; i < 6; ++i)
 				s.values[i] = number(w[2 + i]);
 			d.sprites.push_back(s);
@@ -236,7 +266,7 @@ private:
 		else if (op == "glyph")
 		{
 			expect(w, 7, "f");
-			Sprite s{std::to_string(code(w[1])), {}};
+			Sprite s{std::to_string(code(w[1])), {}, m_line};
 			for (int i = 0; i < 5; ++i)
 				s.values[i] = number(w[2 + i]);
 			d.sprites.push_back(s);
@@ -287,8 +317,14 @@ void end(datawriter::DataWriter& out, Description const& d)
 
 void writeSheet(datawriter::DataWriter& out, Description const& d)
 {
-	begin(out, d, "SPRT", 1);
+	// The older layout has no room for the image's size.
+	begin(out, d, "SPRT", 2);
 	out.writeUTF(d.image);
+	if (!d.old)
+	{
+		out.writeShort(d.imageWidth);
+		out.writeShort(d.imageHeight);
+	}
 	out.writeShort(int(d.sprites.size()));
 	for (Sprite const& s : d.sprites)
 	{
@@ -335,6 +371,46 @@ void writeComposites(datawriter::DataWriter& out, Description const& d)
 	end(out, d);
 }
 
+/** The width and height of the image file at path; an error names it. */
+std::pair<int, int> imageSize(std::string const& path)
+{
+	try
+	{
+		lang::Ptr<img::ImageReader> reader = new img::ImageReader(new io::FileInputStream(path), io::guessFileFormat(path));
+		return {reader->surfaceWidth(), reader->surfaceHeight()};
+	}
+	catch (lang::Throwable const& e)
+	{
+		throw Error(path + ": cannot be read as an image: " + e.getMessage().format());
+	}
+}
+
+/**
+ * Fails unless the sheet image has the size its "image" line gives and
+ * every sprite (glyph) rectangle lies inside the image.
+ */
+void checkRectangles(std::string const& kind, std::string const& path, Description const& d)
+{
+	std::string const folder = std::filesystem::path(path).parent_path().string();
+	std::string const imageFile = folder.empty() ? d.image : folder + "/" + d.image;
+	auto const [width, height] = imageSize(imageFile);
+	std::string const size = std::to_string(width) + " x " + std::to_string(height);
+	if (kind == "sheet" && (width != d.imageWidth || height != d.imageHeight))
+	{
+		throw Error(path + ":" + std::to_string(d.imageLine) + ": image " + d.image + " is " + size + " pixels, not the " +
+			std::to_string(d.imageWidth) + " x " + std::to_string(d.imageHeight) + " this line gives");
+	}
+	for (Sprite const& s : d.sprites)
+	{
+		int const x = s.values[0], y = s.values[1], w = s.values[2], h = s.values[3];
+		if (x >= 0 && y >= 0 && w >= 0 && h >= 0 && x + w <= width && y + h <= height)
+			continue;
+		std::string const what = kind == "sheet" ? "sprite " + s.name : "glyph " + s.name;
+		throw Error(path + ":" + std::to_string(s.line) + ": " + what + " (x " + std::to_string(x) + ", y " + std::to_string(y) +
+			", " + std::to_string(w) + " x " + std::to_string(h) + ") does not lie inside " + d.image + " (" + size + ")");
+	}
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -363,6 +439,8 @@ int main(int argc, char** argv)
 		}
 		else if (kind != "comp" && d.image.empty())
 			throw Error(std::string(argv[2]) + ": no \"image\" given");
+		if (kind == "sheet" || kind == "font")
+			checkRectangles(kind, argv[2], d);
 		datawriter::DataWriter out;
 		if (kind == "sheet")
 			writeSheet(out, d);

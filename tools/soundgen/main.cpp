@@ -116,8 +116,11 @@ int main(int argc, char** argv)
 		write(dir / "rock_rolling.wav", soundgen::wav(rolling(70.0, rate), 1, 16, rate));
 		write(dir / "light_rolling.wav", soundgen::wav(rolling(220.0, rate), 1, 16, rate));
 		write(dir / "hit.wav", soundgen::wav(soundgen::sine(1, 16, rate, rate / 10, 440.0, 0.6), 1, 16, rate));
-		write(dir / "crack.wav", soundgen::wav(crack(0.25, 0.6, 0.7, rate), 1, 16, rate));
-		write(dir / "thud.wav", soundgen::wav(crack(0.12, 0.93, 0.8, rate), 1, 16, rate));
+		// The breaks peak near 0.35 of full scale (crack's filtered noise
+		// peaks at 1.42 times its amplitude, thud's at 1.64): several break
+		// together, with the rolling and the hits, and the mix must not clip.
+		write(dir / "crack.wav", soundgen::wav(crack(0.25, 0.6, 0.25, rate), 1, 16, rate));
+		write(dir / "thud.wav", soundgen::wav(crack(0.12, 0.93, 0.21, rate), 1, 16, rate));
 		write(dir / "dispel.wav", soundgen::wav(glide(660.0, 220.0, 0.5, 0.5, rate), 1, 16, rate));
 		write(dir / "won.wav", soundgen::wav(tune({392.0, 494.0, 587.0, 784.0}, 0.15, rate), 1, 16, rate));
 		write(dir / "lost.wav", soundgen::wav(tune({392.0, 330.0, 262.0}, 0.2, rate), 1, 16, rate));

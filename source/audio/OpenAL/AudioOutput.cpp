@@ -22,5 +22,6 @@ float AudioOutput::getTrackVolume(int track) const { return m_impl->mixer().getT
 void AudioOutput::setMasterVolume(float volume) { m_impl->setMasterVolume(volume); }
 float AudioOutput::getMasterVolume() const { return m_impl->getMasterVolume(); }
 bool AudioOutput::isStarted() const { return m_impl->isStarted(); }
+AudioConfiguration const& AudioOutput::config() const { return m_impl->config(); }
 
 } // audio

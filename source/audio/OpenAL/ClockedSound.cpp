@@ -19,11 +19,6 @@ ClockedSound::ClockedSound() {}
 
 ClockedSound::~ClockedSound() {}
 
-int64_t ClockedSound::framesAt(int64_t micros, int sampleRate)
-{
-	return micros * sampleRate / 1000000;
-}
-
 void ClockedSound::attach(AudioOutputImpl* output)
 {
 	if (!SoundClock::running())
@@ -33,10 +28,10 @@ void ClockedSound::attach(AudioOutputImpl* output)
 		if (f.output == output)
 			return;
 	}
-	int64_t const now = SoundClock::now();
+	lang::ExactTime const now = SoundClock::time();
 	if (!m_fileTried && !SoundClock::waveFile().empty())
 		openFile(*output);
-	m_followers.push_back({output, framesAt(now, output->config().sampleRate)});
+	m_followers.push_back({output, now.periods(output->config().sampleRate)});
 	SoundClock::add(this);
 }
 
@@ -57,7 +52,7 @@ void ClockedSound::openFile(AudioOutputImpl const& output)
 		m_channels = output.config().channels;
 		m_written = 0;
 		m_sum.clear();
-		record(SoundClock::now());
+		record(SoundClock::time());
 	}
 	catch (lang::Throwable const& e)
 	{
@@ -66,11 +61,11 @@ void ClockedSound::openFile(AudioOutputImpl const& output)
 	}
 }
 
-void ClockedSound::mix(Follower& follower, int64_t micros)
+void ClockedSound::mix(Follower& follower, lang::ExactTime const& now)
 {
 	AudioOutputImpl& output = *follower.output;
 	AudioConfiguration const& config = output.config();
-	int64_t const frames = framesAt(micros, config.sampleRate) - follower.mixed;
+	int64_t const frames = now.periods(config.sampleRate) - follower.mixed;
 	if (frames <= 0)
 		return;
 	follower.mixed += frames;
@@ -93,9 +88,9 @@ void ClockedSound::mix(Follower& follower, int64_t micros)
 	}
 }
 
-void ClockedSound::record(int64_t micros)
+void ClockedSound::record(lang::ExactTime const& now)
 {
-	int64_t const frames = framesAt(micros, m_rate) - m_written;
+	int64_t const frames = now.periods(m_rate) - m_written;
 	if (!m_file || frames <= 0)
 		return;
 	m_written += frames;
@@ -113,16 +108,16 @@ void ClockedSound::record(int64_t micros)
 	}
 }
 
-void ClockedSound::soundClockMoved(int64_t micros)
+void ClockedSound::soundClockMoved(lang::ExactTime const& now)
 {
 	// The file's share of this move, which the followers of its format fill.
 	if (m_file)
-		m_sum.assign(static_cast<size_t>(std::max<int64_t>(0, framesAt(micros, m_rate) - m_written)) * static_cast<size_t>(m_channels), 0);
+		m_sum.assign(static_cast<size_t>(std::max<int64_t>(0, now.periods(m_rate) - m_written)) * static_cast<size_t>(m_channels), 0);
 	else
 		m_sum.clear();
 	for (Follower& f : m_followers)
-		mix(f, micros);
-	record(micros);
+		mix(f, now);
+	record(now);
 }
 
 void ClockedSound::soundClockStopped()

@@ -36,10 +36,7 @@ public:
 	/** The output stops following the clock (nothing when it does not). */
 	void detach(AudioOutputImpl* output);
 
-	/** Frames of sampleRate in micros of the clock, rounded down. */
-	static int64_t framesAt(int64_t micros, int sampleRate);
-
-	void soundClockMoved(int64_t micros) override;
+	void soundClockMoved(lang::ExactTime const& now) override;
 	void soundClockStopped() override;
 
 private:
@@ -65,8 +62,8 @@ private:
 	ClockedSound();
 	~ClockedSound();
 	void openFile(AudioOutputImpl const& output);
-	void record(int64_t micros);
-	void mix(Follower& follower, int64_t micros);
+	void record(lang::ExactTime const& now);
+	void mix(Follower& follower, lang::ExactTime const& now);
 
 	ClockedSound(ClockedSound const&) = delete;
 	ClockedSound& operator=(ClockedSound const&) = delete;

@@ -75,7 +75,7 @@ HeadlessHost::HeadlessHost(ShellOptions const& options, ConfigureHook configure,
 
 HeadlessHost::HeadlessHost(ShellOptions const& options, ConfigureHook configure, InitHook init, Switches switches) :
 	m_options(options), m_switches(switches), m_screenWidth(options.screenWidth), m_screenHeight(options.screenHeight),
-	m_windowWidth(0), m_windowHeight(0), m_clock(0), m_ticks(0), m_sleepAllowed(true), m_launched(false)
+	m_windowWidth(0), m_windowHeight(0), m_moved(0), m_ticks(0), m_sleepAllowed(true), m_launched(false)
 {
 	// The sound follows the ticks, not the wall clock.
 	audio::SoundClock::start(options.sound);
@@ -121,11 +121,21 @@ void HeadlessHost::send(std::string const& line)
 		send(e);
 }
 
-int HeadlessHost::tickMicros() const
+void HeadlessHost::tickLength(int64_t& count, int64_t& perSecond) const
 {
+	// A frame time of interval / 60 s by default, so a tick is 1/60 s; a
+	// frame time given in seconds counts in whole microseconds.
 	int const interval = AppController::frameInterval(m_controller->config().framerate);
-	double const frameTime = m_options.frameTime >= 0 ? m_options.frameTime : interval / 60.0;
-	return int(std::llround(frameTime * 1e6 / interval));
+	if (m_options.frameTime < 0)
+	{
+		count = 1;
+		perSecond = 60;
+	}
+	else
+	{
+		count = std::llround(m_options.frameTime * 1e6);
+		perSecond = int64_t(1000000) * interval;
+	}
 }
 
 void HeadlessHost::runTicks(int n)
@@ -133,10 +143,12 @@ void HeadlessHost::runTicks(int n)
 	for (int i = 0; i < n && !m_controller->finished() && !StopSignals::requested(); ++i)
 	{
 		++m_ticks;
-		int const tick = tickMicros();
-		m_clock += tick;
+		int64_t count = 0;
+		int64_t perSecond = 1;
+		tickLength(count, perSecond);
+		m_tickTime.add(count, perSecond);
 		// The sound up to this frame's time first: what the frame plays starts there.
-		audio::SoundClock::advance(tick);
+		audio::SoundClock::advance(count, perSecond);
 		m_controller->turn();
 		if (tickDisplayLink())
 			m_controller->update();
@@ -166,7 +178,7 @@ int HeadlessHost::run(std::vector<ShellEvent> const& events)
 
 void HeadlessHost::moveClock(double seconds)
 {
-	m_clock += int64_t(std::llround(seconds * 1e6));
+	m_moved += int64_t(std::llround(seconds * 1e6));
 }
 
 void HeadlessHost::screenBounds(int& width, int& height) const
@@ -219,7 +231,7 @@ void HeadlessHost::allowSleep(bool allow)
 
 int64_t HeadlessHost::nowMicros()
 {
-	return m_clock;
+	return m_tickTime.micros() + m_moved;
 }
 
 } // framework

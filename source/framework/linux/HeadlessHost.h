@@ -4,6 +4,7 @@
 #include <framework/linux/Host.h>
 #include <framework/linux/ShellEvent.h>
 #include <framework/linux/ShellOptions.h>
+#include <lang/ExactTime.h>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,8 +17,8 @@ class AppController;
 /**
  * The shell without a window: off-screen GL views, a virtual clock and
  * scripted input (ShellEvent). Each tick advances the clock by the frame
- * time over the frame interval and runs a frame when the display link is
- * due. The sound follows the ticks: the host runs the SoundClock from its
+ * time over the frame interval, exactly (1200 ticks of 1/60 s are 20 s to
+ * the microsecond), and runs a frame when the display link is due. The sound follows the ticks: the host runs the SoundClock from its
  * construction to its end (with the options' wave file) and moves it by
  * each tick before the tick's frame ("clock" events do not move it). Owns
  * its AppController. Main thread only.
@@ -113,12 +114,16 @@ private:
 	int m_screenHeight;
 	int m_windowWidth;
 	int m_windowHeight;
-	int64_t m_clock;
+	/** The ticks' time, exact: n ticks of 1/60 s are n/60 s. */
+	lang::ExactTime m_tickTime;
+	/** Microseconds the clock was moved by moveClock. */
+	int64_t m_moved;
 	int m_ticks;
 	bool m_sleepAllowed;
 	bool m_launched;
 
-	int tickMicros() const;
+	/** One tick's length: count / perSecond seconds (the frame time over the frame interval). */
+	void tickLength(int64_t& count, int64_t& perSecond) const;
 };
 
 } // framework

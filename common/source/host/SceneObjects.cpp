@@ -40,7 +40,8 @@ void SceneObjects::resetPhysicsWorld(b2Vec2 const& gravity, bool allowSleep)
 	std::unique_ptr<physics::PhysicsWorld> world(new physics::PhysicsWorld(gravity, allowSleep));
 	clearObjects();
 	m_world = std::move(world);
-	m_world->setListeners(m_contacts, m_filter, m_destructions);
+	// The host's contact rules begin and end with contacts; they have no use for the solver's calls.
+	m_world->setListeners(m_contacts, m_filter, m_destructions, false);
 }
 
 void SceneObjects::clearObjects()

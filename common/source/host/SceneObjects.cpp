@@ -101,6 +101,12 @@ lua::LuaTable SceneObjects::worldTable()
 	return objects.getTable("world");
 }
 
+void SceneObjects::enterSensor(RenderObjectData& object, RenderObjectData* sensor)
+{
+	object.sensors.push_back(sensor);
+	m_sensorsEntered = true;
+}
+
 void SceneObjects::setLevelLimits(float minX, float minY, float maxX, float maxY)
 {
 	m_levelLeft = lua::LuaNumber::toInt(minX);

@@ -3,14 +3,16 @@
 #include <physics/PhysicsWorld.h>
 #include <benchmark/benchmark.h>
 #include <box2d/box2d.h>
+#include <ctime>
 #include <memory>
 #include <string>
 
 // The physics world of the game against bare Box2D 2.4.1 on the same scene:
 // 300 blocks settling in 30 columns through host frames (one 1/30 s step
 // each) and through b2World::Step alone, sleep off in both; the layer's sleep
-// pass on a scene that never sleeps; and the host's object pass (a frame
-// without a step) at 100, 300 and 1000 awake objects against one bare step.
+// pass on a scene that never sleeps; the host's object pass (a frame without
+// a step) at 100, 300 and 1000 awake objects against one bare step; and the
+// settling at 100 to 10,000 blocks, sleep on and off, host against bare.
 
 namespace
 {
@@ -67,9 +69,9 @@ void bareScene(b2World& world, int count, int columns)
 /** A host with the frame's script functions, physics on, and a world without sleep holding the scene. */
 struct PhysicsBenchHost : test::BenchHost
 {
-	void scene(int count, int columns)
+	void scene(int count, int columns, bool allowSleep = false)
 	{
-		host->scene().resetPhysicsWorld(GRAVITY, false);
+		host->scene().resetPhysicsWorld(GRAVITY, allowSleep);
 		run("setLevelLimits(-1000, -1000, 1000, 1000)\n" + sceneText(count, columns));
 	}
 
@@ -85,36 +87,71 @@ struct PhysicsBenchHost : test::BenchHost
 	}
 };
 
+/** Seconds of this thread's CPU time so far: what a frame costs whatever else the machine runs. */
+double threadSeconds()
+{
+	timespec now;
+	clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+	return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+
 /**
- * The settling of the scene through host frames and through bare steps,
- * interleaved so that both meet the same machine load; the counters give
- * each one's time per step and their ratio.
+ * The settling of count blocks in columns through host frames and through
+ * bare steps, sleep allowed in both or in neither: each iteration a run of
+ * each (each world keeps its own memory warm between its steps, as in a
+ * game), so that both meet the same machine load; timed on the thread's CPU
+ * clock. The counters give each one's time per step, their ratio, and the
+ * layer's step alone against the bare step (the frame's
+ * g_physicsUpdateMillis; the rest of host_over_bare is the frame around the
+ * step: the object pass and the frame's passes over the objects).
  */
-void BM_Settle(benchmark::State& state)
+void settle(benchmark::State& state, int count, int columns, bool allowSleep)
 {
 	PhysicsBenchHost bench;
 	double host = 0;
+	double layer = 0;
 	double bare = 0;
 	for (auto _ : state)
 	{
-		bench.scene(COLUMNS * ROWS, COLUMNS);
-		host += test::timed([&] {
-			for (int f = 0; f < FRAMES; ++f)
-				bench.host->update(STEP);
-		});
-		b2World* world = new b2World(GRAVITY);
-		world->SetAllowSleeping(false);
-		bareScene(*world, COLUMNS * ROWS, COLUMNS);
-		bare += test::timed([&] {
-			for (int f = 0; f < FRAMES; ++f)
-				world->Step(STEP, 10, 10);
-		});
-		delete world;
+		bench.scene(count, columns, allowSleep);
+		double start = threadSeconds();
+		for (int f = 0; f < FRAMES; ++f)
+		{
+			bench.host->update(STEP);
+			layer += bench.host->getNumber("g_physicsUpdateMillis") * 1e-3;
+		}
+		host += threadSeconds() - start;
+		std::unique_ptr<b2World> world(new b2World(GRAVITY));
+		world->SetAllowSleeping(allowSleep);
+		bareScene(*world, count, columns);
+		start = threadSeconds();
+		for (int f = 0; f < FRAMES; ++f)
+			world->Step(STEP, 10, 10);
+		bare += threadSeconds() - start;
 	}
 	double steps = double(state.iterations()) * FRAMES;
 	state.counters["host_us_per_step"] = host / steps * 1e6;
 	state.counters["bare_us_per_step"] = bare / steps * 1e6;
 	state.counters["host_over_bare"] = host / bare;
+	state.counters["step_over_bare"] = layer / bare;
+}
+
+/** 300 blocks in 30 columns, sleep off. */
+void BM_Settle(benchmark::State& state)
+{
+	settle(state, COLUMNS * ROWS, COLUMNS, false);
+}
+
+/**
+ * BM_Settle's layout at a count of blocks in ROWS rows (count / ROWS
+ * columns on the same 400 m ground: from 1,340 blocks on, the outer columns
+ * fall past its end), sleep on (1) or off (0) in both worlds. The smoke
+ * run's single iteration keeps 10,000 blocks to a few seconds.
+ */
+void BM_Scale(benchmark::State& state)
+{
+	int count = static_cast<int>(state.range(0));
+	settle(state, count, count / ROWS, state.range(1) != 0);
 }
 
 /** Layer steps of a stack that never sleeps (a body per column may not), with the sleep pass (1) or without (0). */
@@ -177,6 +214,10 @@ void BM_BareStep(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_Settle)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Scale)
+	->ArgsProduct({{100, 1000, 2000, 5000, 10000}, {0, 1}})
+	->ArgNames({"bodies", "sleep"})
+	->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SleepPass)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ObjectPass)->Arg(100)->Arg(300)->Arg(1000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_BareStep)->Arg(100)->Arg(300)->Arg(1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ObjectPass)->Arg(100)->Arg(1000)->Arg(2000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BareStep)->Arg(100)->Arg(1000)->Arg(2000)->Arg(10000)->Unit(benchmark::kMicrosecond);

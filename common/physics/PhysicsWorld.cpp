@@ -69,6 +69,7 @@ public:
 	explicit Listeners(PhysicsWorld& world) : m_world(world) {}
 
 	b2ContactListener* contacts = nullptr;
+	bool solveCalls = true;
 	b2ContactFilter* filter = nullptr;
 	b2DestructionListener* destruction = nullptr;
 
@@ -86,13 +87,13 @@ public:
 
 	void PreSolve(b2Contact* contact, b2Manifold const* oldManifold) override
 	{
-		if (contacts)
+		if (contacts && solveCalls)
 			guard([&] { contacts->PreSolve(contact, oldManifold); });
 	}
 
 	void PostSolve(b2Contact* contact, b2ContactImpulse const* impulse) override
 	{
-		if (contacts)
+		if (contacts && solveCalls)
 			guard([&] { contacts->PostSolve(contact, impulse); });
 	}
 
@@ -175,9 +176,11 @@ PhysicsWorld::~PhysicsWorld()
 	delete m_listeners;
 }
 
-void PhysicsWorld::setListeners(b2ContactListener* contacts, b2ContactFilter* filter, b2DestructionListener* destruction)
+void PhysicsWorld::setListeners(b2ContactListener* contacts, b2ContactFilter* filter, b2DestructionListener* destruction,
+	bool solveCalls)
 {
 	m_listeners->contacts = contacts;
+	m_listeners->solveCalls = solveCalls;
 	m_listeners->filter = filter;
 	m_listeners->destruction = destruction;
 }
@@ -296,6 +299,11 @@ void PhysicsWorld::stepForAiming(float dt, int, int, b2Body* body)
 
 void PhysicsWorld::clearForces()
 {
+	// Every force reaches the library through the ledger: with no body in
+	// it, every body's force and torque are 0 already, and the library's
+	// pass over all bodies is skipped.
+	if (m_pushed.empty())
+		return;
 	m_world->ClearForces();
 	for (b2Body* body : m_pushed)
 	{
@@ -526,6 +534,9 @@ void PhysicsWorld::setType(b2Body* body, b2BodyType type)
 	checkIdle("setType");
 	body->SetType(type);
 	fixMass(body);
+	// A static body is not awake; the next sleep pass takes its sleep time away if it still is not.
+	if (!body->IsAwake() && state(body).sleepTime != 0.f)
+		m_sleepersTimed = true;
 }
 
 void PhysicsWorld::setFixedRotation(b2Body* body, bool fixed)

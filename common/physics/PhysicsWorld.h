@@ -1,6 +1,7 @@
 #pragma once
 
 #include <box2d/box2d.h>
+#include <cstdint>
 #include <exception>
 #include <functional>
 #include <map>
@@ -88,9 +89,13 @@ public:
 
 	/**
 	 * The listeners that get the world's callbacks (any may be null). Not
-	 * owned; they must outlive the world or be replaced first.
+	 * owned; they must outlive the world or be replaced first. contacts gets
+	 * PreSolve and PostSolve only with solveCalls: they come for every
+	 * touching contact at every step, and a listener without a use for them
+	 * saves the step their calls.
 	 */
-	void setListeners(b2ContactListener* contacts, b2ContactFilter* filter, b2DestructionListener* destruction);
+	void setListeners(b2ContactListener* contacts, b2ContactFilter* filter, b2DestructionListener* destruction,
+		bool solveCalls = true);
 
 	/** Whether bodies may fall asleep (the constructor's allowSleep). */
 	bool allowSleep() const { return m_allowSleep; }
@@ -271,6 +276,10 @@ private:
 	std::map<b2Joint*, Spring> m_springs;
 	/** Bodies whose ledger holds a force or torque since the last clearForces. */
 	std::vector<b2Body*> m_pushed;
+	/** Number of the last island walk (bodies it visited carry it as their mark). */
+	uint64_t m_islandPass = 0;
+	/** A body that is not awake may have a sleep time (the sleep pass walks every island then). */
+	bool m_sleepersTimed = false;
 
 	static BodyState& state(b2Body const* body);
 	void checkIdle(char const* operation) const;
@@ -282,6 +291,10 @@ private:
 	void updateSprings();
 	/** The island rule after a step. */
 	void sleepIslands(float h);
+	/** The island rule walking every island from every awake body, in the body list's order. */
+	void walkEveryIsland(float h);
+	/** The bodies of seed's island (joined by touching contacts and joints, not through static bodies) marked with the current pass. */
+	void collectIsland(b2Body* seed, std::vector<b2Body*>& island, std::vector<b2Body*>& stack);
 	void forgetJoint(b2Joint* joint);
 	b2Fixture* addFixture(b2Body* body, b2Shape const& shape, FixtureParams const& params);
 	/** @exception lang::Exception When the library could not compute the body's mass with shape added. */

@@ -118,6 +118,68 @@ TEST_F(FrameLoop, StackSettlesAndFallsAsleep)
 	EXPECT_TRUE(host().getBoolean("hasAwakeObjects"));
 }
 
+// The pass writes a field only when its value changed since its own last
+// write: every table must still read as if all were written each frame.
+TEST_F(FrameLoop, TablesHoldEachBodysStateAfterEveryFrame)
+{
+	run("setLevelLimits(-100, -100, 100, 100)\n"
+		"createBox('ground', '', 0, 0, 20, 1, 0, 0.6, 0, true, false, 1)\n"
+		"for i = 1, 3 do createBox('block' .. i, '', 0, -0.02 - i, 1, 1, 1, 0.6, 0, true, false, 2) end\n"
+		"createCircle('ball', '', 5, -3, 0.5, 1, 0, 0, true, false, 1)\n");
+	host().scene().world().setGravity(b2Vec2(0, 10));
+	// x, y and velocity of a body awake now; angle and sleeping of every body.
+	auto check = [&](std::string const& when) {
+		for (char const* name : {"ground", "block1", "block2", "block3", "ball"})
+		{
+			b2Body const* body = object(name)->body;
+			lua::LuaTable t = table(name);
+			b2Rot const& q = body->GetTransform().q;
+			EXPECT_EQ(std::atan2(q.s, q.c), t.getNumber("angle")) << name << ", " << when;
+			EXPECT_EQ(!body->IsAwake(), t.getBoolean("sleeping")) << name << ", " << when;
+			if (!body->IsAwake() || body->GetMass() == 0.f)
+				continue;
+			b2Vec2 v = body->GetLinearVelocity();
+			EXPECT_EQ(object(name)->renderX, t.getNumber("x")) << name << ", " << when;
+			EXPECT_EQ(object(name)->renderY, t.getNumber("y")) << name << ", " << when;
+			EXPECT_EQ(std::sqrt(v.x * v.x + v.y * v.y), t.getNumber("velocity")) << name << ", " << when;
+		}
+	};
+	int frames = 0;
+	do
+	{
+		frame(1.f / 30.f);
+		check("settling frame " + std::to_string(++frames));
+	} while (host().getBoolean("hasAwakeObjects") && frames < 600);
+	ASSERT_FALSE(host().getBoolean("hasAwakeObjects"));
+
+	// Turned while asleep: the table gets the angle the body has, in (-pi, pi], not the one given.
+	run("setRotation('block3', 4)");
+	ASSERT_FALSE(object("block3")->body->IsAwake());
+	EXPECT_EQ(4.f, table("block3").getNumber("angle"));
+	frame(1.f / 30.f);
+	check("turned");
+	EXPECT_LT(table("block3").getNumber("angle"), 0.f);
+	// Turned again to the same angle: the body's rotation is as before, the table's angle is not.
+	run("setRotation('block3', 4)");
+	frame(1.f / 30.f);
+	check("turned to the same angle");
+
+	// Woken and moving, then at rest again.
+	run("applyImpulse('ball', 0, -1, 5, -3)"); // a hop
+	for (int i = 0; i < 3; ++i)
+	{
+		frame(1.f / 30.f);
+		check("pushed, frame " + std::to_string(i + 1));
+	}
+	EXPECT_TRUE(host().getBoolean("hasAwakeObjects"));
+	for (frames = 0; host().getBoolean("hasAwakeObjects") && frames < 600; ++frames)
+	{
+		frame(1.f / 30.f);
+		check("coming to rest, frame " + std::to_string(frames + 1));
+	}
+	EXPECT_FALSE(host().getBoolean("hasAwakeObjects"));
+}
+
 TEST_F(FrameLoop, FlyerLeavingTheLimitsGoesToDeadBlocks)
 {
 	run("setLevelLimits(-10, -10, 10, 10)\n"

@@ -130,7 +130,7 @@ TEST_F(SceneObject, ReplacementAndRemovalLeaveNoTrace)
 	ASSERT_EQ(1u, host().scene().aimSensors().size());
 	EXPECT_EQ((std::vector<std::string>{"s", "a"}), host().scene().drawLists().at(2).at(nullptr));
 
-	object("a")->sensors.push_back(object("s"));
+	host().scene().enterSensor(*object("a"), object("s"));
 	run("removeObject('s') removeObject('missing')");
 	EXPECT_TRUE(object("a")->sensors.empty());
 	EXPECT_TRUE(host().scene().aimSensors().empty());

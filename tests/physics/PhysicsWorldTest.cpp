@@ -76,6 +76,56 @@ TEST_F(PhysicsWorld, SleepsAfterFifteenStepsBelowTheTolerances)
 	}
 }
 
+// A step takes the sleep time of a body that is not awake: one static
+// through a step is slow for a full b2_timeToSleep again before it sleeps;
+// one made static and dynamic again between two steps keeps its time.
+TEST_F(PhysicsWorld, SleepTimeStartsAgainAfterAStepAsAStaticBody)
+{
+	for (int stepsWhileStatic : {1, 0})
+	{
+		b2Body* body = box({0, 0});
+		for (int i = 0; i < 10; ++i)
+			world.step(H, 10, 10);
+		ASSERT_TRUE(body->IsAwake());
+		world.setType(body, b2_staticBody);
+		for (int i = 0; i < stepsWhileStatic; ++i)
+			world.step(H, 10, 10);
+		world.setType(body, b2_dynamicBody);
+		ASSERT_TRUE(body->IsAwake());
+		EXPECT_EQ(stepsWhileStatic ? 15 : 5, stepsToSleep(body)) << stepsWhileStatic;
+		world.destroyBody(body);
+	}
+}
+
+// Islands are walked only when one of their bodies has been slow long
+// enough; a walk still takes in every body of the island.
+TEST_F(PhysicsWorld, IslandsSleepWholeAndOnlyWhenEveryBodyIsReady)
+{
+	world.setGravity({0, -10});
+	box({0, -5}, 5, b2_staticBody);
+	// A column of three resting blocks, and beside it a block a fast one keeps company.
+	b2Body* column[3] = {box({0, 0.5f}), box({0, 1.5f}), box({0, 2.5f})};
+	b2Body* resting = box({3, 0.5f});
+	b2Body* fast = box({3, 1.6f});
+	world.setSleepingAllowed(fast, false);
+	int steps = 0;
+	while (column[0]->IsAwake() && steps < 120)
+	{
+		world.step(H, 10, 10);
+		++steps;
+		// An island sleeps whole or not at all.
+		EXPECT_EQ(column[0]->IsAwake(), column[1]->IsAwake()) << steps;
+		EXPECT_EQ(column[0]->IsAwake(), column[2]->IsAwake()) << steps;
+	}
+	EXPECT_FALSE(column[2]->IsAwake());
+	EXPECT_TRUE(resting->IsAwake());
+	EXPECT_TRUE(fast->IsAwake());
+	// Once the fast one may sleep, the pair sleeps together.
+	world.setSleepingAllowed(fast, true);
+	EXPECT_NE(-1, stepsToSleep(resting, 60));
+	EXPECT_FALSE(fast->IsAwake());
+}
+
 TEST_F(PhysicsWorld, WorldWithoutSleepNeverSleeps)
 {
 	World awake(b2Vec2(0, 0), false);
@@ -450,6 +500,36 @@ struct ActingListener : b2ContactListener, b2DestructionListener
 	void SayGoodbye(b2Joint*) override { ++goodbyes; }
 	void SayGoodbye(b2Fixture*) override {}
 };
+
+// The solver's calls reach the caller's listener only when it asked for them.
+TEST_F(PhysicsWorld, SolveCallsOnlyWhenAsked)
+{
+	struct Counter : b2ContactListener
+	{
+		int begun = 0;
+		int solves = 0;
+		void BeginContact(b2Contact*) override { ++begun; }
+		void PreSolve(b2Contact*, b2Manifold const*) override { ++solves; }
+		void PostSolve(b2Contact*, b2ContactImpulse const*) override { ++solves; }
+	};
+	for (bool solveCalls : {true, false})
+	{
+		World touching(b2Vec2(0, -10), false);
+		Counter counter;
+		touching.setListeners(&counter, nullptr, nullptr, solveCalls);
+		b2Body* ground = touching.createBody(b2_staticBody, {0, -1}, 0, nullptr);
+		touching.createBox(ground, 5, 1, density(0));
+		b2Body* block = touching.createBody(b2_dynamicBody, {0, 0.49f}, 0, nullptr);
+		touching.createBox(block, 0.5f, 0.5f, density(1));
+		for (int i = 0; i < 3; ++i)
+			touching.step(H, 10, 10);
+		EXPECT_EQ(1, counter.begun) << solveCalls;
+		if (solveCalls)
+			EXPECT_GE(counter.solves, 6); // a PreSolve and a PostSolve each step at least
+		else
+			EXPECT_EQ(0, counter.solves);
+	}
+}
 
 TEST_F(PhysicsWorld, CallbackRequestsAreQueuedAndRunInOrder)
 {

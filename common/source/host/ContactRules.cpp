@@ -193,6 +193,7 @@ void ContactRules::beginContact(b2Contact* contact)
 						{
 							flyer->pendingVelocity = f * flyerVelocity;
 							flyer->hasPendingVelocity = true;
+							m_scene.notePendingVelocity();
 						}
 					}
 					// The flyer passes through the broken block.
@@ -209,7 +210,10 @@ void ContactRules::beginContact(b2Contact* contact)
 		m_core.table.call("flyerCollision", flyerName, blockName, impact, std::floor(damage));
 		// The script may have changed the flyer's record, never removed it (removal waits).
 		if (flyer->flyerTimer < 0.f)
+		{
 			flyer->flyerTimer = 0.f;
+			m_scene.noteFlyerTimer();
+		}
 		return;
 	}
 
@@ -365,11 +369,11 @@ int ContactRules::checkSensorContact(b2Fixture* fixture, b2Fixture* other)
 	{
 	case ObjectType::ListingSensor:
 		m_scene.world().setAwake(body, true);
-		o->sensors.push_back(s);
+		m_scene.enterSensor(*o, s);
 		break;
 	case ObjectType::GravitySensor:
 		m_scene.world().setAwake(body, true);
-		o->sensors.push_back(s);
+		m_scene.enterSensor(*o, s);
 		o->luaTable.setBoolean("insideGravity", true);
 		break;
 	case ObjectType::FuseSensor:

@@ -72,6 +72,7 @@ void ObjectSetters::setPosition(std::string const& name, float x, float y)
 			m_scene.world().setTransform(o.body, b2Vec2(x, y), o.body->GetAngle());
 		o.luaTable.setNumber("x", x);
 		o.luaTable.setNumber("y", y);
+		o.postedPose = false;
 		o.renderX = x;
 		o.renderY = y;
 		for (RenderObjectData::Snapshot& snapshot : o.snapshot)
@@ -90,6 +91,7 @@ void ObjectSetters::setRotation(std::string const& name, float angle)
 		if (o.body)
 			m_scene.world().setTransform(o.body, o.body->GetPosition(), a);
 		o.luaTable.setNumber("angle", a);
+		o.posted = false;
 		o.renderAngle = a;
 		o.snapshot[0].angle = a;
 		o.snapshot[1].angle = a;
@@ -360,7 +362,10 @@ void ObjectSetters::setObjectParameter(std::string const& name, float idValue, f
 		case 25: o.sensorMinForce = value; break;
 		case 26: o.sensorMaxForce = value; break;
 		case 27: o.sensorRadius = value; break;
-		case 31: o.flyerTimer = value; break;
+		case 31:
+			o.flyerTimer = value;
+			m_scene.noteFlyerTimer();
+			break;
 		case 32:
 			if (flag && o.body)
 				m_scene.aimSensors().push_back(&o);

@@ -16,7 +16,9 @@
 #include <physics/PhysicsWorld.h>
 #include <lua.hpp>
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <iterator>
 #include <utility>
 
@@ -33,9 +35,13 @@ int const MAX_STEPS = 120;
 float const SNAPSHOT_LIMIT = 1.f / 15.f;
 
 /**
- * Writes the object pass's fields into object tables with the key strings
- * pushed once per pass: the pass writes five or more fields per object every
- * frame.
+ * Writes the object pass's fields into object tables, with the key strings
+ * pushed once per pass. The writes are held back and made in groups of
+ * tables, each key written across the group in turn: a table of a large
+ * scene is rarely in the cache, and the fetches of a group's tables then
+ * overlap instead of waiting one after the other. A group is written when it
+ * is full and at flush(); the pass flushes before every script call, so that
+ * a script sees every field as if each had been written on its turn.
  */
 class FieldWriter
 {
@@ -56,46 +62,112 @@ public:
 	explicit FieldWriter(lua::LuaState* state) : m_lua(lua::LuaAccess::get(state)), m_restore(m_lua)
 	{
 		static char const* const NAMES[KEY_COUNT] = {"x", "y", "frozen", "velocity", "xVel", "yVel", "angle", "sleeping"};
-		luaL_checkstack(m_lua, KEY_COUNT + 4, "object pass");
+		luaL_checkstack(m_lua, KEY_COUNT + GROUP + 4, "object pass");
 		m_keys = lua_gettop(m_lua) + 1;
 		for (char const* name : NAMES)
 			lua_pushstring(m_lua, name);
-		m_table = lua_gettop(m_lua) + 1;
-		lua_pushnil(m_lua);
+		m_tables = lua_gettop(m_lua) + 1;
 	}
 
-	/** Makes table the one written to. */
+	/** Makes table the one the next set calls write to (the table must stay alive until the next flush). */
 	void select(lua::LuaTable const& table)
 	{
-		lua::LuaState::pushTable(m_lua, &table);
-		lua_replace(m_lua, m_table);
+		m_selected = &table;
+		m_entry = nullptr;
 	}
 
-	void set(Key key, float value)
-	{
-		lua_pushvalue(m_lua, m_keys + key);
-		lua_pushnumber(m_lua, value);
-		lua_rawset(m_lua, m_table);
-	}
+	/** A number field of the selected table. */
+	void set(Key key, float value) { hold(key, value); }
 
-	void set(Key key, bool value)
+	/** A boolean field of the selected table. */
+	void set(Key key, bool value) { hold(key, value ? 1.f : 0.f); }
+
+	/** Makes the held writes. */
+	void flush()
 	{
-		lua_pushvalue(m_lua, m_keys + key);
-		lua_pushboolean(m_lua, value ? 1 : 0);
-		lua_rawset(m_lua, m_table);
+		for (int i = 0; i < m_count; ++i)
+			lua::LuaState::pushTable(m_lua, m_held[i].table);
+		for (int key = 0; key < KEY_COUNT; ++key)
+		{
+			for (int i = 0; i < m_count; ++i)
+			{
+				Held const& held = m_held[i];
+				if (!(held.keys & (1u << key)))
+					continue;
+				lua_pushvalue(m_lua, m_keys + key);
+				if (key == FROZEN || key == SLEEPING)
+					lua_pushboolean(m_lua, held.values[key] != 0.f ? 1 : 0);
+				else
+					lua_pushnumber(m_lua, held.values[key]);
+				lua_rawset(m_lua, m_tables + i);
+			}
+		}
+		lua_settop(m_lua, m_tables - 1);
+		m_count = 0;
+		m_entry = nullptr;
 	}
 
 private:
+	/** Tables written together. */
+	static int const GROUP = 8;
+
+	struct Held
+	{
+		lua::LuaTable const* table;
+		unsigned keys;
+		float values[KEY_COUNT];
+	};
+
 	lua_State* m_lua;
 	lua::LuaStackRestore m_restore;
 	int m_keys;
-	int m_table;
+	int m_tables;
+	lua::LuaTable const* m_selected = nullptr;
+	/** The selected table's held writes, once one is held. */
+	Held* m_entry = nullptr;
+	Held m_held[GROUP];
+	int m_count = 0;
+
+	void hold(Key key, float value)
+	{
+		if (!m_entry)
+		{
+			// Writes made earlier, but before any script call, change nothing a script sees.
+			if (m_count == GROUP)
+				flush();
+			m_entry = &m_held[m_count++];
+			*m_entry = Held{m_selected, 0u, {}};
+		}
+		m_entry->keys |= 1u << key;
+		m_entry->values[key] = value;
+	}
 };
 
-float angleOf(b2Body const* body)
+/**
+ * Whether a and b are the same number to the bit: 0 and -0 are two (a
+ * script tells them apart), and a NaN is itself.
+ */
+bool same(float a, float b)
+{
+	return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b);
+}
+
+bool same(b2Rot const& a, b2Rot const& b)
+{
+	return same(a.s, b.s) && same(a.c, b.c);
+}
+
+/** The body's angle from its rotation, through the object's memo of the last one worked out. */
+float angleOf(RenderObjectData& o, b2Body const* body)
 {
 	b2Rot const& q = body->GetTransform().q;
-	return std::atan2(q.s, q.c);
+	if (!o.angleKnown || !same(q, o.angleRotation))
+	{
+		o.angleRotation = q;
+		o.angleOfRotation = std::atan2(q.s, q.c);
+		o.angleKnown = true;
+	}
+	return o.angleOfRotation;
 }
 
 } // namespace
@@ -124,10 +196,19 @@ void PhysicsStepper::stepPhysics(float dt, long long& micros)
 		}
 		m_core.table.call("applyForcesAtPhysicsStep");
 		m_forces.applySensorForces();
-		for (RenderObjectData* o : m_scene.objectOrder())
+		if (m_scene.flyerTimers())
 		{
-			if (o->startsInactive && o->flyerTimer >= 0.f)
-				o->flyerTimer += STEP;
+			bool running = false;
+			for (RenderObjectData* o : m_scene.objectOrder())
+			{
+				if (o->startsInactive && o->flyerTimer >= 0.f)
+				{
+					o->flyerTimer += STEP;
+					running = true;
+				}
+			}
+			if (!running)
+				m_scene.forgetFlyerTimers();
 		}
 		int64_t start = lang::System::currentTimeMicros();
 		m_scene.world().step(STEP, 10, 10);
@@ -136,13 +217,16 @@ void PhysicsStepper::stepPhysics(float dt, long long& micros)
 		m_scene.world().clearForces();
 		m_core.table.call("removeBlocks");
 
-		for (RenderObjectData* o : m_scene.objectOrder())
+		if (m_scene.takePendingVelocities())
 		{
-			if (!o->hasPendingVelocity)
-				continue;
-			if (o->body && o->body->GetType() != b2_staticBody)
-				m_scene.world().setLinearVelocity(o->body, o->pendingVelocity);
-			o->hasPendingVelocity = false;
+			for (RenderObjectData* o : m_scene.objectOrder())
+			{
+				if (!o->hasPendingVelocity)
+					continue;
+				if (o->body && o->body->GetType() != b2_staticBody)
+					m_scene.world().setLinearVelocity(o->body, o->pendingVelocity);
+				o->hasPendingVelocity = false;
+			}
 		}
 
 		// Only the last two steps of a frame are interpolated between.
@@ -156,7 +240,7 @@ void PhysicsStepper::stepPhysics(float dt, long long& micros)
 				RenderObjectData::Snapshot& snapshot = o->snapshot[m_snapshotIndex];
 				snapshot.x = o->body->GetPosition().x;
 				snapshot.y = o->body->GetPosition().y;
-				snapshot.angle = angleOf(o->body);
+				snapshot.angle = angleOf(*o, o->body);
 				if (o->startsInactive && o->body->GetMass() != 0.f)
 					m_scene.world().setBullet(o->body, true);
 			}
@@ -219,13 +303,21 @@ void PhysicsStepper::objectPass(float dt)
 		b2Body* body = o->body;
 		writer.select(o->luaTable);
 		++position;
+		// Whether a script runs for the object before its angle is written.
+		bool const animated = o->animated;
 		float speedSquared = 0.f;
 		b2Vec2 v = b2Vec2_zero;
 		bool counted = false;
 		if ((o->wasAwake || body->IsAwake()) && body->GetMass() > 0.f)
 		{
-			writer.set(FieldWriter::X, o->renderX);
-			writer.set(FieldWriter::Y, o->renderY);
+			// A field that holds the value of the pass's last write is not
+			// written again; an animated object's script sees every field
+			// written, as before its call.
+			bool const every = !o->postedPose || animated;
+			if (every || !same(o->renderX, o->postedX))
+				writer.set(FieldWriter::X, o->postedX = o->renderX);
+			if (every || !same(o->renderY, o->postedY))
+				writer.set(FieldWriter::Y, o->postedY = o->renderY);
 			if (o->renderY > bottom || o->renderX < left || o->renderX > right || o->renderY < top)
 				writer.set(FieldWriter::FROZEN, true);
 			if (isFlyerType(o->objectType) &&
@@ -244,12 +336,17 @@ void PhysicsStepper::objectPass(float dt)
 				if (o->mirrorByVelocity && std::fabs(v.x) > 3.f)
 					o->mirrored = v.x >= 0.f;
 			}
-			writer.set(FieldWriter::VELOCITY, std::sqrt(speedSquared));
+			float const speed = std::sqrt(speedSquared);
+			if (every || !same(speed, o->postedVelocity))
+				writer.set(FieldWriter::VELOCITY, o->postedVelocity = speed);
+			o->postedPose = true;
 			if (o->startsInactive || o->material == 4 || o->recordVelocity)
 			{
 				writer.set(FieldWriter::X_VEL, v.x);
 				writer.set(FieldWriter::Y_VEL, v.y);
-				writer.set(FieldWriter::ANGLE, o->renderAngle);
+				// Without a script call before it, the body's angle below replaces this one.
+				if (animated)
+					writer.set(FieldWriter::ANGLE, o->renderAngle);
 			}
 			if (!o->startsInactive && o->rolls && o->material >= 1 && o->material <= 3)
 			{
@@ -259,11 +356,12 @@ void PhysicsStepper::objectPass(float dt)
 			awake = true;
 			counted = true;
 		}
-		if (o->animated)
+		if (animated)
 		{
 			// The script may remove objects, this one too.
 			std::string name = o->name;
 			float heading = counted ? std::atan2(v.y, v.x) * 57.29578f : 0.f;
+			writer.flush();
 			m_core.table.call("selectObjectAnimation", name, std::sqrt(speedSquared), heading, dt);
 			if (m_scene.orderDirty())
 			{
@@ -282,8 +380,21 @@ void PhysicsStepper::objectPass(float dt)
 			writer.select(o->luaTable);
 		}
 		o->wasAwake = body->IsAwake();
-		writer.set(FieldWriter::ANGLE, angleOf(body));
-		writer.set(FieldWriter::SLEEPING, !o->wasAwake);
+		// The angle and the flag as the pass last wrote them still hold
+		// while the body keeps its rotation and its state.
+		bool const every = !o->posted || animated;
+		b2Rot const& q = body->GetTransform().q;
+		if (every || !same(q, o->postedRotation))
+		{
+			writer.set(FieldWriter::ANGLE, angleOf(*o, body));
+			o->postedRotation = q;
+		}
+		if (every || o->postedSleeping == o->wasAwake)
+		{
+			writer.set(FieldWriter::SLEEPING, !o->wasAwake);
+			o->postedSleeping = !o->wasAwake;
+		}
+		o->posted = true;
 
 		if (o->wobbling)
 		{
@@ -304,6 +415,7 @@ void PhysicsStepper::objectPass(float dt)
 		}
 		++index;
 	}
+	writer.flush();
 	m_core.table.setBoolean("hasMovingObjects", moving);
 	m_core.table.setBoolean("hasAwakeObjects", awake);
 	m_core.table.setBoolean("hasMovingObjectsZeroTolerance", movingZeroTolerance);

@@ -51,7 +51,10 @@ public:
 	/**
 	 * Frame step 9: writes awake objects' state and the moving and awake
 	 * flags, runs "selectObjectAnimation" for animated objects and measures
-	 * the rolling levels.
+	 * the rolling levels. The fields "x", "y", "velocity", "angle" and
+	 * "sleeping" are the host's: each is written when its value differs from
+	 * the pass's own last write of it (a body at rest costs no write), and
+	 * every field of an animated object before its script runs.
 	 * @exception lang::Throwable From the script calls.
 	 */
 	void objectPass(float dt);

@@ -52,11 +52,53 @@ struct RenderObjectData
 	explicit RenderObjectData(lua::LuaTable const& table) : luaTable(table) {}
 	~RenderObjectData() { delete decoration; }
 
+	/*
+	 * What the frame's passes over every object read and write, together at
+	 * the start: at 10,000 objects these lines stay in the core's cache where
+	 * the whole records would not.
+	 */
+	/** Null once the object is removed. */
+	b2Body* body = nullptr;
 	/** Poses after the last two steps (the host's current snapshot slot is the newer). */
 	Snapshot snapshot[2];
+	float renderX = 0.f;
+	float renderY = 0.f;
+	float renderAngle = 0.f;
+	b2Vec2 pendingVelocity = b2Vec2_zero;
+	float flyerTimer = -1.f;
+	float destroyTimer = 0.f;
+	float radius = -1.f;
 	/** 0 none, 1 wood, 2 rock, 3 light, 4 propeller, 5 immovable. */
 	int material = 0;
-	b2Vec2 pendingVelocity = b2Vec2_zero;
+	ObjectType objectType = ObjectType::None;
+	bool startsInactive = false;
+	bool hasPendingVelocity = false;
+	bool destroyPending = false;
+	bool wasAwake = false;
+	bool animated = false;
+	bool wobbling = false;
+	bool rolls = false;
+	bool recordVelocity = false;
+	bool excludeFromMoving = false;
+	bool mirrorByVelocity = false;
+	bool mirrored = false;
+	/**
+	 * What the object pass last wrote into the table: "x", "y" and
+	 * "velocity" (valid when postedPose), "angle" (from the body's rotation
+	 * postedRotation) and "sleeping" (valid when posted). Each is false until
+	 * the pass's first write and after the host writes the field elsewhere.
+	 */
+	bool postedPose = false;
+	bool posted = false;
+	bool postedSleeping = false;
+	float postedX = 0.f;
+	float postedY = 0.f;
+	float postedVelocity = 0.f;
+	b2Rot postedRotation = b2Rot(0.f);
+	/** The body's angle worked out from its rotation angleRotation (a memo, once angleKnown). */
+	bool angleKnown = false;
+	b2Rot angleRotation = b2Rot(0.f);
+	float angleOfRotation = 0.f;
 	lua::LuaTable luaTable;
 	/** Sensor objects whose area the object is inside. */
 	std::vector<RenderObjectData*> sensors;
@@ -75,16 +117,10 @@ struct RenderObjectData
 	lang::Ptr<game::CompoSprite> compoSprite;
 	/** The texture sheet's image (setTexture), held while the object keeps it. */
 	lang::Ptr<gr::Image> textureImage;
-	/** Null once the object is removed. */
-	b2Body* body = nullptr;
 	/** The plain sprite (held while the object lives), or null. */
 	lang::Ptr<game::Sprite> sprite;
-	float radius = -1.f;
 	float width = 0.f;
 	float height = 0.f;
-	float renderX = 0.f;
-	float renderY = 0.f;
-	float renderAngle = 0.f;
 	float firstAngle = 0.f;
 	float spriteAngle = 0.f;
 	float pivotOffsetX = 0.f;
@@ -95,46 +131,32 @@ struct RenderObjectData
 	float baseScaleX = 1.f;
 	float baseScaleY = 1.f;
 	float z_order = 0.f;
-	float destroyTimer = 0.f;
 	float wobbleTime = 0.f;
 	float wobbleAmplitude = 0.f;
 	float wobbleStartAmplitude = 0.f;
 	float wobbleSpeed = 0.f;
 	float wobbleStrength = 0.f;
 	DecorationData* decoration = nullptr;
-	ObjectType objectType = ObjectType::None;
 	int gravityMask = -1;
 	float sensorMinForce = 0.f;
 	float sensorMaxForce = 0.f;
 	float sensorRadius = -1.f;
 	float sensorLength = 0.f;
 	int gravityCategory = -1;
-	float flyerTimer = -1.f;
 	bool killingVolume = false;
-	bool recordVelocity = false;
 	bool revertGravity = false;
 	bool revertGravityWithMultiplier = false;
 	float revertGravityMultiplier = 0.f;
 	float revertGravitySpeedLimit = 0.f;
 	bool isCompoSprite = false;
-	bool mirrored = false;
-	bool mirrorByVelocity = false;
 	bool useFirstAngle = false;
 	bool noHitWobble = false;
-	bool excludeFromMoving = false;
 	bool ignoreImmovable = false;
 	bool collisionEnabled = false;
-	bool startsInactive = false;
 	bool hasDecorations = false;
 	bool ignoresKillingVolumes = false;
-	bool wobbling = false;
-	bool wasAwake = false;
-	bool destroyPending = false;
-	bool rolls = false;
 	bool tracked = false;
 	bool killOnExit = false;
-	bool animated = false;
-	bool hasPendingVelocity = false;
 	bool isCompound = false;
 	bool hasFirstAngle = false;
 	bool visible = true;

@@ -40,7 +40,8 @@ void SceneObjects::resetPhysicsWorld(b2Vec2 const& gravity, bool allowSleep)
 	std::unique_ptr<physics::PhysicsWorld> world(new physics::PhysicsWorld(gravity, allowSleep));
 	clearObjects();
 	m_world = std::move(world);
-	m_world->setListeners(m_contacts, m_filter, m_destructions);
+	// The host's contact rules begin and end with contacts; they have no use for the solver's calls.
+	m_world->setListeners(m_contacts, m_filter, m_destructions, false);
 }
 
 void SceneObjects::clearObjects()
@@ -98,6 +99,12 @@ lua::LuaTable SceneObjects::worldTable()
 	if (!objects.isTable("world"))
 		throw lua::LuaException(lang::Format("objects.world is not a table"));
 	return objects.getTable("world");
+}
+
+void SceneObjects::enterSensor(RenderObjectData& object, RenderObjectData* sensor)
+{
+	object.sensors.push_back(sensor);
+	m_sensorsEntered = true;
 }
 
 void SceneObjects::setLevelLimits(float minX, float minY, float maxX, float maxY)

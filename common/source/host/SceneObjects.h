@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 class b2Body;
@@ -164,6 +165,34 @@ public:
 	/** Tells the scene that records joined or left renderObjects(). */
 	void markOrderDirty() { m_orderDirty = true; }
 
+	/** Notes that a record was given a pending velocity (the step's pass over the records is skipped without one). */
+	void notePendingVelocity() { m_pendingVelocities = true; }
+
+	/** Whether a record may hold a pending velocity since the last call; clears the note. */
+	bool takePendingVelocities() { return std::exchange(m_pendingVelocities, false); }
+
+	/** Notes that a record's flyer timer was set (the step's pass that advances running timers is skipped without one). */
+	void noteFlyerTimer() { m_flyerTimers = true; }
+
+	/** Whether a record may have a running flyer timer (noteFlyerTimer, not yet forgotten). */
+	bool flyerTimers() const { return m_flyerTimers; }
+
+	/** Notes that no record has a running flyer timer. */
+	void forgetFlyerTimers() { m_flyerTimers = false; }
+
+	/**
+	 * Puts sensor in object's sensors list: the one way into such a list
+	 * (the passes that look through the lists are skipped while no record
+	 * has entered a sensor).
+	 */
+	void enterSensor(RenderObjectData& object, RenderObjectData* sensor);
+
+	/** Whether a record may be inside a sensor (enterSensor, not yet forgotten). */
+	bool sensorsEntered() const { return m_sensorsEntered; }
+
+	/** Notes that no record is inside a sensor. */
+	void forgetSensors() { m_sensorsEntered = false; }
+
 	/** Every live object by name (the order every per-object pass visits them); owns the records. */
 	std::map<std::string, RenderObjectData*>& renderObjects() { return m_renderObjects; }
 	std::map<std::string, RenderObjectData*> const& renderObjects() const { return m_renderObjects; }
@@ -209,6 +238,9 @@ private:
 	/** m_renderObjects' records in name order, for the per-frame passes; rebuilt after a change. */
 	std::vector<RenderObjectData*> m_objectOrder;
 	bool m_orderDirty;
+	bool m_pendingVelocities = false;
+	bool m_sensorsEntered = false;
+	bool m_flyerTimers = false;
 	std::map<std::string, RenderObjectData*> m_inactiveObjects;
 	std::map<std::string, RenderObjectData*> m_trackedObjects;
 	std::vector<RenderObjectData*> m_aimSensors;

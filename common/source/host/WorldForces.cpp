@@ -166,8 +166,12 @@ void WorldForces::setRevertGravityWithMultiplier(std::string const& name, bool r
 
 void WorldForces::applySensorForces()
 {
+	if (!m_scene.sensorsEntered())
+		return;
+	bool inside = false;
 	for (RenderObjectData* o : m_scene.objectOrder())
 	{
+		inside = inside || !o->sensors.empty();
 		if (!o->body || !o->body->IsAwake() || isFlyerType(o->objectType))
 			continue;
 		for (size_t i = o->sensors.size(); i-- > 0;)
@@ -179,6 +183,8 @@ void WorldForces::applySensorForces()
 				applySensorForceToObject(sensor, o);
 		}
 	}
+	if (!inside)
+		m_scene.forgetSensors();
 }
 
 void WorldForces::applySensorForceToObject(RenderObjectData* sensor, RenderObjectData* object)

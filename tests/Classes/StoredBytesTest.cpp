@@ -1,5 +1,5 @@
 // The bytes the agent keeps and sends, against copies checked in under
-// tests/tally/data: a fixed session's archive, the saved-sessions list it
+// tests/Classes/data: a fixed session's archive, the saved-sessions list it
 // goes into and a report holding it. A change of any byte of these is a
 // change of the stored or sent format.
 

@@ -11,7 +11,6 @@
 namespace
 {
 
-std::atomic<bool> s_debugLog(false);
 std::atomic<bool> s_showError(false);
 
 /** The system version number and the platform generation it was computed in (0: none kept). */
@@ -31,7 +30,7 @@ KeptSystemVersion& keptSystemVersion()
 
 bool showErrors()
 {
-	return s_showError.load() && s_debugLog.load();
+	return s_showError.load() && tallyDebugLogEnabled();
 }
 
 /** The leading integer of a version part ("18-amd64" gives 18), saturated to 64 bits. */
@@ -69,12 +68,12 @@ TallyDate TallyUtil::now()
 
 void TallyUtil::setDebugLogEnabled(bool enabled)
 {
-	s_debugLog = enabled;
+	setTallyDebugLogEnabled(enabled);
 }
 
 bool TallyUtil::isDebugLogEnabled()
 {
-	return s_debugLog;
+	return tallyDebugLogEnabled();
 }
 
 void TallyUtil::setShowErrorInLogEnabled(bool enabled)

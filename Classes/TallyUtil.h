@@ -24,7 +24,7 @@ struct TallyRect
 class TallyUtil
 {
 public:
-	/** Turns the agent's debug lines on or off (off at start). */
+	/** Turns the agent's debug lines on or off (off at start): TallyLog's switch. */
 	static void setDebugLogEnabled(bool enabled);
 	static bool isDebugLogEnabled();
 

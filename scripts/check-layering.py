@@ -42,9 +42,11 @@ ASSEMBLING_FILES = [
 AGENT_LAYERS = [
 	# Plain values everything shares, the platform's among them.
 	("Classes values", ["Classes/TallyDate.h", "Classes/TallyError.h", "Classes/TallyMacAddress.h"]),
-	# Logging, caught failures, storage, archives, threads, notifications,
+	# The debug lines and their switch.
+	("Classes log", ["Classes/TallyLog.*"]),
+	# Caught failures, storage, archives, threads, notifications,
 	# file names: the utilities over the platform.
-	("Classes util", ["Classes/TallyUtil.*", "Classes/TallyLog.*", "Classes/TallyGuard.h", "Classes/TallyStorage.*",
+	("Classes util", ["Classes/TallyUtil.*", "Classes/TallyGuard.h", "Classes/TallyStorage.*",
 		"Classes/TallyArchiver.*", "Classes/TallyUnarchiver.*", "Classes/TallyProtocolData.*", "Classes/TallyAutoIncrement.*",
 		"Classes/TallyThreads.*", "Classes/TallyNotificationCenter.*", "Classes/TallyHeartBeater.*", "Classes/TallyFilePaths.*",
 		"Classes/TallyStoreLock.*", "Classes/TallyEvent.*", "Classes/TallyViewController.*"]),
@@ -89,11 +91,12 @@ ALLOWED = {
 	# one libcurl set-up.
 	"net": ["io", "lang"],
 	"tally": ["framework", "Classes"],
-	# The analytics agent, bottom up: values < platform < utilities < HTTP <
-	# report < transport < session < facade (AGENT_LAYERS).
+	# The analytics agent, bottom up: values < platform, log < utilities <
+	# HTTP < report < transport < session < facade (AGENT_LAYERS).
 	"Classes values": ["lang"],
 	"Classes/linux": ["Classes values", "lang", "io", "util", "math"],
-	"Classes util": ["Classes/linux"],
+	"Classes log": ["Classes values", "lang"],
+	"Classes util": ["Classes/linux", "Classes log"],
 	"Classes/Networking": ["Classes util", "net"],
 	"Classes report": ["Classes/Networking"],
 	"Classes transport": ["Classes report"],

@@ -1,6 +1,7 @@
 #include "TallyAnalytics.h"
 #include "TallyAutoIncrement.h"
 #include "TallyFileCache.h"
+#include "TallyFilePaths.h"
 #include "TallyGuard.h"
 #include "TallyHeartBeater.h"
 #include "TallyLog.h"
@@ -9,9 +10,8 @@
 #include "TallyProtocolData.h"
 #include "TallySession.h"
 #include "TallySessionFiles.h"
-#include "TallyFilePaths.h"
-#include "TallyTransport.h"
 #include "TallyThreads.h"
+#include "TallyTransport.h"
 #include <linux/TallyPlatform.h>
 #include <lang/Throwable.h>
 #include <net/GlobalInit.h>
@@ -106,13 +106,14 @@ void withCurrent(F&& body)
 	});
 }
 
-/** Keeps a session setting for later sessions and applies it to the current one with apply. */
-template <class T, class F>
-void setSessionSetting(T TallySessionSettings::*field, T const& value, F&& apply)
+/** Changes the session settings, keeps them for later sessions and applies them whole to the current one. */
+template <class F>
+void changeSessionSettings(F&& change)
 {
 	tallyGuard([&] {
-		mainSettings().session.*field = value;
-		withCurrent(apply);
+		TallySessionSettings& kept = mainSettings().session;
+		change(kept);
+		withCurrent([&](TallySession& session) { session.applySettings(kept); });
 	});
 }
 
@@ -291,7 +292,9 @@ void TallyAnalytics::pauseSession()
 		session->endSessionAndSend(nullptr, false);
 		// No background tasks here: the send thread runs on its own.
 		if (session->read(&TallySessionState::sessionReportsOnPauseEnabled))
-			TallyThreads::start([send = sending()] { TallyTransport::sendSessionsToServerForSessionPause(&currentRecord, send, &TallyAnalytics::stopBackgroundTask); });
+			TallyThreads::start([send = sending()] {
+				TallyTransport::sendSessionsToServerForSessionPause(&currentRecord, send, &TallyAnalytics::stopBackgroundTask);
+			});
 	});
 }
 
@@ -365,36 +368,34 @@ void TallyAnalytics::logPageView()
 
 void TallyAnalytics::setUserID(std::string const& userID)
 {
-	setSessionSetting(&TallySessionSettings::userID, std::optional<std::string>(userID), [&](TallySession& session) { session.setUserID(userID); });
+	changeSessionSettings([&](TallySessionSettings& s) { s.userID = userID; });
 	tallyLog("TallyAnalytics: setUserID[%@]", {userID});
 }
 
 void TallyAnalytics::setGender(std::string const& gender)
 {
-	setSessionSetting(&TallySessionSettings::gender, std::optional<std::string>(gender), [&](TallySession& session) { session.setGender(gender); });
+	changeSessionSettings([&](TallySessionSettings& s) { s.gender = gender; });
 	tallyLog("TallyAnalytics: setGender[%@]", {gender});
 }
 
 void TallyAnalytics::setAge(int age)
 {
-	setSessionSetting(&TallySessionSettings::age, age, [&](TallySession& session) { session.setAge(age); });
+	changeSessionSettings([&](TallySessionSettings& s) { s.age = age; });
 }
 
 void TallyAnalytics::setEventLoggingEnabled(bool enabled)
 {
-	setSessionSetting(&TallySessionSettings::eventLoggingEnabled, enabled, [&](TallySession& session) { session.setEventLoggingEnabled(enabled); });
+	changeSessionSettings([&](TallySessionSettings& s) { s.eventLoggingEnabled = enabled; });
 }
 
 void TallyAnalytics::setSessionReportsOnCloseEnabled(bool enabled)
 {
-	setSessionSetting(&TallySessionSettings::sessionReportsOnCloseEnabled, enabled,
-	                  [&](TallySession& session) { session.setSessionReportsOnCloseEnabled(enabled); });
+	changeSessionSettings([&](TallySessionSettings& s) { s.sessionReportsOnCloseEnabled = enabled; });
 }
 
 void TallyAnalytics::setSessionReportsOnPauseEnabled(bool enabled)
 {
-	setSessionSetting(&TallySessionSettings::sessionReportsOnPauseEnabled, enabled,
-	                  [&](TallySession& session) { session.setSessionReportsOnPauseEnabled(enabled); });
+	changeSessionSettings([&](TallySessionSettings& s) { s.sessionReportsOnPauseEnabled = enabled; });
 }
 
 void TallyAnalytics::setServerURL(std::string const& url)

@@ -11,8 +11,8 @@ class TallyViewController;
 /**
  * The agent's public face: class operations only. startSession() starts the
  * agent once per process with the application key; later the facade keeps
- * the settings, applies each at once to the current session and carries
- * them into every new session, follows the application's life through the
+ * the session settings (TallySessionSettings), applies them whole at once to
+ * the current session at each change and carries them into every new session, follows the application's life through the
  * notifications "UIApplicationDidBecomeActiveNotification",
  * "UIApplicationWillResignActiveNotification" and
  * "UIApplicationWillTerminateNotification" (TallyNotificationCenter), and

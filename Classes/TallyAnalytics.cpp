@@ -1,6 +1,7 @@
 #include "TallyAnalytics.h"
 #include "TallyAutoIncrement.h"
 #include "TallyFileCache.h"
+#include "TallyFilePaths.h"
 #include "TallyGuard.h"
 #include "TallyHeartBeater.h"
 #include "TallyLog.h"
@@ -8,7 +9,9 @@
 #include "TallyPageViewDelegate.h"
 #include "TallyProtocolData.h"
 #include "TallySession.h"
+#include "TallySessionFiles.h"
 #include "TallyThreads.h"
+#include "TallyTransport.h"
 #include <linux/TallyPlatform.h>
 #include <lang/Throwable.h>
 #include <net/GlobalInit.h>
@@ -22,31 +25,35 @@
 namespace
 {
 
-/** The facade's settings. Never destroyed: agent threads may read them while the process exits. */
-struct Settings
+/** What the facade keeps on the main thread; reset() puts a fresh one in whole. */
+struct MainSettings
 {
-	// Main-thread settings.
 	std::optional<std::string> apiKey;
 	std::optional<std::string> appVersion;
-	std::optional<std::string> userID;
-	std::optional<std::string> gender;
-	int age = -1;
-	bool eventLoggingEnabled = true;
-	bool sessionReportsOnCloseEnabled = true;
-	bool sessionReportsOnPauseEnabled = true;
+	/** Applied at once to the current session and carried whole into every new one. */
+	TallySessionSettings session;
 	int pauseSecondsBeforeStartingNewSession = 10;
 	TallyOptionalDate pauseTime;
 	bool startSessionCalled = false;
 	std::vector<int> observers;
+};
 
-	// Read by send threads: under sendMutex.
+/** The sending settings at start: reports over http to the endpoint host. */
+TallyTransport::Settings freshSending()
+{
+	TallyTransport::Settings sending;
+	sending.serverUrl = TallyAnalytics::nonSecureServerURL();
+	return sending;
+}
+
+/** The facade's settings. Never destroyed: agent threads may read them while the process exits. */
+struct Settings
+{
+	MainSettings main;
+
+	// Copied whole, under sendMutex, into each send.
 	std::mutex sendMutex;
-	std::string serverUrl = "http://" TALLY_ENDPOINT_HOST "/aas.do";
-	std::optional<std::string> savedResponseUrl;
-	bool adGridEnabled = false;
-	bool videoAdsEnabled = false;
-	bool adSlotEnabled = false;
-	bool reEngageEnabled = false;
+	TallyTransport::Settings sending = freshSending();
 };
 
 Settings& settings()
@@ -55,10 +62,38 @@ Settings& settings()
 	return *s_settings;
 }
 
+MainSettings& mainSettings()
+{
+	return settings().main;
+}
+
 std::mutex& startMutex()
 {
 	static std::mutex* s_mutex = new std::mutex;
 	return *s_mutex;
+}
+
+/** A copy of the sending settings, for a send. */
+TallyTransport::Settings sending()
+{
+	Settings& s = settings();
+	std::lock_guard<std::mutex> lock(s.sendMutex);
+	return s.sending;
+}
+
+/** Changes the sending settings under their lock. */
+template <class F>
+void changeSending(F&& change)
+{
+	Settings& s = settings();
+	std::lock_guard<std::mutex> lock(s.sendMutex);
+	change(s.sending);
+}
+
+/** The current session as the transport takes it. */
+lang::Ptr<TallySessionRecord> currentRecord()
+{
+	return TallySession::currentSession();
 }
 
 /** Runs body on the current session, when there is one. */
@@ -71,20 +106,15 @@ void withCurrent(F&& body)
 	});
 }
 
-template <class T>
-T sendSetting(T Settings::*field)
+/** Changes the session settings, keeps them for later sessions and applies them whole to the current one. */
+template <class F>
+void changeSessionSettings(F&& change)
 {
-	Settings& s = settings();
-	std::lock_guard<std::mutex> lock(s.sendMutex);
-	return s.*field;
-}
-
-template <class T>
-void setSendSetting(T Settings::*field, T const& value)
-{
-	Settings& s = settings();
-	std::lock_guard<std::mutex> lock(s.sendMutex);
-	s.*field = value;
+	tallyGuard([&] {
+		TallySessionSettings& kept = mainSettings().session;
+		change(kept);
+		withCurrent([&](TallySession& session) { session.applySettings(kept); });
+	});
 }
 
 } // namespace
@@ -93,14 +123,14 @@ void TallyAnalytics::startSession(std::string const& apiKey)
 {
 	{
 		std::lock_guard<std::mutex> lock(startMutex());
-		if (settings().startSessionCalled)
+		if (mainSettings().startSessionCalled)
 		{
 			tallyLog("TallyAnalytics: startSession called already. Returning.");
 			tallyGuard([] { TallyPlatform::showAlert("", "startSession has been called already. It should only be called once.", "Cancel"); });
 			return;
 		}
 		tallyLog("TallyAnalytics: startSession called for the first time");
-		settings().startSessionCalled = true;
+		mainSettings().startSessionCalled = true;
 	}
 	tallyGuard([&] {
 		tallyLog("TallyAnalytics: Start session called with apiKey[%@]", {apiKey});
@@ -108,13 +138,13 @@ void TallyAnalytics::startSession(std::string const& apiKey)
 		for (char c : apiKey)
 			if (c != ' ')
 				key += c;
-		settings().apiKey = key;
+		mainSettings().apiKey = key;
 		tallyLog("TallyAnalytics: Trim white space and use apiKey[%@]", {key});
 		TallyHeartBeater::createAndStartInstance(1.0);
-		TallyFileCache::createInstanceWithApiKey(key, TallySession::getAgentVersion());
+		TallyFileCache::createInstanceWithApiKey(key, TallyFilePaths::getAgentVersion());
 		createAndSendSession();
 		TallyNotificationCenter& center = TallyNotificationCenter::defaultCenter();
-		std::vector<int>& observers = settings().observers;
+		std::vector<int>& observers = mainSettings().observers;
 		observers.push_back(center.addObserver("UIApplicationWillTerminateNotification", [] { endSession(); }));
 		observers.push_back(center.addObserver("UIApplicationWillResignActiveNotification", [] { pauseSession(); }));
 		observers.push_back(center.addObserver("UIApplicationDidBecomeActiveNotification", [] { resumeSession(); }));
@@ -125,32 +155,16 @@ void TallyAnalytics::startSession(std::string const& apiKey)
 bool TallyAnalytics::started()
 {
 	std::lock_guard<std::mutex> lock(startMutex());
-	return settings().startSessionCalled;
+	return mainSettings().startSessionCalled;
 }
 
 void TallyAnalytics::reset()
 {
 	std::lock_guard<std::mutex> lock(startMutex());
-	Settings& s = settings();
-	for (int token : s.observers)
+	for (int token : mainSettings().observers)
 		TallyNotificationCenter::defaultCenter().removeObserver(token);
-	Settings fresh;
-	s.apiKey = fresh.apiKey;
-	s.appVersion = fresh.appVersion;
-	s.userID = fresh.userID;
-	s.gender = fresh.gender;
-	s.age = fresh.age;
-	s.eventLoggingEnabled = fresh.eventLoggingEnabled;
-	s.sessionReportsOnCloseEnabled = fresh.sessionReportsOnCloseEnabled;
-	s.sessionReportsOnPauseEnabled = fresh.sessionReportsOnPauseEnabled;
-	s.pauseSecondsBeforeStartingNewSession = fresh.pauseSecondsBeforeStartingNewSession;
-	s.pauseTime = fresh.pauseTime;
-	s.startSessionCalled = false;
-	s.observers.clear();
-	std::lock_guard<std::mutex> sendLock(s.sendMutex);
-	s.serverUrl = fresh.serverUrl;
-	s.savedResponseUrl = fresh.savedResponseUrl;
-	s.adGridEnabled = s.videoAdsEnabled = s.adSlotEnabled = s.reEngageEnabled = false;
+	mainSettings() = MainSettings();
+	changeSending([](TallyTransport::Settings& s) { s = freshSending(); });
 }
 
 void TallyAnalytics::setAppVersion(std::string const& version)
@@ -159,7 +173,7 @@ void TallyAnalytics::setAppVersion(std::string const& version)
 		if (!TallySession::currentSession())
 		{
 			tallyLog("TallyAnalytics: setAppVersion[%@]", {version});
-			settings().appVersion = version;
+			mainSettings().appVersion = version;
 		}
 		else if (TallyUtil::isDebugLogEnabled())
 			TallyPlatform::showAlert("", "TallyAnalytics: Please call setAppVersion before startSession.", "Cancel");
@@ -168,12 +182,12 @@ void TallyAnalytics::setAppVersion(std::string const& version)
 
 std::optional<std::string> TallyAnalytics::appVersion()
 {
-	return settings().appVersion;
+	return mainSettings().appVersion;
 }
 
 std::string TallyAnalytics::getTallyAgentVersion()
 {
-	return TallySession::getAgentVersion();
+	return TallyFilePaths::getAgentVersion();
 }
 
 void TallyAnalytics::setDebugLogEnabled(bool enabled)
@@ -188,67 +202,60 @@ void TallyAnalytics::setShowErrorInLogEnabled(bool enabled)
 
 void TallyAnalytics::setAdGridEnabled(bool enabled)
 {
-	setSendSetting(&Settings::adGridEnabled, enabled);
+	changeSending([&](TallyTransport::Settings& s) { s.adGridEnabled = enabled; });
 }
 
 void TallyAnalytics::setVideoAdsEnabled(bool enabled)
 {
-	setSendSetting(&Settings::videoAdsEnabled, enabled);
+	changeSending([&](TallyTransport::Settings& s) { s.videoAdsEnabled = enabled; });
 }
 
 void TallyAnalytics::setAdSlotEnabled(bool enabled)
 {
-	setSendSetting(&Settings::adSlotEnabled, enabled);
+	changeSending([&](TallyTransport::Settings& s) { s.adSlotEnabled = enabled; });
 }
 
 void TallyAnalytics::setReEngageEnabled(bool enabled)
 {
-	setSendSetting(&Settings::reEngageEnabled, enabled);
+	changeSending([&](TallyTransport::Settings& s) { s.reEngageEnabled = enabled; });
 }
 
 bool TallyAnalytics::adGridEnabled()
 {
-	return sendSetting(&Settings::adGridEnabled);
+	return sending().adGridEnabled;
 }
 
 bool TallyAnalytics::videoAdsEnabled()
 {
-	return sendSetting(&Settings::videoAdsEnabled);
+	return sending().videoAdsEnabled;
 }
 
 bool TallyAnalytics::adSlotEnabled()
 {
-	return sendSetting(&Settings::adSlotEnabled);
+	return sending().adSlotEnabled;
 }
 
 bool TallyAnalytics::reEngageEnabled()
 {
-	return sendSetting(&Settings::reEngageEnabled);
+	return sending().reEngageEnabled;
 }
 
 void TallyAnalytics::setSessionContinueSeconds(int seconds)
 {
-	settings().pauseSecondsBeforeStartingNewSession = seconds;
+	mainSettings().pauseSecondsBeforeStartingNewSession = seconds;
 }
 
 void TallyAnalytics::setMaxSessionsSaved(int maxSessions)
 {
-	TallySession::setMaxSessions(maxSessions);
+	TallySessionFiles::setMaxSessions(maxSessions);
 }
 
 void TallyAnalytics::createAndSendSession()
 {
 	tallyGuard([&] {
-		Settings& s = settings();
-		TallySession::createActiveTallySession(s.apiKey.value_or(""), s.appVersion);
-		setSessionReportsOnCloseEnabled(s.sessionReportsOnCloseEnabled);
-		setSessionReportsOnPauseEnabled(s.sessionReportsOnPauseEnabled);
-		setEventLoggingEnabled(s.eventLoggingEnabled);
-		setAge(s.age);
-		if (s.userID)
-			setUserID(*s.userID);
-		if (s.gender)
-			setGender(*s.gender);
+		MainSettings const& s = mainSettings();
+		if (lang::Ptr<TallySession> session = TallySession::createActiveTallySession(s.apiKey.value_or(""), s.appVersion))
+			session->applySettings(s.session);
 		// libcurl's (and OpenSSL's) set-up of the process on this thread, before
 		// any sending thread: a worker still inside it when the process ends
 		// would meet the exit handlers' teardown of the same library.
@@ -260,7 +267,7 @@ void TallyAnalytics::createAndSendSession()
 		{
 			tallyLog("TallyAnalytics: %@", {e.getMessage().format()});
 		}
-		TallyThreads::start([] { TallySession::sendSessionsToServerForAdGrid(); });
+		TallyThreads::start([send = sending()] { TallyTransport::sendSessionsToServerForAdGrid(&currentRecord, send); });
 	});
 }
 
@@ -271,28 +278,30 @@ void TallyAnalytics::setLatitude(double latitude, double longitude, float horizo
 
 void TallyAnalytics::endSession()
 {
-	withCurrent([&](TallySession& session) { session.endSession(); });
+	withCurrent([&](TallySession& session) { session.endSession(sending()); });
 }
 
 void TallyAnalytics::pauseSession()
 {
 	tallyGuard([&] {
-		settings().pauseTime = TallyPlatform::now();
+		mainSettings().pauseTime = TallyPlatform::now();
 		lang::Ptr<TallySession> session = TallySession::currentSession();
 		if (!session)
 			return;
 		session->pauseSession();
-		session->endSessionAndSend(false, false);
+		session->endSessionAndSend(nullptr, false);
 		// No background tasks here: the send thread runs on its own.
 		if (session->read(&TallySessionState::sessionReportsOnPauseEnabled))
-			TallyThreads::start([] { TallySession::sendSessionsToServerForSessionPause(); });
+			TallyThreads::start([send = sending()] {
+				TallyTransport::sendSessionsToServerForSessionPause(&currentRecord, send, &TallyAnalytics::stopBackgroundTask);
+			});
 	});
 }
 
 void TallyAnalytics::resumeSession()
 {
 	tallyGuard([&] {
-		Settings& s = settings();
+		MainSettings const& s = mainSettings();
 		int64_t elapsed = TallyProtocolData::timeIntervalFrom(s.pauseTime, TallyPlatform::now());
 		// 64 bits: a 32-bit product wraps above 2,147,483 s.
 		int64_t limit = static_cast<int64_t>(s.pauseSecondsBeforeStartingNewSession) * 1000;
@@ -359,57 +368,39 @@ void TallyAnalytics::logPageView()
 
 void TallyAnalytics::setUserID(std::string const& userID)
 {
-	tallyGuard([&] {
-		withCurrent([&](TallySession& session) { session.setUserID(userID); });
-		tallyLog("TallyAnalytics: setUserID[%@]", {userID});
-		settings().userID = userID;
-	});
+	changeSessionSettings([&](TallySessionSettings& s) { s.userID = userID; });
+	tallyLog("TallyAnalytics: setUserID[%@]", {userID});
 }
 
 void TallyAnalytics::setGender(std::string const& gender)
 {
-	tallyGuard([&] {
-		withCurrent([&](TallySession& session) { session.setGender(gender); });
-		tallyLog("TallyAnalytics: setGender[%@]", {gender});
-		settings().gender = gender;
-	});
+	changeSessionSettings([&](TallySessionSettings& s) { s.gender = gender; });
+	tallyLog("TallyAnalytics: setGender[%@]", {gender});
 }
 
 void TallyAnalytics::setAge(int age)
 {
-	tallyGuard([&] {
-		settings().age = age;
-		withCurrent([&](TallySession& session) { session.setAge(age); });
-	});
+	changeSessionSettings([&](TallySessionSettings& s) { s.age = age; });
 }
 
 void TallyAnalytics::setEventLoggingEnabled(bool enabled)
 {
-	tallyGuard([&] {
-		settings().eventLoggingEnabled = enabled;
-		withCurrent([&](TallySession& session) { session.setEventLoggingEnabled(enabled); });
-	});
+	changeSessionSettings([&](TallySessionSettings& s) { s.eventLoggingEnabled = enabled; });
 }
 
 void TallyAnalytics::setSessionReportsOnCloseEnabled(bool enabled)
 {
-	tallyGuard([&] {
-		settings().sessionReportsOnCloseEnabled = enabled;
-		withCurrent([&](TallySession& session) { session.setSessionReportsOnCloseEnabled(enabled); });
-	});
+	changeSessionSettings([&](TallySessionSettings& s) { s.sessionReportsOnCloseEnabled = enabled; });
 }
 
 void TallyAnalytics::setSessionReportsOnPauseEnabled(bool enabled)
 {
-	tallyGuard([&] {
-		settings().sessionReportsOnPauseEnabled = enabled;
-		withCurrent([&](TallySession& session) { session.setSessionReportsOnPauseEnabled(enabled); });
-	});
+	changeSessionSettings([&](TallySessionSettings& s) { s.sessionReportsOnPauseEnabled = enabled; });
 }
 
 void TallyAnalytics::setServerURL(std::string const& url)
 {
-	tallyGuard([&] { setSendSetting(&Settings::serverUrl, url); });
+	tallyGuard([&] { changeSending([&](TallyTransport::Settings& s) { s.serverUrl = url; }); });
 }
 
 void TallyAnalytics::setSecureTransportEnabled(bool enabled)
@@ -419,17 +410,17 @@ void TallyAnalytics::setSecureTransportEnabled(bool enabled)
 
 void TallyAnalytics::setSavedResponseURL(std::optional<std::string> const& url)
 {
-	tallyGuard([&] { setSendSetting(&Settings::savedResponseUrl, url); });
+	tallyGuard([&] { changeSending([&](TallyTransport::Settings& s) { s.savedResponseUrl = url; }); });
 }
 
 std::string TallyAnalytics::serverURL()
 {
-	return sendSetting(&Settings::serverUrl);
+	return sending().serverUrl;
 }
 
 std::optional<std::string> TallyAnalytics::savedResponseURL()
 {
-	return sendSetting(&Settings::savedResponseUrl);
+	return sending().savedResponseUrl;
 }
 
 std::string TallyAnalytics::nonSecureServerURL()

@@ -11,8 +11,8 @@ class TallyViewController;
 /**
  * The agent's public face: class operations only. startSession() starts the
  * agent once per process with the application key; later the facade keeps
- * the settings, applies each at once to the current session and carries
- * them into every new session, follows the application's life through the
+ * the session settings (TallySessionSettings), applies them whole at once to
+ * the current session at each change and carries them into every new session, follows the application's life through the
  * notifications "UIApplicationDidBecomeActiveNotification",
  * "UIApplicationWillResignActiveNotification" and
  * "UIApplicationWillTerminateNotification" (TallyNotificationCenter), and
@@ -20,8 +20,9 @@ class TallyViewController;
  *
  * No operation throws: failures go to TallyUtil::handleException and the
  * operation returns. Operations on the current session do nothing before
- * startSession(). Called on the main thread; the settings that send threads
- * read (both addresses, the ad switches) are guarded by one lock.
+ * startSession(). Called on the main thread; the sending settings (both
+ * addresses, the ad switches: TallyTransport::Settings) are guarded by one
+ * lock, and each send is handed a copy of them taken when it is asked for.
  */
 class TallyAnalytics
 {
@@ -58,7 +59,7 @@ public:
 	/** Seconds of pause after which resumeSession() starts a new session (10 at start). */
 	static void setSessionContinueSeconds(int seconds);
 
-	/** TallySession::setMaxSessions. */
+	/** TallySessionFiles::setMaxSessions. */
 	static void setMaxSessionsSaved(int maxSessions);
 
 	/** A new current session with the settings, and its report on a new agent thread. */

@@ -1,6 +1,6 @@
 #include "TallyLog.h"
-#include "TallyUtil.h"
 #include <lang/Debug.h>
+#include <atomic>
 #include <cinttypes>
 #include <cstdio>
 #include <ctime>
@@ -8,6 +8,8 @@
 
 namespace
 {
+
+std::atomic<bool> s_debugLog(false);
 
 /** Where the debug lines go, under its lock. */
 struct LogSink
@@ -111,9 +113,19 @@ std::string tallyFormat(char const* pattern, std::initializer_list<TallyLogArg> 
 	return out;
 }
 
+void setTallyDebugLogEnabled(bool enabled)
+{
+	s_debugLog = enabled;
+}
+
+bool tallyDebugLogEnabled()
+{
+	return s_debugLog;
+}
+
 void tallyLog(char const* pattern, std::initializer_list<TallyLogArg> args)
 {
-	if (!TallyUtil::isDebugLogEnabled())
+	if (!tallyDebugLogEnabled())
 		return;
 	std::string line = tallyFormat(pattern, args);
 	LogSink& s = logSink();

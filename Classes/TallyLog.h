@@ -39,9 +39,15 @@ private:
 	void const* m_address = nullptr;
 };
 
+/** Turns the agent's debug lines on or off (off at start; TallyUtil::setDebugLogEnabled). Thread-safe. */
+void setTallyDebugLogEnabled(bool enabled);
+
+/** Whether the agent's debug lines are on. Thread-safe. */
+bool tallyDebugLogEnabled();
+
 /**
  * Writes one debug line of the agent when its debug logging is on
- * (TallyUtil::isDebugLogEnabled). The pattern takes printf conversions, each
+ * (tallyDebugLogEnabled). The pattern takes printf conversions, each
  * filled by the next argument, and "%@" for an argument's text; a missing
  * argument gives an empty text. The line goes to the sink, by default
  * lang::Debug::printf with a line feed added. Thread-safe.

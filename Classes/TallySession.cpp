@@ -1,5 +1,4 @@
 #include "TallySession.h"
-#include "TallyAdParsers.h"
 #include "TallyArchiver.h"
 #include "TallyAutoIncrement.h"
 #include "TallyFilePaths.h"
@@ -9,7 +8,6 @@
 #include "TallySessionArchive.h"
 #include "TallySessionFiles.h"
 #include "TallyStorage.h"
-#include "TallyTransport.h"
 #include "TallyUnarchiver.h"
 #include <linux/TallyPlatform.h>
 #include <algorithm>
@@ -159,95 +157,6 @@ double TallySession::reduceLocationPrecision(double value)
 	return static_cast<int32_t>(scaled) / 1000.0;
 }
 
-// --- Forwards to the agent's units ----------------------------------------
-
-std::string TallySession::getAgentVersion()
-{
-	return TallyFilePaths::getAgentVersion();
-}
-
-void TallySession::setAdGridAdParser(TallyAdParser* parser)
-{
-	TallyAdParsers::setAdGridAdParser(parser);
-}
-
-void TallySession::setVideoAdParser(TallyAdParser* parser)
-{
-	TallyAdParsers::setVideoAdParser(parser);
-}
-
-void TallySession::setAdSlotAdParser(TallyAdParser* parser)
-{
-	TallyAdParsers::setAdSlotAdParser(parser);
-}
-
-void TallySession::setReEngageAdParser(TallyAdParser* parser)
-{
-	TallyAdParsers::setReEngageAdParser(parser);
-}
-
-void TallySession::setMaxSessions(int maxSessions)
-{
-	TallySessionFiles::setMaxSessions(maxSessions);
-}
-
-TallyDate TallySession::initialTimestamp()
-{
-	lang::Ptr<TallySession> current = currentSession();
-	return TallySessionFiles::initialTimestamp(current ? current->startTime() : std::nullopt);
-}
-
-std::string TallySession::devicePlatform()
-{
-	return TallyPlatform::devicePlatform();
-}
-
-int64_t TallySession::deviceMemory()
-{
-	return TallyPlatform::deviceMemory();
-}
-
-int64_t TallySession::deviceCPUFrequency()
-{
-	return TallyPlatform::deviceCPUFrequency();
-}
-
-std::map<std::string, std::string> TallySession::iTunesMetadataPlist()
-{
-	return {};
-}
-
-std::string TallySession::dataForSessions(std::vector<Entry> const& sessions, bool requestAdGridAds, bool requestVideoAds,
-                                          bool requestAdSlotAds, bool requestReengageAds)
-{
-	return TallyReport::dataForSessions(currentSession(), sessions, requestAdGridAds, requestVideoAds, requestAdSlotAds, requestReengageAds);
-}
-
-std::string TallySession::dataForSessions(std::vector<Entry> const& sessions)
-{
-	return dataForSessions(sessions, true, true, true, true);
-}
-
-void TallySession::sendSessionsToServerForAdGrid()
-{
-	TallyTransport::sendSessionsToServerForAdGrid(&currentRecord);
-}
-
-void TallySession::sendSessionsToServerForSessionPause()
-{
-	TallyTransport::sendSessionsToServerForSessionPause(&currentRecord);
-}
-
-void TallySession::sendSessionsToServerForEndOfSession()
-{
-	TallyTransport::sendSessionsToServerForEndOfSession(&currentRecord);
-}
-
-void TallySession::sendSessionsToServerForAdditionalInfo()
-{
-	TallyTransport::sendSessionsToServerForAdditionalInfo(&currentRecord);
-}
-
 // --- Instance side ------------------------------------------------------
 
 TallySession::TallySession() {}
@@ -304,12 +213,12 @@ void TallySession::saveSession()
 	});
 }
 
-void TallySession::endSession()
+void TallySession::endSession(TallyTransport::Settings const& sending)
 {
-	endSessionAndSend(true, true);
+	endSessionAndSend(&sending, true);
 }
 
-void TallySession::endSessionAndSend(bool send, bool removeCurrentSession)
+void TallySession::endSessionAndSend(TallyTransport::Settings const* sending, bool removeCurrentSession)
 {
 	lang::Ptr<TallySession> self(this);
 	tallyGuard([&] {
@@ -320,8 +229,8 @@ void TallySession::endSessionAndSend(bool send, bool removeCurrentSession)
 		});
 		tallyLog("TallyAnalytics: Ending session with endTime[%@]", {TallyLogArg::date(end)});
 		endTimedEvents();
-		if (reportOnClose && send)
-			sendSessionsToServerForEndOfSession();
+		if (reportOnClose && sending)
+			TallyTransport::sendSessionsToServerForEndOfSession(&currentRecord, *sending);
 		if (removeCurrentSession)
 			saveSession();
 		tallyLog("TallyAnalytics: Ending session with endTime[%@] complete", {TallyLogArg::date(end)});
@@ -569,6 +478,18 @@ void TallySession::setSessionReportsOnPauseEnabled(bool enabled)
 {
 	update([&](TallySessionState& s) { s.sessionReportsOnPauseEnabled = enabled; });
 	tallyLog("TallyAnalytics: Session reports on pause enabled[%d]", {enabled ? 1 : 0});
+}
+
+void TallySession::applySettings(TallySessionSettings const& settings)
+{
+	setSessionReportsOnCloseEnabled(settings.sessionReportsOnCloseEnabled);
+	setSessionReportsOnPauseEnabled(settings.sessionReportsOnPauseEnabled);
+	setEventLoggingEnabled(settings.eventLoggingEnabled);
+	setAge(settings.age);
+	if (settings.userID)
+		setUserID(*settings.userID);
+	if (settings.gender)
+		setGender(*settings.gender);
 }
 
 int64_t TallySession::timeIntervalSinceSessionStart(TallyOptionalDate date) const

@@ -4,15 +4,15 @@
 #include <TallyEvent.h>
 #include <TallyReport.h>
 #include <TallySessionRecord.h>
+#include <TallySessionSettings.h>
 #include <TallySessionState.h>
+#include <TallyTransport.h>
 #include <lang/Ptr.h>
 #include <lang/Throwable.h>
-#include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
-class TallyAdParser;
 class TallyArchiver;
 class TallyUnarchiver;
 
@@ -32,15 +32,14 @@ class TallyUnarchiver;
  * The rest of the agent's shared state lives in its own units (the stored
  * sessions in TallySessionFiles, the report in TallyReport, the sending in
  * TallyTransport, the identifiers in TallyDeviceIds, the ad-state notices
- * in TallyAdStateCallbacks, the answer parsers in TallyAdParsers); the
- * forwards below keep their names on the session as well.
+ * in TallyAdStateCallbacks, the answer parsers in TallyAdParsers); callers
+ * use those units directly.
  * No operation throws: failures are passed to TallyUtil::handleException.
  */
 class TallySession : public TallySessionRecord
 {
 public:
 	using Parameters = TallyEvent::Parameters;
-	using Entry = TallyReport::Entry;
 
 	static constexpr int MAX_EVENT_COUNTS = 100;
 	static constexpr int MAX_EVENT_LOG_COUNT = 1000;
@@ -74,36 +73,6 @@ public:
 	/** The value with three decimals, truncated toward zero; NaN gives 0, huge values saturate. */
 	static double reduceLocationPrecision(double value);
 
-	/** "89" (TallyFilePaths). */
-	static std::string getAgentVersion();
-	/** TallyAdParsers. */
-	static void setAdGridAdParser(TallyAdParser* parser);
-	static void setVideoAdParser(TallyAdParser* parser);
-	static void setAdSlotAdParser(TallyAdParser* parser);
-	static void setReEngageAdParser(TallyAdParser* parser);
-	/** TallySessionFiles::setMaxSessions. */
-	static void setMaxSessions(int maxSessions);
-	/** TallySessionFiles::initialTimestamp with the current session's start. */
-	static TallyDate initialTimestamp();
-	/** Device questions (TallyPlatform). */
-	static std::string devicePlatform();
-	static int64_t deviceMemory();
-	static int64_t deviceCPUFrequency();
-	/** The store metadata of the installed application: empty here. */
-	static std::map<std::string, std::string> iTunesMetadataPlist();
-
-	/** TallyReport::dataForSessions with the current session. */
-	static std::string dataForSessions(std::vector<Entry> const& sessions, bool requestAdGridAds, bool requestVideoAds,
-	                                   bool requestAdSlotAds, bool requestReengageAds);
-	/** dataForSessions() with all four request flags set. */
-	static std::string dataForSessions(std::vector<Entry> const& sessions);
-
-	/** TallyTransport's sends with the current session. */
-	static void sendSessionsToServerForAdGrid();
-	static void sendSessionsToServerForSessionPause();
-	static void sendSessionsToServerForEndOfSession();
-	static void sendSessionsToServerForAdditionalInfo();
-
 	// --- Instance side ---------------------------------------------------
 
 	/** A new session started now, written to the current-session file. */
@@ -115,8 +84,16 @@ public:
 	void resumeSession();
 	/** Adds the session to the saved list, removes the current-session file (when that worked) and clears the current session. */
 	void saveSession();
-	void endSession();
-	void endSessionAndSend(bool send, bool removeCurrentSession);
+
+	/** endSessionAndSend() with a report sent with sending (when reports on close are on), then saveSession(). */
+	void endSession(TallyTransport::Settings const& sending);
+
+	/**
+	 * Ends the session now and ends its timed events; with sending (not
+	 * null) and reports on close on, sends the end-of-session report with
+	 * those settings; with removeCurrentSession, saveSession().
+	 */
+	void endSessionAndSend(TallyTransport::Settings const* sending, bool removeCurrentSession);
 
 	/** Counts and logs the event; the parameters are taken over (pass an rvalue to spare a copy). */
 	void recordEvent(std::string const& name, Parameters parameters, bool timed = false);
@@ -142,6 +119,12 @@ public:
 	void setEventLoggingEnabled(bool enabled);
 	void setSessionReportsOnCloseEnabled(bool enabled);
 	void setSessionReportsOnPauseEnabled(bool enabled);
+
+	/**
+	 * Applies the settings whole: reports on close and on pause, event
+	 * logging, age, and the user ID and gender when they are set.
+	 */
+	void applySettings(TallySessionSettings const& settings);
 
 	int64_t timeIntervalSinceSessionStart(TallyOptionalDate date) const;
 	/** End minus start in milliseconds; -1 while not ended. */

@@ -3,7 +3,6 @@
 #include "TallyTransport.h"
 #include "TallyAdParsers.h"
 #include "TallyAdStateCallbacks.h"
-#include "TallyAnalytics.h"
 #include "TallyGuard.h"
 #include "TallyLog.h"
 #include "TallyReport.h"
@@ -46,36 +45,37 @@ struct Parser
 
 } // namespace
 
-void TallyTransport::sendSessionsToServerForAdGrid(CurrentSession current)
+void TallyTransport::sendSessionsToServerForAdGrid(CurrentSession current, Settings const& settings)
 {
-	bool grid = TallyAnalytics::adGridEnabled();
-	bool video = TallyAnalytics::videoAdsEnabled();
-	bool slot = TallyAnalytics::adSlotEnabled();
-	bool reengage = TallyAnalytics::reEngageEnabled();
-	sendSessionsToServerWithTimeout(current, false, false, grid, video, slot, reengage, false);
+	bool grid = settings.adGridEnabled;
+	bool video = settings.videoAdsEnabled;
+	bool slot = settings.adSlotEnabled;
+	bool reengage = settings.reEngageEnabled;
+	sendSessionsToServerWithTimeout(current, settings, false, false, grid, video, slot, reengage, false);
 	if (grid || video || slot || reengage)
 		TallyAdStateCallbacks::sendSavedAdStateCallbacks();
 }
 
-void TallyTransport::sendSessionsToServerForSessionPause(CurrentSession current)
+void TallyTransport::sendSessionsToServerForSessionPause(CurrentSession current, Settings const& settings, StopHook stop)
 {
-	sendSessionsToServerWithTimeout(current, true, false, false, false, false, false, true);
-	TallyAnalytics::stopBackgroundTask();
+	sendSessionsToServerWithTimeout(current, settings, true, false, false, false, false, false, true);
+	if (stop)
+		stop();
 }
 
-void TallyTransport::sendSessionsToServerForEndOfSession(CurrentSession current)
+void TallyTransport::sendSessionsToServerForEndOfSession(CurrentSession current, Settings const& settings)
 {
-	sendSessionsToServerWithTimeout(current, true, false, false, false, false, false, true);
+	sendSessionsToServerWithTimeout(current, settings, true, false, false, false, false, false, true);
 }
 
-void TallyTransport::sendSessionsToServerForAdditionalInfo(CurrentSession current)
+void TallyTransport::sendSessionsToServerForAdditionalInfo(CurrentSession current, Settings const& settings)
 {
-	sendSessionsToServerWithTimeout(current, true, true, false, false, false, false, false);
+	sendSessionsToServerWithTimeout(current, settings, true, true, false, false, false, false, false);
 }
 
-void TallyTransport::sendSessionsToServerWithTimeout(CurrentSession current, bool shortTimeout, bool useWebView, bool requestAdGridAds,
-                                                     bool requestVideoAds, bool requestAdSlotAds, bool requestReengageAds,
-                                                     bool sendCurrentSession)
+void TallyTransport::sendSessionsToServerWithTimeout(CurrentSession current, Settings const& settings, bool shortTimeout, bool useWebView,
+                                                     bool requestAdGridAds, bool requestVideoAds, bool requestAdSlotAds,
+                                                     bool requestReengageAds, bool sendCurrentSession)
 {
 	std::unique_lock<std::mutex> held(networkLock(), std::try_to_lock);
 	if (!held)
@@ -93,12 +93,12 @@ void TallyTransport::sendSessionsToServerWithTimeout(CurrentSession current, boo
 			sessions.emplace_back(std::in_place_index<0>, TallyReport::sessionData(*session));
 
 		std::optional<TallyHTTPResponse> response;
-		if (std::optional<std::string> savedResponse = TallyAnalytics::savedResponseURL())
-			response = TallyHTTPResponse::readFromURL(*savedResponse);
+		if (settings.savedResponseUrl)
+			response = TallyHTTPResponse::readFromURL(*settings.savedResponseUrl);
 		else
 		{
 			std::string body = TallyReport::dataForSessions(session, sessions, requestAdGridAds, requestVideoAds, requestAdSlotAds, requestReengageAds);
-			response = TallyHTTPEater::sendMethod("POST", TallyAnalytics::serverURL(), body, {{"Content-Type", "application/octet-stream"}},
+			response = TallyHTTPEater::sendMethod("POST", settings.serverUrl, body, {{"Content-Type", "application/octet-stream"}},
 			                                      shortTimeout ? 5 : 20, useWebView);
 			if (response && TallyUtil::isDebugLogEnabled())
 				response->saveToDisk();
@@ -121,11 +121,11 @@ void TallyTransport::sendSessionsToServerWithTimeout(CurrentSession current, boo
 		}
 		bool anyFlag = requestAdGridAds || requestVideoAds || requestAdSlotAds || requestReengageAds;
 		if (anyFlag && delivered(response) && response->body() && !response->body()->empty())
-			parseResponseBlocks(*response->body());
+			parseResponseBlocks(*response->body(), settings);
 	});
 }
 
-void TallyTransport::parseResponseBlocks(std::string const& body)
+void TallyTransport::parseResponseBlocks(std::string const& body, Settings const& settings)
 {
 	unsigned char const* start = reinterpret_cast<unsigned char const*>(body.data());
 	unsigned char const* end = start + body.size();
@@ -161,7 +161,7 @@ void TallyTransport::parseResponseBlocks(std::string const& body)
 		unsigned char const* before = position;
 		if (tag == 0x201)
 		{
-			if (TallyAnalytics::adSlotEnabled() &&
+			if (settings.adSlotEnabled &&
 			    !run({true, TallyAdParsers::adSlotAdParser(), false, "TallyAnalytics: about to invoke AdSlot ad parser", "TallyAnalytics: AdSlot ad parser is not available.",
 			          "TallyAnalytics: gAdSlotAdParser class [%@] address [%p]", "TallyAnalytics: AdSlot ad parser finished. aggregate bytes scanned [%d]"}))
 				return;
@@ -169,13 +169,13 @@ void TallyTransport::parseResponseBlocks(std::string const& body)
 		else if (tag == 0x102)
 		{
 			Parser parsers[] = {
-				{TallyAnalytics::adGridEnabled(), TallyAdParsers::adGridAdParser(), true, "TallyAnalytics: about to invoke AdGrid ad parser",
+				{settings.adGridEnabled, TallyAdParsers::adGridAdParser(), true, "TallyAnalytics: about to invoke AdGrid ad parser",
 				 "TallyAnalytics: AdGrid ad parser is not available.", "TallyAnalytics: gAdGridAdParser class [%@] address [%p]",
 				 "TallyAnalytics: AdGrid ad parser finished. aggregate bytes scanned [%d]"},
-				{TallyAnalytics::videoAdsEnabled(), TallyAdParsers::videoAdParser(), true, "TallyAnalytics: about to invoke Clips ad parser",
+				{settings.videoAdsEnabled, TallyAdParsers::videoAdParser(), true, "TallyAnalytics: about to invoke Clips ad parser",
 				 "TallyAnalytics: Clips ad parser is not available.", "TallyAnalytics: gVideoAdParser class [%@] address [%p]",
 				 "TallyAnalytics: Clips ad parser finished. aggregate bytes scanned [%d]"},
-				{TallyAnalytics::reEngageEnabled(), TallyAdParsers::reEngageAdParser(), true, nullptr, nullptr, "TallyAnalytics: gReEngageAdParser class [%@] address [%p]",
+				{settings.reEngageEnabled, TallyAdParsers::reEngageAdParser(), true, nullptr, nullptr, "TallyAnalytics: gReEngageAdParser class [%@] address [%p]",
 				 "TallyAnalytics: ReEngage ad parser finished. aggregate bytes scanned [%d]"},
 			};
 			for (Parser const& p : parsers)

@@ -6,17 +6,31 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <mutex>
 
 namespace
 {
 
-std::atomic<bool> s_debugLog(false);
 std::atomic<bool> s_showError(false);
-std::atomic<int> s_systemVersion(0);
+
+/** The system version number and the platform generation it was computed in (0: none kept). */
+struct KeptSystemVersion
+{
+	std::mutex mutex;
+	int value = 0;
+	uint64_t generation = 0;
+};
+
+/** Never destroyed: agent threads may ask while the process exits. */
+KeptSystemVersion& keptSystemVersion()
+{
+	static KeptSystemVersion* const s_kept = new KeptSystemVersion;
+	return *s_kept;
+}
 
 bool showErrors()
 {
-	return s_showError.load() && s_debugLog.load();
+	return s_showError.load() && tallyDebugLogEnabled();
 }
 
 /** The leading integer of a version part ("18-amd64" gives 18), saturated to 64 bits. */
@@ -54,12 +68,12 @@ TallyDate TallyUtil::now()
 
 void TallyUtil::setDebugLogEnabled(bool enabled)
 {
-	s_debugLog = enabled;
+	setTallyDebugLogEnabled(enabled);
 }
 
 bool TallyUtil::isDebugLogEnabled()
 {
-	return s_debugLog;
+	return tallyDebugLogEnabled();
 }
 
 void TallyUtil::setShowErrorInLogEnabled(bool enabled)
@@ -120,22 +134,23 @@ bool TallyUtil::isIPad()
 
 int TallyUtil::getSystemVersionAsAnInteger()
 {
-	int kept = s_systemVersion.load();
-	if (kept != 0)
-		return kept;
+	KeptSystemVersion& kept = keptSystemVersion();
+	uint64_t generation = TallyPlatform::generation();
+	{
+		std::lock_guard<std::mutex> lock(kept.mutex);
+		if (kept.value != 0 && kept.generation == generation)
+			return kept.value;
+	}
 	std::vector<std::string> parts = lang::string::split(TallyPlatform::systemVersion(), ".");
 	int64_t value = 0;
 	int64_t scale = 10000;
 	for (size_t i = 0; i < 3 && i < parts.size(); ++i, scale /= 100)
 		value = addScaled(value, leadingInteger(parts[i]), scale);
 	int result = static_cast<int>(value > INT_MAX ? INT_MAX : value < INT_MIN ? INT_MIN : value);
-	s_systemVersion.store(result);
+	std::lock_guard<std::mutex> lock(kept.mutex);
+	kept.value = result;
+	kept.generation = generation;
 	return result;
-}
-
-void TallyUtil::forgetSystemVersion()
-{
-	s_systemVersion.store(0);
 }
 
 bool TallyUtil::addSkipBackupAttributeToItemAtURL(std::string const& path)

@@ -24,7 +24,7 @@ struct TallyRect
 class TallyUtil
 {
 public:
-	/** Turns the agent's debug lines on or off (off at start). */
+	/** Turns the agent's debug lines on or off (off at start): TallyLog's switch. */
 	static void setDebugLogEnabled(bool enabled);
 	static bool isDebugLogEnabled();
 
@@ -54,12 +54,10 @@ public:
 	 * The system version as major * 10000 + minor * 100 + patch, from the
 	 * first three parts of TallyPlatform::systemVersion() at "." (each
 	 * part's leading integer, 0 when there is none); computed in 64 bits,
-	 * held to the 32-bit range, and kept once it is not 0.
+	 * held to the 32-bit range, and kept once it is not 0 until the
+	 * platform's values are set again (TallyPlatform::generation).
 	 */
 	static int getSystemVersionAsAnInteger();
-
-	/** Forgets the kept system version (the platform's answer changed). */
-	static void forgetSystemVersion();
 
 	/**
 	 * Marks the file to be left out of backups. Does nothing and answers

@@ -33,6 +33,33 @@ ASSEMBLING_FILES = [
 	"common/source/GameHooks.cpp",
 ]
 
+# The analytics agent's inner layers, from the bottom up: files of Classes/
+# by name (fnmatch patterns on layer paths). Its platform (Classes/linux)
+# and HTTP classes (Classes/Networking) are layers by their folders; every
+# other file of Classes/ is the facade, the layer "Classes" that the rest of
+# the tree sees. A session hands the transport what it sends and the facade
+# hands both their settings: nothing below reaches up for them.
+AGENT_LAYERS = [
+	# Plain values everything shares, the platform's among them.
+	("Classes values", ["Classes/TallyDate.h", "Classes/TallyError.h", "Classes/TallyMacAddress.h"]),
+	# The debug lines and their switch.
+	("Classes log", ["Classes/TallyLog.*"]),
+	# Caught failures, storage, archives, threads, notifications,
+	# file names: the utilities over the platform.
+	("Classes util", ["Classes/TallyUtil.*", "Classes/TallyGuard.h", "Classes/TallyStorage.*",
+		"Classes/TallyArchiver.*", "Classes/TallyUnarchiver.*", "Classes/TallyProtocolData.*", "Classes/TallyAutoIncrement.*",
+		"Classes/TallyThreads.*", "Classes/TallyNotificationCenter.*", "Classes/TallyHeartBeater.*", "Classes/TallyFilePaths.*",
+		"Classes/TallyStoreLock.*", "Classes/TallyEvent.*", "Classes/TallyViewController.*"]),
+	# What a report is made of: a session's state and its files, the stored
+	# sessions, the caches, the device's identifiers, the answer parsers and
+	# the ad-state notices.
+	("Classes report", ["Classes/TallySessionState.h", "Classes/TallySessionRecord.h", "Classes/TallySessionArchive.*",
+		"Classes/TallySessionFiles.*", "Classes/TallyFileCache.*", "Classes/TallyImageCache.*", "Classes/TallyDeviceIds.*",
+		"Classes/TallyReport.*", "Classes/TallyReportSeams.*", "Classes/TallyAdParsers.*", "Classes/TallyAdStateCallbacks.*"]),
+	("Classes transport", ["Classes/TallyTransport.*"]),
+	("Classes session", ["Classes/TallySession.*", "Classes/TallySessionSettings.h", "Classes/TallyPageViewDelegate.*"]),
+]
+
 # What each folder may include besides itself. Allowance is transitive: a
 # folder may also include whatever the folders it names may include. Keys
 # are folders below source/, or the other roots ("Classes",
@@ -64,7 +91,17 @@ ALLOWED = {
 	# one libcurl set-up.
 	"net": ["io", "lang"],
 	"tally": ["framework", "Classes"],
-	"Classes": ["lang", "io", "util", "math", "net"],
+	# The analytics agent, bottom up: values < platform, log < utilities <
+	# HTTP < report < transport < session < facade (AGENT_LAYERS).
+	"Classes values": ["lang"],
+	"Classes/linux": ["Classes values", "lang", "io", "util", "math"],
+	"Classes log": ["Classes values", "lang"],
+	"Classes util": ["Classes/linux", "Classes log"],
+	"Classes/Networking": ["Classes util", "net"],
+	"Classes report": ["Classes/Networking"],
+	"Classes transport": ["Classes report"],
+	"Classes session": ["Classes transport"],
+	"Classes": ["Classes session"],
 	"common/physics": ["lang"],
 	"common/decomp": ["lang"],
 	"dependencies/RatePrompt": ["pf", "net", "io", "lang"],
@@ -141,9 +178,12 @@ def logical(root, path):
 
 
 def layer_of(name):
-	"""ASSEMBLY for an assembling file, else the longest ALLOWED key holding the layer path name, or None."""
+	"""ASSEMBLY for an assembling file, the agent's inner layer of its file, else the longest ALLOWED key holding the layer path name, or None."""
 	if name in ASSEMBLING_FILES:
 		return ASSEMBLY
+	for layer, patterns in AGENT_LAYERS:
+		if any(fnmatch.fnmatchcase(name, p) for p in patterns):
+			return layer
 	best = None
 	for key in ALLOWED:
 		if name.startswith(key + "/") and (best is None or len(key) > len(best)):

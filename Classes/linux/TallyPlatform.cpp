@@ -1,5 +1,4 @@
 #include "TallyPlatform.h"
-#include <TallyUtil.h>
 #include <io/detail/detail.h>
 #include <lang/System.h>
 #include <atomic>
@@ -32,6 +31,8 @@ PlatformState& platformState()
 
 // Whether the values hold a clock: the system clock is read without the lock.
 std::atomic<bool> s_clockReplaced(false);
+
+std::atomic<uint64_t> s_generation(0);
 
 /** The first line of a small system file, or "" when it cannot be read. */
 std::string firstLine(char const* path)
@@ -73,8 +74,13 @@ void TallyPlatform::set(Values const& values)
 		std::lock_guard<std::mutex> lock(s.mutex);
 		s.values = values;
 		s_clockReplaced = static_cast<bool>(values.clock);
+		s_generation.fetch_add(1);
 	}
-	TallyUtil::forgetSystemVersion();
+}
+
+uint64_t TallyPlatform::generation()
+{
+	return s_generation.load();
 }
 
 TallyDate TallyPlatform::now()

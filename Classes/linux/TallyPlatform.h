@@ -38,9 +38,16 @@ public:
 
 	/**
 	 * Replaces the values (all of them: an unset field returns to the
-	 * system's answer). Also forgets the kept system version of TallyUtil.
+	 * system's answer) and counts one more generation().
 	 */
 	static void set(Values const& values);
+
+	/**
+	 * How many times set() ran: what is computed from the values and kept
+	 * (TallyUtil's system version number) is kept with the generation it
+	 * was computed in, and computed afresh in a later one.
+	 */
+	static uint64_t generation();
 
 	/** Now: lang::System::currentTimeMicros unless replaced. */
 	static TallyDate now();

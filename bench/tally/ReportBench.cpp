@@ -3,6 +3,7 @@
 // buffer with zlib's CRC-32: the agent's cost over the bare writing.
 
 #include <TallyDeviceIds.h>
+#include <TallyReport.h>
 #include <TallySession.h>
 #include <benchmark/benchmark.h>
 #include <linux/TallyPlatform.h>
@@ -105,7 +106,7 @@ struct Fixture
 			for (int e = 0; e < 1000; ++e)
 				session->recordEvent("level_event_" + std::to_string(e % 40),
 				                     std::map<std::string, std::string>{{"level", std::to_string(e)}, {"score", std::to_string(e * 7)}});
-			session->endSessionAndSend(false, false);
+			session->endSessionAndSend(nullptr, false);
 			sessions.push_back(session);
 			plain.push_back(copy(*session));
 		}
@@ -214,7 +215,7 @@ struct Fixture
 		return std::move(d);
 	}
 
-	std::vector<TallySession::Entry> entries() const { return {sessions.begin(), sessions.end()}; }
+	std::vector<TallyReport::Entry> entries() const { return {sessions.begin(), sessions.end()}; }
 };
 
 Fixture& fixture()
@@ -224,7 +225,7 @@ Fixture& fixture()
 	if (!checked)
 	{
 		checked = true;
-		if (TallySession::dataForSessions(f.entries(), false, false, false, false) != f.plainBody())
+		if (TallyReport::dataForSessions(TallySession::currentSession(), f.entries(), false, false, false, false) != f.plainBody())
 		{
 			fprintf(stderr, "the agent's body and the plain body differ\n");
 			abort();
@@ -236,10 +237,10 @@ Fixture& fixture()
 void BM_TallyDataForSessions(benchmark::State& state)
 {
 	Fixture& f = fixture();
-	std::vector<TallySession::Entry> entries = f.entries();
+	std::vector<TallyReport::Entry> entries = f.entries();
 	for (auto _ : state)
 	{
-		std::string body = TallySession::dataForSessions(entries, false, false, false, false);
+		std::string body = TallyReport::dataForSessions(TallySession::currentSession(), entries, false, false, false, false);
 		benchmark::DoNotOptimize(body.data());
 	}
 }

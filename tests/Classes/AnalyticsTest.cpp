@@ -137,6 +137,53 @@ TEST_F(TallyAnalyticsTest, SettingsCarryIntoNewSessionsButLocationDoesNot)
 	EXPECT_EQ(m_server.url("/aas.do"), TallyAnalytics::serverURL());
 }
 
+// Every session setting reaches the current session at once and each new
+// one whole; reset() forgets them and the sending settings alike.
+TEST_F(TallyAnalyticsTest, EverySettingCarriesIntoNewSessionsUntilReset)
+{
+	TallyAnalytics::setSessionReportsOnPauseEnabled(false);
+	TallyAnalytics::startSession("KEY");
+	TallyAnalytics::setUserID("user");
+	TallyAnalytics::setGender("m");
+	TallyAnalytics::setAge(30);
+	TallyAnalytics::setEventLoggingEnabled(false);
+	TallyAnalytics::setSessionReportsOnCloseEnabled(false);
+	auto expectSettings = [](TallySessionState const& s) {
+		EXPECT_EQ("user", s.userID.value_or(""));
+		EXPECT_EQ(1, s.gender);
+		EXPECT_TRUE(s.age);
+		EXPECT_FALSE(s.eventLoggingEnabled);
+		EXPECT_FALSE(s.sessionReportsOnCloseEnabled);
+		EXPECT_FALSE(s.sessionReportsOnPauseEnabled);
+	};
+	current()->read([&](TallySessionState const& s) { expectSettings(s); });
+	EXPECT_FALSE(pauseFor(20000));
+	current()->read([&](TallySessionState const& s) { expectSettings(s); });
+
+	TallyAnalytics::setAdGridEnabled(true);
+	TallyAnalytics::setVideoAdsEnabled(true);
+	TallyAnalytics::setAdSlotEnabled(true);
+	TallyAnalytics::setReEngageEnabled(true);
+	TallyAnalytics::setSavedResponseURL("file:///nowhere");
+	ASSERT_TRUE(TallyThreads::waitUntilIdle(std::chrono::seconds(30)));
+	TallyAnalytics::reset();
+	EXPECT_EQ(TallyAnalytics::nonSecureServerURL(), TallyAnalytics::serverURL());
+	EXPECT_EQ(std::nullopt, TallyAnalytics::savedResponseURL());
+	EXPECT_FALSE(TallyAnalytics::adGridEnabled() || TallyAnalytics::videoAdsEnabled() || TallyAnalytics::adSlotEnabled() ||
+	             TallyAnalytics::reEngageEnabled());
+	TallySession::setCurrentSession(nullptr);
+	TallyAnalytics::setServerURL(m_server.url("/aas.do"));
+	TallyAnalytics::startSession("KEY");
+	current()->read([](TallySessionState const& s) {
+		EXPECT_EQ(std::nullopt, s.userID);
+		EXPECT_EQ(-1, s.gender);
+		EXPECT_FALSE(s.age);
+		EXPECT_TRUE(s.eventLoggingEnabled);
+		EXPECT_TRUE(s.sessionReportsOnCloseEnabled);
+		EXPECT_TRUE(s.sessionReportsOnPauseEnabled);
+	});
+}
+
 // The application's notifications drive the session; a pause send runs
 // when reports on pause are on and leaves the saved sessions alone.
 TEST_F(TallyAnalyticsTest, NotificationsPauseResumeAndEnd)
@@ -182,7 +229,7 @@ TEST_F(TallyAnalyticsTest, NoExceptionLeavesTheAgent)
 	TallyPlatform::set(v);
 	TallyUtil::setShowErrorInLogEnabled(true);
 	ThrowingParser thrower;
-	TallySession::setAdSlotAdParser(&thrower);
+	TallyAdParsers::setAdSlotAdParser(&thrower);
 	TallyAnalytics::setAdSlotEnabled(true);
 	m_server.setDefault(LoopbackHttpServer::respond(200, std::string("\x02\x01\x00\x00", 4)));
 
@@ -210,5 +257,5 @@ TEST_F(TallyAnalyticsTest, NoExceptionLeavesTheAgent)
 	TallyAnalytics::endSession();
 	EXPECT_TRUE(TallyThreads::waitUntilIdle(std::chrono::seconds(30)));
 	EXPECT_GE(m_server.requests().size(), 3u);
-	TallySession::setAdSlotAdParser(nullptr);
+	TallyAdParsers::setAdSlotAdParser(nullptr);
 }

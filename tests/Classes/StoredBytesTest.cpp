@@ -1,5 +1,5 @@
 // The bytes the agent keeps and sends, against copies checked in under
-// tests/tally/data: a fixed session's archive, the saved-sessions list it
+// tests/Classes/data: a fixed session's archive, the saved-sessions list it
 // goes into and a report holding it. A change of any byte of these is a
 // change of the stored or sent format.
 
@@ -99,7 +99,7 @@ protected:
 		advance(3000000);
 		s->resumeSession();
 		advance(1000000);
-		s->endSessionAndSend(false, false);
+		s->endSessionAndSend(nullptr, false);
 		s->setCrashed(true);
 		s->saveToDisk();
 		return s;
@@ -123,7 +123,7 @@ TEST_F(TallyStoredBytes, archivedSessionSavedListAndReportKeepTheirBytes)
 	// The report with both, once from the saved blocks and once from the session itself.
 	std::vector<std::string> saved = TallySessionFiles::savedSessions();
 	ASSERT_EQ(2u, saved.size());
-	std::string body = TallySession::dataForSessions({saved[0], s});
+	std::string body = TallyReport::dataForSessions(TallySession::currentSession(), {saved[0], s}, true, true, true, true);
 	// The checksum covers this machine's hardware identifiers: checked here, then set aside.
 	uint32_t const crc = reportcheck::crc32(body.substr(0, body.size() - 4));
 	std::string const tail = body.substr(body.size() - 4);

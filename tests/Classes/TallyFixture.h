@@ -62,7 +62,7 @@ protected:
 		s_now = TEST_EPOCH;
 		TallyPlatform::set(values());
 		TallySession::setCurrentSession(nullptr);
-		TallySession::setMaxSessions(50);
+		TallySessionFiles::setMaxSessions(50);
 		TallyAutoIncrement::instance()->resetAll();
 		TallyUtil::setDebugLogEnabled(true);
 		TallyUtil::setShowErrorInLogEnabled(false);
@@ -100,6 +100,19 @@ protected:
 	}
 
 	lang::Ptr<TallySession> current() { return TallySession::currentSession(); }
+
+	/** The current session as the transport asks for it. */
+	static lang::Ptr<TallySessionRecord> currentRecord() { return TallySession::currentSession(); }
+
+	/** The sending settings of the test's sends: a report to a port nobody listens on, no ad requests. */
+	TallyTransport::Settings m_sending = nowhere();
+
+	static TallyTransport::Settings nowhere()
+	{
+		TallyTransport::Settings sending;
+		sending.serverUrl = "http://127.0.0.1:1/aas.do";
+		return sending;
+	}
 
 	test::TempFolder m_folder;
 	std::mutex m_linesMutex;

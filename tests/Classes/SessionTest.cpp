@@ -39,10 +39,10 @@ TEST_F(TallySessionTest, eventRefusalsAndSwitches)
 	EXPECT_EQ(1000, log[0]->duration());
 	EXPECT_EQ(1000, log[1]->duration());
 	EXPECT_TRUE(log[2]->isUnterminated());
-	u->endSessionAndSend(false, false);
+	u->endSessionAndSend(nullptr, false);
 	EXPECT_TRUE(log[2]->automaticallyEnded());
 	advance(2000000);
-	u->endSessionAndSend(false, false);
+	u->endSessionAndSend(nullptr, false);
 	EXPECT_EQ(3000, log[2]->duration());
 	EXPECT_EQ(1000, log[0]->duration());
 }
@@ -58,7 +58,7 @@ TEST_F(TallySessionTest, pauseResumeAndLength)
 	s->resumeSession();
 	EXPECT_EQ(2500, s->read(&TallySessionState::totalPauseIntervalMillis));
 	EXPECT_FALSE(s->read(&TallySessionState::pauseTime));
-	s->endSessionAndSend(false, false);
+	s->endSessionAndSend(nullptr, false);
 	EXPECT_EQ(2500, s->sessionLength());
 	s->pauseSession();
 	advance(1000000);
@@ -66,8 +66,7 @@ TEST_F(TallySessionTest, pauseResumeAndLength)
 	EXPECT_EQ(2500, s->sessionLength()); // resuming leaves the end
 	EXPECT_EQ(3500, s->read(&TallySessionState::totalPauseIntervalMillis));
 	EXPECT_EQ(s, current());
-	EXPECT_EQ("89", TallySession::getAgentVersion());
-	EXPECT_TRUE(TallySession::iTunesMetadataPlist().empty());
+	EXPECT_EQ("89", TallyFilePaths::getAgentVersion());
 }
 
 TEST_F(TallySessionTest, locationUserAndCounters)
@@ -112,7 +111,7 @@ TEST_F(TallySessionTest, reportThreadsReadWhileTheSessionChanges)
 			lang::Ptr<TallySession> s = TallySession::currentSession();
 			if (s)
 				reportcheck::readSessionBlock(s->data());
-			reportcheck::readReport(TallySession::dataForSessions({s}, false, false, false, false));
+			reportcheck::readReport(TallyReport::dataForSessions(TallySession::currentSession(), {s}, false, false, false, false));
 		}
 	});
 	for (int i = 0; i < 40; ++i)
@@ -123,7 +122,7 @@ TEST_F(TallySessionTest, reportThreadsReadWhileTheSessionChanges)
 		s->endTimedEvents();
 		s->recordError("id", "m", std::optional<std::string>("x"));
 		if (i % 4 == 3)
-			s->endSession();
+			s->endSession(m_sending);
 		if (!current())
 			TallySession::createActiveTallySession("KEY");
 	}
@@ -151,8 +150,8 @@ TEST_F(TallySessionTest, noExceptionLeavesTheAgentWithUnusableFolders)
 	EXPECT_EQ(2, s->read(&TallySessionState::eventCounts)["e"]);
 	EXPECT_EQ(1, s->read(&TallySessionState::totalErrorCount));
 	EXPECT_FALSE(s->saveToDisk());
-	EXPECT_NO_THROW(reportcheck::readReport(TallySession::dataForSessions({s}, false, false, false, false)));
-	s->endSession();
+	EXPECT_NO_THROW(reportcheck::readReport(TallyReport::dataForSessions(TallySession::currentSession(), {s}, false, false, false, false)));
+	s->endSession(m_sending);
 	EXPECT_FALSE(current());
 	EXPECT_TRUE(TallySessionFiles::savedSessions().empty());
 	EXPECT_FALSE(TallySessionFiles::sentSession());
@@ -170,10 +169,10 @@ TEST_F(TallySessionTest, sentMarkerAndParsers)
 	{
 		unsigned char const* parseData(unsigned char const* position, int length) override { return position + length; }
 	} parser;
-	TallySession::setAdSlotAdParser(&parser);
+	TallyAdParsers::setAdSlotAdParser(&parser);
 	EXPECT_EQ(&parser, TallyAdParsers::adSlotAdParser());
 	EXPECT_FALSE(TallyAdParsers::videoAdParser());
-	TallySession::setAdSlotAdParser(nullptr);
+	TallyAdParsers::setAdSlotAdParser(nullptr);
 	EXPECT_FALSE(TallyAdParsers::adSlotAdParser());
 	EXPECT_TRUE(logged("TallyAnalytics: AdSlotAdParser set"));
 }

@@ -1,7 +1,7 @@
 #include <support/LoopbackHttpServer.h>
 #include <support/ShellFixture.h>
 #include <support/TempFolder.h>
-#include <tally/TallyFixture.h>
+#include <Classes/TallyFixture.h>
 #include <TallyAnalytics.h>
 #include <TallySession.h>
 #include <TallyThreads.h>

@@ -69,10 +69,10 @@ TEST_F(TallyStoredSessionsTest, theOldestGoBeyondTheLimit)
 	EXPECT_EQ(current()->data(), saved.back());
 	EXPECT_TRUE(logged("Removing [1] sessions from saved sessions"));
 
-	TallySession::setMaxSessions(-5);
+	TallySessionFiles::setMaxSessions(-5);
 	EXPECT_EQ(0, TallySessionFiles::maxSessions());
 	EXPECT_TRUE(TallySessionFiles::removeOldSessionsIfNecessary(saved).empty());
-	TallySession::setMaxSessions(70000);
+	TallySessionFiles::setMaxSessions(70000);
 	EXPECT_EQ(65534, TallySessionFiles::maxSessions());
 }
 
@@ -149,7 +149,7 @@ TEST_F(TallyStoredSessionsTest, endingSavesTheSessionAndRemovesItsFile)
 	std::string currentFile = TallyFilePaths::currentSessionFilePath();
 	EXPECT_TRUE(std::filesystem::exists(currentFile));
 	lang::Ptr<TallySession> s = current();
-	s->endSession();
+	s->endSession(m_sending);
 	EXPECT_FALSE(current());
 	EXPECT_FALSE(std::filesystem::exists(currentFile));
 	ASSERT_EQ(1u, TallySessionFiles::savedSessions().size());
@@ -163,7 +163,7 @@ TEST_F(TallyStoredSessionsTest, anUnwritableListKeepsTheCurrentSessionFile)
 	{
 		// No file can grow: the list is not written.
 		test::FileSizeLimit full(0);
-		current()->endSession();
+		current()->endSession(m_sending);
 	}
 	EXPECT_FALSE(current());
 	EXPECT_TRUE(std::filesystem::exists(TallyFilePaths::currentSessionFilePath()));
@@ -178,24 +178,24 @@ TEST_F(TallyStoredSessionsTest, anUnwritableListKeepsTheCurrentSessionFile)
 
 TEST_F(TallyStoredSessionsTest, theInitialTimestampIsMadeOnceAndRemadeWhenDeleted)
 {
-	EXPECT_EQ(TEST_EPOCH, TallySession::initialTimestamp());
+	EXPECT_EQ(TEST_EPOCH, TallySessionFiles::initialTimestamp(current()->startTime()));
 	advance(60000000);
 	TallySession::createActiveTallySession("KEY");
-	EXPECT_EQ(TEST_EPOCH, TallySession::initialTimestamp());
+	EXPECT_EQ(TEST_EPOCH, TallySessionFiles::initialTimestamp(current()->startTime()));
 	EXPECT_TRUE(logged("from saved source"));
 	std::filesystem::remove(TallyFilePaths::initialTimestampFilePath());
-	EXPECT_EQ(TEST_EPOCH + 60000000, TallySession::initialTimestamp());
+	EXPECT_EQ(TEST_EPOCH + 60000000, TallySessionFiles::initialTimestamp(current()->startTime()));
 	// Damage reads as absent.
 	for (char const* text : {"", "1.5", "[1]", "9007199254740994", "12 x"})
 	{
 		writeFile(TallyFilePaths::initialTimestampFilePath(), text);
-		EXPECT_EQ(TEST_EPOCH + 60000000, TallySession::initialTimestamp()) << text;
+		EXPECT_EQ(TEST_EPOCH + 60000000, TallySessionFiles::initialTimestamp(current()->startTime())) << text;
 	}
 }
 
 TEST_F(TallyStoredSessionsTest, threadsAddingAtOnceLoseNone)
 {
-	TallySession::setMaxSessions(1000);
+	TallySessionFiles::setMaxSessions(1000);
 	lang::Ptr<TallySession> s = current();
 	std::vector<std::thread> threads;
 	for (int t = 0; t < 6; ++t)
@@ -360,7 +360,7 @@ TEST_F(TallyStoredSessionsTest, damagedFilesNeverCrashTheReaders)
 // again on the test below, which does nothing in an ordinary run.
 TEST_F(TallyStoredSessionsTest, twoProcessesAddingSessionsKeepThemAll)
 {
-	TallySession::setMaxSessions(1000);
+	TallySessionFiles::setMaxSessions(1000);
 	int const perWriter = 100;
 	std::string const self = std::filesystem::read_symlink("/proc/self/exe");
 	std::vector<std::unique_ptr<test::ChildProcess>> writers;
@@ -394,7 +394,7 @@ TEST_F(TallyStoredSessionsTest, DISABLED_addsSessionsForAnotherTest)
 	v.cachesPath = std::string(store) + "/Caches";
 	v.userDataPath = std::string(store) + "/share";
 	TallyPlatform::set(v);
-	TallySession::setMaxSessions(1000);
+	TallySessionFiles::setMaxSessions(1000);
 	std::string const tag = std::getenv("TALLY_TEST_TAG");
 	int const count = std::atoi(std::getenv("TALLY_TEST_COUNT"));
 	for (int i = 0; i < count; ++i)

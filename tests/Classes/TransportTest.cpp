@@ -3,7 +3,6 @@
 #include <support/DamagedCopies.h>
 #include <support/LoopbackHttpServer.h>
 #include <Networking/TallyHTTPResponse.h>
-#include <TallyAnalytics.h>
 #include <TallyThreads.h>
 
 using test::LoopbackHttpServer;
@@ -17,8 +16,7 @@ protected:
 	void SetUp() override
 	{
 		TallyTest::SetUp();
-		TallyAnalytics::setServerURL(m_server.url("/aas.do"));
-		TallyAnalytics::setSavedResponseURL(std::nullopt);
+		m_sending.serverUrl = m_server.url("/aas.do");
 		TallyAdStateCallbacks::forgetSavedAdStateCallbacks();
 	}
 
@@ -55,7 +53,7 @@ TEST_F(TallyTransportTest, SessionStartPostsReportAndRemovesWhatItSent)
 {
 	saveSession("a");
 	saveSession("b");
-	TallySession::sendSessionsToServerForAdGrid();
+	TallyTransport::sendSessionsToServerForAdGrid(&currentRecord, m_sending);
 
 	ASSERT_EQ(1u, m_server.requests().size());
 	LoopbackHttpServer::Request request = m_server.requests()[0];
@@ -76,7 +74,7 @@ TEST_F(TallyTransportTest, SessionStartPostsReportAndRemovesWhatItSent)
 	EXPECT_TRUE(logged("TallyAnalytics: Sent 2 session(s)."));
 
 	// The stored identifier is read back the next time.
-	TallySession::sendSessionsToServerForAdGrid();
+	TallyTransport::sendSessionsToServerForAdGrid(&currentRecord, m_sending);
 	ASSERT_EQ(2u, m_server.requests().size());
 	reportcheck::Report second = reportcheck::readReport(m_server.requests()[1].body);
 	EXPECT_EQ(2, second.generatedStatus);
@@ -92,7 +90,7 @@ TEST_F(TallyTransportTest, FailedSessionStartKeepsSavedSessions)
 	      LoopbackHttpServer::respond(300), LoopbackHttpServer::respond(302)})
 	{
 		m_server.enqueue(answer);
-		TallySession::sendSessionsToServerForAdGrid();
+		TallyTransport::sendSessionsToServerForAdGrid(&currentRecord, m_sending);
 		EXPECT_EQ(1u, TallySessionFiles::savedSessions().size());
 		EXPECT_FALSE(TallySessionFiles::sentSession());
 		EXPECT_FALSE(current()->internetAvailable());
@@ -118,7 +116,7 @@ TEST_F(TallyTransportTest, RedirectedReportIsPostedAgainWithItsBody)
 			// The target takes only the report itself.
 			return LoopbackHttpServer::respond(request.method == "POST" && !request.body.empty() ? 200 : 405);
 		});
-		TallySession::sendSessionsToServerForAdGrid();
+		TallyTransport::sendSessionsToServerForAdGrid(&currentRecord, m_sending);
 		std::vector<LoopbackHttpServer::Request> const requests = m_server.requests();
 		ASSERT_EQ(before + 2, requests.size());
 		EXPECT_EQ("/moved", requests[before + 1].path);
@@ -135,7 +133,7 @@ TEST_F(TallyTransportTest, RedirectedReportIsPostedAgainWithItsBody)
 			return LoopbackHttpServer::respond(302, "", {{"Location", "/moved"}});
 		return LoopbackHttpServer::respond(405);
 	});
-	TallySession::sendSessionsToServerForAdGrid();
+	TallyTransport::sendSessionsToServerForAdGrid(&currentRecord, m_sending);
 	EXPECT_EQ(1u, TallySessionFiles::savedSessions().size());
 }
 
@@ -143,12 +141,12 @@ TEST_F(TallyTransportTest, SessionSavedDuringTheRequestSurvives)
 {
 	saveSession("sent");
 	m_server.enqueue(LoopbackHttpServer::held(LoopbackHttpServer::respond(200)));
-	ASSERT_TRUE(TallyThreads::start([] { TallySession::sendSessionsToServerForAdGrid(); }));
+	ASSERT_TRUE(TallyThreads::start([send = m_sending] { TallyTransport::sendSessionsToServerForAdGrid(&currentRecord, send); }));
 	ASSERT_TRUE(m_server.waitForRequests(1));
 	saveSession("later");
 
 	// A second send while the first holds the network lock is dropped.
-	TallySession::sendSessionsToServerForAdGrid();
+	TallyTransport::sendSessionsToServerForAdGrid(&currentRecord, m_sending);
 	EXPECT_TRUE(logged("Could not acquire network lock. Skipping"));
 
 	m_server.release();
@@ -156,14 +154,18 @@ TEST_F(TallyTransportTest, SessionSavedDuringTheRequestSurvives)
 	EXPECT_EQ(1u, m_server.requests().size());
 	std::vector<std::string> saved = TallySessionFiles::savedSessions();
 	ASSERT_EQ(1u, saved.size());
-	EXPECT_EQ((std::vector<std::string>{"later"}), eventNames(TallySession::dataForSessions({saved[0]})));
+	EXPECT_EQ((std::vector<std::string>{"later"}), eventNames(TallyReport::dataForSessions(TallySession::currentSession(), {saved[0]}, true, true, true, true)));
 }
 
 TEST_F(TallyTransportTest, PauseSendCarriesCurrentSessionAndLeavesSavedOnes)
 {
 	saveSession("saved");
 	current()->recordEvent("now", std::nullopt);
-	TallySession::sendSessionsToServerForSessionPause();
+	// The facade's hook ends the background task once the send is done.
+	static int s_stops;
+	s_stops = 0;
+	TallyTransport::sendSessionsToServerForSessionPause(&currentRecord, m_sending, [] { ++s_stops; });
+	EXPECT_EQ(1, s_stops);
 	ASSERT_EQ(1u, m_server.requests().size());
 	EXPECT_EQ((std::vector<std::string>{"saved", "now"}), eventNames(m_server.requests()[0].body));
 	EXPECT_EQ(1u, TallySessionFiles::savedSessions().size());
@@ -171,8 +173,8 @@ TEST_F(TallyTransportTest, PauseSendCarriesCurrentSessionAndLeavesSavedOnes)
 
 	// The saved answer address replaces sending.
 	TallyHTTPResponse(std::string(), 200, std::nullopt, std::nullopt).saveToDisk();
-	TallyAnalytics::setSavedResponseURL("file://" + TallyHTTPResponse::filePath(TEST_EPOCH / 1000000));
-	TallySession::sendSessionsToServerForAdGrid();
+	m_sending.savedResponseUrl = ("file://" + TallyHTTPResponse::filePath(TEST_EPOCH / 1000000));
+	TallyTransport::sendSessionsToServerForAdGrid(&currentRecord, m_sending);
 	EXPECT_EQ(1u, m_server.requests().size());
 	EXPECT_TRUE(TallySessionFiles::savedSessions().empty());
 }
@@ -257,39 +259,37 @@ public:
 TEST_F(TallyTransportTest, AnswerBlocksGoToEnabledParsersWithinTheBody)
 {
 	FakeParser slot, grid;
-	TallySession::setAdSlotAdParser(&slot);
-	TallySession::setAdGridAdParser(&grid);
-	TallyAnalytics::setAdSlotEnabled(true);
-	TallyAnalytics::setAdGridEnabled(true);
+	TallyAdParsers::setAdSlotAdParser(&slot);
+	TallyAdParsers::setAdGridAdParser(&grid);
+	m_sending.adSlotEnabled = true;
+	m_sending.adGridEnabled = true;
 	std::string body = std::string("\x02\x01\x00\x02xy", 6) + std::string("\x01\x02\x00\x00", 4) + "\x05";
-	TallyTransport::parseResponseBlocks(body);
+	TallyTransport::parseResponseBlocks(body, m_sending);
 	EXPECT_EQ(1, slot.calls);
 	EXPECT_EQ(1, grid.calls); // it reads from the start again: no advance, the parse stops
 
 	// Damaged answers: the parse always ends without reading past the body.
 	std::string blocks = std::string("\x02\x01\x00\x03" "abc" "\x02\x01\x00\x01" "z" "\x01\x02\x00\x02" "xy", 18);
 	forEachDamagedCopy(std::vector<unsigned char>(blocks.begin(), blocks.end()), 400, 11, [&](std::vector<unsigned char> const& copy) {
-		TallyTransport::parseResponseBlocks(std::string(copy.begin(), copy.end()));
+		TallyTransport::parseResponseBlocks(std::string(copy.begin(), copy.end()), m_sending);
 	});
 
 	// With a switch off the block is not consumed and the parse ends.
 	slot.calls = 0;
-	TallyAnalytics::setAdSlotEnabled(false);
-	TallyTransport::parseResponseBlocks(body);
+	m_sending.adSlotEnabled = false;
+	TallyTransport::parseResponseBlocks(body, m_sending);
 	EXPECT_EQ(0, slot.calls);
 
 	// A throwing parser inside a send ends that send only.
 	ThrowingParser thrower;
-	TallySession::setAdSlotAdParser(&thrower);
-	TallyAnalytics::setAdSlotEnabled(true);
+	TallyAdParsers::setAdSlotAdParser(&thrower);
+	m_sending.adSlotEnabled = true;
 	m_server.enqueue(LoopbackHttpServer::respond(200, body));
 	saveSession("x");
-	TallySession::sendSessionsToServerForAdGrid();
+	TallyTransport::sendSessionsToServerForAdGrid(&currentRecord, m_sending);
 	EXPECT_TRUE(TallySessionFiles::savedSessions().empty());
-	TallySession::sendSessionsToServerForAdGrid();
+	TallyTransport::sendSessionsToServerForAdGrid(&currentRecord, m_sending);
 	EXPECT_EQ(2u, m_server.requests().size());
-	TallySession::setAdSlotAdParser(nullptr);
-	TallySession::setAdGridAdParser(nullptr);
-	TallyAnalytics::setAdSlotEnabled(false);
-	TallyAnalytics::setAdGridEnabled(false);
+	TallyAdParsers::setAdSlotAdParser(nullptr);
+	TallyAdParsers::setAdGridAdParser(nullptr);
 }

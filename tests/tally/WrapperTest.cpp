@@ -1,5 +1,5 @@
 #include <support/LoopbackHttpServer.h>
-#include <tally/TallyFixture.h>
+#include <Classes/TallyFixture.h>
 #include <TallyAnalytics.h>
 #include <TallyThreads.h>
 #include <tally/Tally.h>

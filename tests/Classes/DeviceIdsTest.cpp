@@ -169,6 +169,6 @@ TEST(TallyDeviceIdsMac, AddressTextMatchesTheSystem)
 	EXPECT_EQ(first.empty() ? std::string() : std::string(tallyGetMacAddress(buffer, first.c_str())), en0);
 	EXPECT_EQ("", std::string(tallyGetMacAddress(buffer, "no-such-interface")));
 	EXPECT_EQ(util::SHA1::rawDigest(en0), TallyDeviceIds::getMACUID());
-	EXPECT_EQ(util::SHA1::rawDigest("IPHONE" + en0 + TallySession::devicePlatform()), TallyDeviceIds::getMACBasedUID());
+	EXPECT_EQ(util::SHA1::rawDigest("IPHONE" + en0 + TallyPlatform::devicePlatform()), TallyDeviceIds::getMACBasedUID());
 	EXPECT_EQ(TallyDeviceIds::getMACUID(), TallyDeviceIds::getMACUID());
 }

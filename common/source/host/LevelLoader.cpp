@@ -6,7 +6,7 @@
 #include <host/ParticleEffects.h>
 #include <host/RenderObjectData.h>
 #include <host/SceneObjects.h>
-#include <host/ScriptUtilities.h>
+#include <host/GameParameters.h>
 #include <host/Themes.h>
 #include <host/WorldSettings.h>
 #include <ShippedFile.h>
@@ -133,7 +133,7 @@ void Levels::clearLevelObjects()
 	}
 	m_scene.clearObjects();
 	m_scene.vertices().clear();
-	if (m_utilities.deterministicPhysics())
+	if (m_parameters.deterministicPhysics())
 		m_scene.resetPhysicsWorld(b2Vec2(0.f, 0.f), true);
 }
 

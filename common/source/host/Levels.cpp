@@ -2,6 +2,7 @@
 // scripts load, the files that failed and the level editor's block table.
 #include <host/Levels.h>
 #include <host/SceneObjects.h>
+#include <host/ScriptUtilities.h>
 #include <FileBytes.h>
 #include <ShippedFile.h>
 #include <TextStream.h>
@@ -29,7 +30,7 @@ Levels::Levels(Core const& core, WorldSettings& settings, SceneObjects& scene, T
 	m_settings(settings),
 	m_scene(scene),
 	m_themes(themes),
-	m_utilities(utilities),
+	m_parameters(utilities.parameters()),
 	m_particles(particles),
 	m_aiming(aiming),
 	m_compiled(false),

@@ -28,12 +28,14 @@ function(engine_library name dir)
   endif()
 endfunction()
 
-# engine_test(NAME [APART filter] [DEPS ...]): one test executable made of
-# every source in tests/NAME, registered test by test with CTest; the tests
-# that the GoogleTest filter APART matches are left out, for the caller to
-# register with settings of their own.
+# engine_test(NAME [APART filter] [PREFIXED] [DEPS ...]): one test executable
+# made of every source in tests/NAME, registered test by test with CTest; the
+# tests that the GoogleTest filter APART matches are left out, for the caller
+# to register with settings of their own. PREFIXED names each CTest entry
+# "NAME.Suite.Test": for programs that run the same suites as another (the
+# back ends' tests), whose entries would otherwise share names.
 function(engine_test name)
-  cmake_parse_arguments(ARG "" "APART" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "PREFIXED" "APART" "DEPS" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(NOT srcs)
     return()
@@ -41,11 +43,14 @@ function(engine_test name)
   add_executable(test_${name} ${srcs})
   target_include_directories(test_${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(test_${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main)
+  set(discover DISCOVERY_MODE PRE_TEST)
   if(ARG_APART)
-    gtest_discover_tests(test_${name} DISCOVERY_MODE PRE_TEST TEST_FILTER "-${ARG_APART}")
-  else()
-    gtest_discover_tests(test_${name} DISCOVERY_MODE PRE_TEST)
+    list(APPEND discover TEST_FILTER "-${ARG_APART}")
   endif()
+  if(ARG_PREFIXED)
+    list(APPEND discover TEST_PREFIX "${name}.")
+  endif()
+  gtest_discover_tests(test_${name} ${discover})
 endfunction()
 
 # engine_benchmark(NAME [DEPS ...]): one Google Benchmark executable made of

@@ -83,7 +83,9 @@ ALLOWED = {
 	# The web view's Lua module sits above the platform services it wraps.
 	"lua/webview": ["pf", "lua"],
 	"framework": ["pf", "gr/gl", "lua"],
-	"game": ["framework", "audio"],
+	# Resources stand on the platform services (with the GL and Lua layers
+	# beneath them) and on sound; never on the application shell.
+	"game": ["pf", "audio"],
 	# Sound stands on streams alone; the clock a headless run mixes on is
 	# audio's own (the Linux shell drives it, see PLATFORM_ALLOWED).
 	"audio": ["io", "lang"],

@@ -60,6 +60,14 @@ left_in_tmp() {
     return 1
   fi
 }
+# Every CTest entry has a name of its own: entries that share one run and
+# report as one, and a -R for one picks both.
+shared_names=$(cd build/test && TMPDIR="$run_tmp" ctest -N | sed -n 's/^ *Test *#[0-9]*: //p' | sort | uniq -d)
+if [ -n "$shared_names" ]; then
+  echo "test.sh: CTest entries that share a name:" >&2
+  echo "$shared_names" >&2
+  exit 1
+fi
 (cd build/test && TMPDIR="$run_tmp" ctest -j"$JOBS" --output-on-failure --timeout 300)
 left_in_tmp "the tests"
 

@@ -235,13 +235,13 @@ TEST_F(ScriptUtil, RequestExitCarriesItsStatus)
 TEST_F(ScriptUtil, GameParametersTimerAndException)
 {
 	run("setGameParameters(1, { deterministicPhysics = 1 })");
-	EXPECT_FALSE(host().scriptUtilities().deterministicPhysics());
+	EXPECT_FALSE(host().scriptUtilities().parameters().deterministicPhysics());
 	run("setGameParameters({ deterministicPhysics = true })");
-	EXPECT_TRUE(host().scriptUtilities().deterministicPhysics());
+	EXPECT_TRUE(host().scriptUtilities().parameters().deterministicPhysics());
 	run("setGameParameters({ deterministicPhysics = false }, 'last is not a table')");
-	EXPECT_TRUE(host().scriptUtilities().deterministicPhysics());
+	EXPECT_TRUE(host().scriptUtilities().parameters().deterministicPhysics());
 	run("setGameParameters() setGameParameters({ deterministicPhysics = false })");
-	EXPECT_FALSE(host().scriptUtilities().deterministicPhysics());
+	EXPECT_FALSE(host().scriptUtilities().parameters().deterministicPhysics());
 
 	int64_t before = lang::System::currentTimeMillis();
 	EXPECT_EQ("resetTimer called\n", printed("resetTimer()"));

@@ -11,8 +11,8 @@ void registerAdApi(lua::LuaObject& host, ScriptUtilities& utilities)
 	for (char const* name : {"showBannerAd", "hideBannerAd", "showInterstitialAd", "requestInterstitialAd",
 			 "requestAndShowInterstitialAd", "stopAds", "showExpandableAd", "requestExpandableAd", "hideExpandableAd",
 			 "enableiAds", "disableiAds", "requestInterstitial", "showInterstitial"})
-		host.registerMethod(name, &utilities, &ScriptUtilities::noAd);
-	host.registerMethod("requestBannerAd", &utilities, &ScriptUtilities::requestBannerAd);
+		host.registerMethod(name, &utilities.ads(), &Advertisements::noAd);
+	host.registerMethod("requestBannerAd", &utilities.ads(), &Advertisements::requestBannerAd);
 }
 
 } // namespace host

@@ -1,8 +1,8 @@
-// Contacts of scene objects: sensor callbacks, impacts and damage of flyers
-// and blocks, the score, hit wobble, broken joints, and leaving sensors and
-// killing volumes. Everything here runs inside the physics step: script
-// tables are read raw with defaults, nothing is created or destroyed, and
-// what scripts ask for waits in the physics world's queue.
+// Contacts of scene objects: which of them touch, sensor callbacks, impacts
+// and damage of flyers and blocks, the score, hit wobble, broken joints, and
+// leaving sensors and killing volumes. Everything here runs inside the
+// physics step: script tables are read raw with defaults, nothing is created
+// or destroyed, and what scripts ask for waits in the physics world's queue.
 #include <host/ContactRules.h>
 #include <host/ContactRecord.h>
 #include <host/Joints.h>
@@ -54,6 +54,39 @@ ContactRules::ContactRules(Core const& core, SceneObjects& scene, Joints& joints
 	m_joints(joints),
 	m_settings(settings)
 {
+}
+
+bool ContactRules::shouldCollide(b2Fixture* fixtureA, b2Fixture* fixtureB) const
+{
+	RenderObjectData const* a = recordOf(fixtureA);
+	RenderObjectData const* b = recordOf(fixtureB);
+	if (!a || !b)
+		return true;
+	// Killing volumes catch flyers whatever their collision flags.
+	if (a->killingVolume || b->killingVolume)
+	{
+		if (isFlyerType(a->objectType) || isFlyerType(b->objectType))
+			return true;
+	}
+	if (!a->collisionEnabled || !b->collisionEnabled)
+		return false;
+	if ((a->objectType == ObjectType::PassingFlyer && b->startsInactive) ||
+		(b->objectType == ObjectType::PassingFlyer && a->startsInactive))
+		return false;
+	if (a->killingVolume)
+		return false;
+	if (b->killingVolume && (a->ignoresKillingVolumes || b->ignoresKillingVolumes))
+		return false;
+	if (isFlyerType(a->objectType) && isFlyerType(b->objectType))
+		return false;
+	if ((a->objectType == ObjectType::Special || b->objectType == ObjectType::Special) && (a->startsInactive || b->startsInactive))
+		return false;
+	if ((a->ignoreImmovable && b->material == 5) || (b->ignoreImmovable && a->material == 5))
+		return false;
+	if (!a->startsInactive && !b->startsInactive && a->objectType != ObjectType::Special &&
+		b->objectType != ObjectType::Special && (a->objectType == ObjectType::Flyer) != (b->objectType == ObjectType::Flyer))
+		return false;
+	return true;
 }
 
 void ContactRules::handToDeadBlocks(std::string const& name, lua::LuaTable const& table)

@@ -16,6 +16,7 @@ namespace host
 class Aiming;
 class ParticleEffects;
 class SceneObjects;
+class GameParameters;
 class ScriptUtilities;
 class Themes;
 struct WorldSettings;
@@ -172,7 +173,8 @@ private:
 	WorldSettings& m_settings;
 	SceneObjects& m_scene;
 	Themes& m_themes;
-	ScriptUtilities& m_utilities;
+	/** The scripts' game parameters (of the script library the host passed). */
+	GameParameters const& m_parameters;
 	ParticleEffects& m_particles;
 	Aiming& m_aiming;
 	bool m_compiled;

@@ -83,14 +83,14 @@ public:
 	std::vector<ThemeLayerData> const& backgroundLayers() const { return m_bgLayers; }
 	std::vector<ThemeLayerData> const& foregroundLayers() const { return m_fgLayers; }
 
-	// --- Movement (host/LayerMovement.cpp) -----------------------------------
+	// --- Movement ------------------------------------------------------------
 
 	/** Turns every theme sprite by its angular speed times dt; angles stay in [0, 2 pi). */
 	void rotateThemeSprites(float dt);
 	/** Frame step: moves layers and their theme sprites by dt and advances animations. */
 	void moveLayerSprites(float dt);
 
-	// --- Drawing (host/ThemeDrawing.cpp) --------------------------------------
+	// --- Drawing -------------------------------------------------------------
 	// Through the context's 2D render state; a placement with a zero or
 	// non-finite divisor or value draws nothing.
 

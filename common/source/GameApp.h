@@ -39,11 +39,14 @@ class GameCenter;
 class GameLua;
 
 /**
- * The game's application object: builds the Lua state and the script host,
- * publishes the data folders and device facts to the scripts, loads the
- * start-up Lua files, compiles the game logic, and runs one frame per
- * update: zoom easing and two-finger zoom, the key tables, the volume keys,
- * the host's frame step, clear, draw and present.
+ * The game's application object, the shell's side of the game: builds the
+ * Lua state, the resources and the script host and hands the host's
+ * start-up (GameLua::startUp) the data folders, the analytics wrapper and
+ * the game-centre link; then sets the texts and the volume, and runs one
+ * frame per update: zoom easing and two-finger zoom, the key tables, the
+ * volume keys, the host's frame step, clear, draw and present. What the
+ * scripts see is written by the host, not here (the key and pointer
+ * tables aside, which the host lends for the input).
  *
  * Main thread only.
  */
@@ -220,8 +223,8 @@ private:
 	float m_pinchWorldScale;
 	int m_crashPause;
 
+	/** The shell's side of start-up around the host's (GameLua::startUp). */
 	void startUp();
-	void startTally();
 	void easeZoom(float dt);
 	void pinchZoom();
 	/** Publishes every key's pressed, released and held flags to the scripts' key tables (the five frame keys first) and clears the pressed and released flags. */

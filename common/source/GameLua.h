@@ -46,9 +46,16 @@ class LuaState;
 class WebViewLuaInterface;
 }
 
+namespace tally
+{
+class Tally;
+}
+
 namespace host
 {
 class BackgroundDownloads;
+class GameCenter;
+class GameCenterListener;
 class ParticleEffects;
 class Levels;
 class SaveTables;
@@ -126,6 +133,61 @@ public:
 	 * Never throws: a failed save is logged and keeps the previous file.
 	 */
 	~GameLua() override;
+
+	/** What the shell hands the host's start-up (startUp). */
+	struct StartUp
+	{
+		/** The scripts' resource object, published as "res"; not null. */
+		lua::LuaTable const* res = nullptr;
+		/** The data folder's sub-folder names ("imagePath" ... "commonScriptPath") and the device ("deviceModel"). */
+		std::string images;
+		std::string fonts;
+		std::string audio;
+		std::string localization;
+		std::string levels;
+		std::string scripts;
+		std::string commonScripts;
+		std::string device;
+		/** The analytics wrapper the host logs through (not owned; see forgetTally); not null. */
+		tally::Tally* tally = nullptr;
+		/**
+		 * Makes the shell's game-centre link for the host's scores and
+		 * achievements and returns it (owned by the shell); may be empty.
+		 */
+		std::function<host::GameCenter*(host::GameCenterListener*)> linkGameCenter;
+	};
+
+	/**
+	 * The host's start-up, in this order: resets the analytics timer;
+	 * publishes "res", the folder names, "isLiteVersion", "showCursor" and
+	 * "isHDVersion" (false); reads the purchases and the shipped tables
+	 * (star limits, leaderboards, achievements); sets "isPremium"; compiles
+	 * the game logic; hands each file that failed to load to the scripts'
+	 * "onLoadLuaFileFail" and forgets them; turns test ads off; sets every
+	 * key of the key tables released; prepares the analytics wrapper,
+	 * starts its session (TallyKeys::IPAD) and logs "Customer String" when
+	 * the scripts hold "customerString"; publishes "g_iOSVersion"; calls
+	 * the scripts' start-up assets (Levels::createAssets); links the game
+	 * centre and publishes "gameCenterSupported" (the link's first
+	 * initialisation when it is available).
+	 * @exception lang::Throwable "Failed to load {0}: {1}" when the game
+	 *            logic cannot be read, compiled or run
+	 *            (host::Levels::compileOrFail); when a start-up script call
+	 *            fails ("createStartUpAssets" missing, a failing handler).
+	 */
+	void startUp(StartUp const& start);
+
+	/** Forgets the analytics wrapper of startUp (before it goes). */
+	void forgetTally();
+
+	/** Publishes the context's size and calls the script function "resolutionChanged". @exception lang::Throwable From the call. */
+	void resolutionChanged();
+
+	/** Sets "g_mouseAvailable". */
+	void setMouseAvailable(bool available);
+
+	/** The background colour of the current theme (A8R8G8B8; the alpha is the theme's). */
+	uint32_t backgroundColor() const;
 
 	/** The application, the rendering context and the resource manager; not null. */
 	framework::App* app() const { return m_app; }
@@ -275,6 +337,9 @@ private:
 	std::unique_ptr<host::Aiming> m_aiming;
 	std::unique_ptr<Compositor> m_compositor;
 	std::unique_ptr<host::ScoresAndAchievements> m_gameCenter;
+
+	/** Publishes the context's size as "screenWidth" and "screenHeight": their one writer. */
+	void publishScreenSize();
 
 	/** Registers every area's rows (api/<Area>Api.cpp), one call per area, in the scripts' order. */
 	void registerApi();

@@ -50,25 +50,6 @@ bool validKey(framework::App::KeyType key)
 
 } // namespace
 
-void GameApp::Folders::setDefaults()
-{
-	data = "data_ipad";
-	images = "images";
-	fonts = "fonts";
-	audio = "audio";
-	localization = "localization";
-	levels = "levels";
-	scripts = "scripts";
-	commonScripts = "scripts_common";
-	shaders = "shaders";
-	device = "ipad";
-}
-
-void GameApp::Folders::clear()
-{
-	*this = Folders();
-}
-
 GameApp::Folders& GameApp::folders()
 {
 	static Folders s_folders;
@@ -147,14 +128,7 @@ void GameApp::startUp()
 	m_tally = new tally::Tally();
 	GameLua::StartUp start;
 	start.res = m_resources;
-	start.images = f.images;
-	start.fonts = f.fonts;
-	start.audio = f.audio;
-	start.localization = f.localization;
-	start.levels = f.levels;
-	start.scripts = f.scripts;
-	start.commonScripts = f.commonScripts;
-	start.device = f.device;
+	start.folders = f;
 	start.tally = m_tally;
 	start.linkGameCenter = [this](host::GameCenterListener* scores) {
 		m_gameCenter.reset(new host::GameCenter(this, scores, m_context));

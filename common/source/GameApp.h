@@ -1,5 +1,6 @@
 #pragma once
 
+#include "GameFolders.h"
 #include <framework/App.h>
 #include <host/Shell.h>
 #include <lang/Ptr.h>
@@ -41,7 +42,7 @@ class GameLua;
 /**
  * The game's application object, the shell's side of the game: builds the
  * Lua state, the resources and the script host and hands the host's
- * start-up (GameLua::startUp) the data folders, the analytics wrapper and
+ * start-up (GameLua::startUp) the folder names, the analytics wrapper and
  * the game-centre link; then sets the texts and the volume, and runs one
  * frame per update: zoom easing and two-finger zoom, the key tables, the
  * volume keys, the host's frame step, clear, draw and present. What the
@@ -54,25 +55,7 @@ class GameApp : public framework::App, public host::Shell
 {
 public:
 	/** The start-up folder names that framework::configure fills (empty before and after start-up). */
-	struct Folders
-	{
-		std::string data;
-		std::string images;
-		std::string fonts;
-		std::string audio;
-		std::string localization;
-		std::string levels;
-		std::string scripts;
-		std::string commonScripts;
-		std::string device;
-		std::string shaders;
-
-		/** Sets every name to its game default ("data_ipad", "images", ...). */
-		void setDefaults();
-
-		/** Empties every name. */
-		void clear();
-	};
+	using Folders = GameFolders;
 
 	/** The process-wide folder names. */
 	static Folders& folders();

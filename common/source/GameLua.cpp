@@ -144,25 +144,26 @@ void GameLua::startUp(StartUp const& start)
 	m_tally->resetTimer();
 
 	setTable("res", *start.res);
-	setString("imagePath", start.images);
-	setString("fontPath", start.fonts);
-	setString("audioPath", start.audio);
-	setString("localizationPath", start.localization);
-	setString("levelPath", start.levels);
-	setString("scriptPath", start.scripts);
-	setString("commonScriptPath", start.commonScripts);
-	setString("deviceModel", start.device);
+	GameFolders const& f = start.folders;
+	setString("imagePath", f.images);
+	setString("fontPath", f.fonts);
+	setString("audioPath", f.audio);
+	setString("localizationPath", f.localization);
+	setString("levelPath", f.levels);
+	setString("scriptPath", f.scripts);
+	setString("commonScriptPath", f.commonScripts);
+	setString("deviceModel", f.device);
 	setBoolean("isLiteVersion", false);
 	setBoolean("showCursor", false);
 	setBoolean("isHDVersion", false);
 
 	m_saveTables->loadPurchases();
-	m_levels->loadLuaFile(start.scripts + "/starLimits.lua", "starTable");
-	m_levels->loadLuaFile(start.scripts + "/gamecenter/ipad/leaderboards.lua", "leaderboards");
-	m_levels->loadLuaFile(start.scripts + "/gamecenter/ipad/achievements.lua", "");
+	m_levels->loadLuaFile(f.scripts + "/starLimits.lua", "starTable");
+	m_levels->loadLuaFile(f.scripts + "/gamecenter/ipad/leaderboards.lua", "leaderboards");
+	m_levels->loadLuaFile(f.scripts + "/gamecenter/ipad/achievements.lua", "");
 	setBoolean("isPremium", true);
 	// Nothing runs without the game logic: its failure ends the start, in one line.
-	m_levels->compileOrFail(start.commonScripts + "/gamelogic.lua");
+	m_levels->compileOrFail(f.commonScripts + "/gamelogic.lua");
 
 	std::vector<std::string> failed = m_levels->failedFiles();
 	for (std::string const& file : failed)

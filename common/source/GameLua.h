@@ -1,5 +1,6 @@
 #pragma once
 
+#include <GameFolders.h>
 #include <SheetGroups.h>
 #include <host/ScriptDrawing.h>
 #include <box2d/box2d.h>
@@ -139,15 +140,8 @@ public:
 	{
 		/** The scripts' resource object, published as "res"; not null. */
 		lua::LuaTable const* res = nullptr;
-		/** The data folder's sub-folder names ("imagePath" ... "commonScriptPath") and the device ("deviceModel"). */
-		std::string images;
-		std::string fonts;
-		std::string audio;
-		std::string localization;
-		std::string levels;
-		std::string scripts;
-		std::string commonScripts;
-		std::string device;
+		/** The folder names: published as "imagePath" ... "commonScriptPath" and the device as "deviceModel". */
+		GameFolders folders;
 		/** The analytics wrapper the host logs through (not owned; see forgetTally); not null. */
 		tally::Tally* tally = nullptr;
 		/**

@@ -33,6 +33,20 @@ class LevelFileTest : public test::HostFixture
 protected:
 	/** The message of the exception of running code ("" when none). */
 	std::string loadFailure(std::string const& code) { return error(code); }
+
+	/** Writes the scene as the level "levels/edited" and reads the file back as "edited"; false when nothing was written. */
+	bool saveAndReadBack()
+	{
+		run("saveLevel('levels/edited')");
+		std::string const text = appData.read("levels/edited.lua");
+		if (text.empty())
+			return false;
+		lua::LuaTable level(lua);
+		io::ByteArrayInputStream in(text.data(), static_cast<int>(text.size()));
+		level.read(in);
+		host().setTable("edited", level);
+		return true;
+	}
 };
 
 using LevelFile_Load = LevelFileTest;
@@ -228,13 +242,7 @@ TEST_F(LevelFile_Save, WrittenLevelsReadBack)
 		" [3] = { name = 'three', definition = 'N', x = 0, y = 0, angle = 0 },\n"
 		" notATable = 5,\n"
 		"}\n");
-	run("saveLevel('levels/edited')");
-	std::string const text = appData.read("levels/edited.lua");
-	ASSERT_FALSE(text.empty());
-	lua::LuaTable level(lua);
-	io::ByteArrayInputStream in(text.data(), static_cast<int>(text.size()));
-	level.read(in);
-	host().setTable("edited", level);
+	ASSERT_TRUE(saveAndReadBack());
 
 	struct Case
 	{
@@ -296,13 +304,7 @@ TEST_F(LevelFile_Save, KeysTheWriterDoesNotNameAreWrittenAsRead)
 		"end\n"
 		"objects.world.new = { name = 'new', definition = 'N', x = 0, y = 0, angle = 0, health = 1 }\n"
 		"objects.world.flat = { name = 'flat', definition = 'F', x = 0, y = 0, angle = 0 }\n");
-	run("saveLevel('levels/edited')");
-	std::string const text = appData.read("levels/edited.lua");
-	ASSERT_FALSE(text.empty());
-	lua::LuaTable level(lua);
-	io::ByteArrayInputStream in(text.data(), static_cast<int>(text.size()));
-	level.read(in);
-	host().setTable("edited", level);
+	ASSERT_TRUE(saveAndReadBack());
 
 	char const* const checks[] = {
 		// Every kind of value, a numbered key and one that is no name.

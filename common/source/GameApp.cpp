@@ -231,10 +231,7 @@ void GameApp::pinchZoom()
 void GameApp::publishKeys()
 {
 	auto publish = [this](KeyType key) {
-		char const* name = toString(key);
-		m_host->keyPressedTable().setBoolean(name, m_keyPressed[key]);
-		m_host->keyReleasedTable().setBoolean(name, m_keyReleased[key]);
-		m_host->keyHoldTable().setBoolean(name, isKeyDown(key));
+		m_host->publishKey(toString(key), m_keyPressed[key], m_keyReleased[key], isKeyDown(key));
 		m_keyPressed[key] = false;
 		m_keyReleased[key] = false;
 	};
@@ -259,15 +256,14 @@ void GameApp::changeVolume(float step)
 {
 	float volume = std::fmin(std::fmax(masterVolume() + step, 0.f), 1.f);
 	m_resources->getResources()->setMasterVolume(volume);
-	if (m_host->isTable("settings"))
-		m_host->getTable("settings").setNumber("volume", volume);
+	m_host->storeVolume(volume);
 }
 
 void GameApp::volumeKeys()
 {
-	if (m_host->keyPressedTable().getBoolean("VOLUME_UP"))
+	if (m_host->keyPressed("VOLUME_UP"))
 		changeVolume(0.1f);
-	if (m_host->keyPressedTable().getBoolean("VOLUME_DOWN"))
+	if (m_host->keyPressed("VOLUME_DOWN"))
 		changeVolume(-0.1f);
 }
 
@@ -308,7 +304,7 @@ void GameApp::update(float dt, gr::Context* context, int)
 
 	if (m_wheel && m_wheelLatch)
 	{
-		m_host->cursorTable().setBoolean("wheelTriggered", false);
+		m_host->wheelSettled();
 		m_wheel = false;
 		m_wheelLatch = false;
 	}
@@ -335,8 +331,7 @@ void GameApp::resolutionChanged()
 
 void GameApp::mouseMove(int x, int y)
 {
-	m_host->cursorTable().setNumber("x", static_cast<float>(x));
-	m_host->cursorTable().setNumber("y", static_cast<float>(y));
+	m_host->publishPointer(x, y);
 }
 
 void GameApp::mouseWheel(int delta)
@@ -375,8 +370,7 @@ void GameApp::mouseWheel(int delta)
 		m_wheelScale += step * d;
 	}
 
-	m_host->cursorTable().setNumber("wheel", d);
-	m_host->cursorTable().setBoolean("wheelTriggered", true);
+	m_host->publishWheel(d);
 }
 
 void GameApp::activate(bool active)

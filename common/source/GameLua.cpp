@@ -172,12 +172,7 @@ void GameLua::startUp(StartUp const& start)
 	m_levels->clearFailedFiles();
 
 	for (int k = 0; k < framework::App::KEY_COUNT; ++k)
-	{
-		char const* name = framework::App::toString(static_cast<framework::App::KeyType>(k));
-		m_keyPressed.setBoolean(name, false);
-		m_keyReleased.setBoolean(name, false);
-		m_keyHold.setBoolean(name, false);
-	}
+		publishKey(framework::App::toString(static_cast<framework::App::KeyType>(k)), false, false, false);
 
 	m_tally->prepareTally(start.tally);
 	start.tally->startSession(TallyKeys::IPAD);
@@ -223,9 +218,39 @@ void GameLua::resolutionChanged()
 	call("resolutionChanged");
 }
 
+void GameLua::publishKey(char const* name, bool pressed, bool released, bool held)
+{
+	m_keyPressed.setBoolean(name, pressed);
+	m_keyReleased.setBoolean(name, released);
+	m_keyHold.setBoolean(name, held);
+}
+
+void GameLua::publishPointer(int x, int y)
+{
+	m_cursor.setNumber("x", static_cast<float>(x));
+	m_cursor.setNumber("y", static_cast<float>(y));
+}
+
+void GameLua::publishWheel(float delta)
+{
+	m_cursor.setNumber("wheel", delta);
+	m_cursor.setBoolean("wheelTriggered", true);
+}
+
+void GameLua::wheelSettled()
+{
+	m_cursor.setBoolean("wheelTriggered", false);
+}
+
 void GameLua::setMouseAvailable(bool available)
 {
 	setBoolean("g_mouseAvailable", available);
+}
+
+void GameLua::storeVolume(float volume)
+{
+	if (isTable("settings"))
+		getTable("settings").setNumber("volume", volume);
 }
 
 uint32_t GameLua::backgroundColor() const

@@ -180,6 +180,9 @@ public:
 	/** Sets "g_mouseAvailable". */
 	void setMouseAvailable(bool available);
 
+	/** Sets "settings"."volume" when the scripts hold a table "settings" (the volume keys' change). */
+	void storeVolume(float volume);
+
 	/** The background colour of the current theme (A8R8G8B8; the alpha is the theme's). */
 	uint32_t backgroundColor() const;
 
@@ -188,11 +191,22 @@ public:
 	gr::Context* context() const { return m_context; }
 	game::Resources* resources() const { return m_resources; }
 
-	/** The host's own tables "keyPressed", "keyReleased", "keyHold" and "cursor". */
-	lua::LuaTable& keyPressedTable() { return m_keyPressed; }
-	lua::LuaTable& keyReleasedTable() { return m_keyReleased; }
-	lua::LuaTable& keyHoldTable() { return m_keyHold; }
-	lua::LuaTable& cursorTable() { return m_cursor; }
+	// --- The input the scripts see: the host's tables "keyPressed", "keyReleased", "keyHold" and "cursor"
+
+	/** Sets the key name's entries of "keyPressed", "keyReleased" and "keyHold". */
+	void publishKey(char const* name, bool pressed, bool released, bool held);
+
+	/** The entry of "keyPressed" for the key name (false when it is not true). */
+	bool keyPressed(char const* name) const { return m_keyPressed.getBoolean(name); }
+
+	/** Sets "cursor"."x" and "cursor"."y". */
+	void publishPointer(int x, int y);
+
+	/** A wheel step: sets "cursor"."wheel" to delta and "cursor"."wheelTriggered" true. */
+	void publishWheel(float delta);
+
+	/** Sets "cursor"."wheelTriggered" false (the frame after the step). */
+	void wheelSettled();
 
 	// --- Frame (FrameLoop.cpp) ------------------------------------------------
 

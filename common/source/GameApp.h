@@ -95,7 +95,7 @@ public:
 
 	void orientationChanged() override;
 
-	/** Publishes the context size and calls the script function "resolutionChanged". */
+	/** Has the host publish the context size and call the script function "resolutionChanged" (GameLua::resolutionChanged). */
 	void resolutionChanged() override;
 
 	/** Sets "cursor"."x" and "cursor"."y". */

@@ -103,7 +103,9 @@ class SpriteSheet;
  * host table, area by area in registerApi's order. The host keeps the
  * tables, its base classes (the physics world's listeners and the platform
  * services' listeners, forwarding to the areas), the order of construction
- * and destruction (the saves in the destructor) and the frame.
+ * and destruction (the saves in the destructor), the start-up (startUp) and
+ * the frame; it is the one writer of what the scripts read about the view
+ * and the input (the application hands it the events).
  *
  * Main thread only.
  */

@@ -32,8 +32,7 @@ void GameLua::update(float dt)
 	m_downloads->checkURLCallbacks();
 	m_safeToQuit = isBoolean("g_safeToQuit") && getBoolean("g_safeToQuit");
 	m_store->pollStore();
-	setNumber("screenWidth", static_cast<float>(m_context->width()));
-	setNumber("screenHeight", static_cast<float>(m_context->height()));
+	publishScreenSize();
 
 	if (host::Shell* game = shell())
 	{

@@ -1,13 +1,7 @@
 #include "GameApp.h"
 #include "GameLua.h"
 #include "GameRatePrompt.h"
-#include "TallyKeys.h"
 #include <host/GameCenter.h>
-#include <host/Themes.h>
-#include <host/Tally.h>
-#include <host/Levels.h>
-#include <host/SaveTables.h>
-#include <host/ScriptUtilities.h>
 #include <framework/OSInterface.h>
 #include <game/LuaResources.h>
 #include <io/detail/detail.h>
@@ -19,7 +13,6 @@
 #include <lang/Throwable.h>
 #include <lua/LuaState.h>
 #include <lua/LuaStop.h>
-#include <pf/DeviceInfo.h>
 #include <pf/Locale.h>
 #include <tally/Tally.h>
 #include <lua.hpp>
@@ -56,25 +49,6 @@ bool validKey(framework::App::KeyType key)
 }
 
 } // namespace
-
-void GameApp::Folders::setDefaults()
-{
-	data = "data_ipad";
-	images = "images";
-	fonts = "fonts";
-	audio = "audio";
-	localization = "localization";
-	levels = "levels";
-	scripts = "scripts";
-	commonScripts = "scripts_common";
-	shaders = "shaders";
-	device = "ipad";
-}
-
-void GameApp::Folders::clear()
-{
-	*this = Folders();
-}
 
 GameApp::Folders& GameApp::folders()
 {
@@ -143,36 +117,6 @@ void GameApp::startUp()
 	m_resources->setPath(path(""));
 	m_started = true;
 
-	m_host = new GameLua(this, m_resources->getResources(), m_lua, m_context, this);
-	m_host->tally().resetTimer();
-
-	m_host->setTable("res", *m_resources);
-	m_host->setString("imagePath", f.images);
-	m_host->setString("fontPath", f.fonts);
-	m_host->setString("audioPath", f.audio);
-	m_host->setString("localizationPath", f.localization);
-	m_host->setString("levelPath", f.levels);
-	m_host->setString("scriptPath", f.scripts);
-	m_host->setString("commonScriptPath", f.commonScripts);
-	m_host->setString("deviceModel", f.device);
-	m_host->setBoolean("isLiteVersion", false);
-	m_host->setBoolean("showCursor", false);
-	m_host->setBoolean("isHDVersion", false);
-
-	m_host->saveTables().loadPurchases();
-	m_host->levels().loadLuaFile(f.scripts + "/starLimits.lua", "starTable");
-	m_host->levels().loadLuaFile(f.scripts + "/gamecenter/ipad/leaderboards.lua", "leaderboards");
-	m_host->levels().loadLuaFile(f.scripts + "/gamecenter/ipad/achievements.lua", "");
-	m_host->setBoolean("isPremium", true);
-	// Nothing runs without the game logic: its failure ends the start, in one line.
-	m_host->levels().compileOrFail(f.commonScripts + "/gamelogic.lua");
-
-	std::vector<std::string> failed = m_host->levels().failedFiles();
-	for (std::string const& file : failed)
-		m_host->levels().onLoadLuaFileFail(file);
-	m_host->scriptUtilities().setUseTestAds(false);
-	m_host->levels().clearFailedFiles();
-
 	// Effects are loaded ahead for the ES 2.0 context (the only one here with effects).
 	if (m_context->platform() == gr::Context::PLATFORM_GLES2)
 	{
@@ -180,34 +124,21 @@ void GameApp::startUp()
 			os()->loadShaders(path(f.shaders + name), false);
 	}
 
+	m_host = new GameLua(this, m_resources->getResources(), m_lua, m_context, this);
+	m_tally = new tally::Tally();
+	GameLua::StartUp start;
+	start.res = m_resources;
+	start.folders = f;
+	start.tally = m_tally;
+	start.linkGameCenter = [this](host::GameCenterListener* scores) {
+		m_gameCenter.reset(new host::GameCenter(this, scores, m_context));
+		return m_gameCenter.get();
+	};
+	m_host->startUp(start);
+
 	f.clear();
 	std::memset(m_keyPressed, 0, sizeof(m_keyPressed));
 	std::memset(m_keyReleased, 0, sizeof(m_keyReleased));
-	for (int k = 0; k < KEY_COUNT; ++k)
-	{
-		char const* name = toString(static_cast<KeyType>(k));
-		m_host->keyPressedTable().setBoolean(name, false);
-		m_host->keyReleasedTable().setBoolean(name, false);
-		m_host->keyHoldTable().setBoolean(name, false);
-	}
-
-	startTally();
-
-	m_host->setString("g_iOSVersion", lang::Ptr<pf::DeviceInfo>(new pf::DeviceInfo())->getOSVersion());
-
-	m_host->levels().createAssets();
-
-	m_gameCenter.reset(new host::GameCenter(this, &m_host->gameCenter(), m_context));
-	if (host::GameCenter::isGameCenterAvailable())
-	{
-		m_host->setBoolean("gameCenterSupported", true);
-		m_gameCenter->firstInit();
-	}
-	else
-	{
-		lang::Debug::printf("GameCenter support not available.\n");
-		m_host->setBoolean("gameCenterSupported", false);
-	}
 
 	// The preferred languages are read, but the texts stay English.
 	lang::Ptr<pf::Locale> locale = new pf::Locale();
@@ -232,20 +163,6 @@ void GameApp::startUp()
 	m_smoothZooming = true;
 }
 
-void GameApp::startTally()
-{
-	m_tally = new tally::Tally();
-	m_host->tally().prepareTally(m_tally);
-	m_tally->startSession(TallyKeys::IPAD);
-
-	if (m_host->isString("customerString"))
-	{
-		std::string const customer = m_host->getString("customerString");
-		lang::Debug::debug("Customer string: %s\n", customer.c_str());
-		m_tally->logEvent("Customer String", "ID", customer);
-	}
-}
-
 GameApp::~GameApp()
 {
 	if (m_tally)
@@ -253,7 +170,7 @@ GameApp::~GameApp()
 		m_tally->endSession();
 		// The host keeps a plain pointer: it must not outlive the wrapper.
 		if (m_host)
-			m_host->tally().prepareTally(nullptr);
+			m_host->forgetTally();
 		m_tally = nullptr;
 	}
 	m_gameCenter.reset();
@@ -314,10 +231,7 @@ void GameApp::pinchZoom()
 void GameApp::publishKeys()
 {
 	auto publish = [this](KeyType key) {
-		char const* name = toString(key);
-		m_host->keyPressedTable().setBoolean(name, m_keyPressed[key]);
-		m_host->keyReleasedTable().setBoolean(name, m_keyReleased[key]);
-		m_host->keyHoldTable().setBoolean(name, isKeyDown(key));
+		m_host->publishKey(toString(key), m_keyPressed[key], m_keyReleased[key], isKeyDown(key));
 		m_keyPressed[key] = false;
 		m_keyReleased[key] = false;
 	};
@@ -342,15 +256,14 @@ void GameApp::changeVolume(float step)
 {
 	float volume = std::fmin(std::fmax(masterVolume() + step, 0.f), 1.f);
 	m_resources->getResources()->setMasterVolume(volume);
-	if (m_host->isTable("settings"))
-		m_host->getTable("settings").setNumber("volume", volume);
+	m_host->storeVolume(volume);
 }
 
 void GameApp::volumeKeys()
 {
-	if (m_host->keyPressedTable().getBoolean("VOLUME_UP"))
+	if (m_host->keyPressed("VOLUME_UP"))
 		changeVolume(0.1f);
-	if (m_host->keyPressedTable().getBoolean("VOLUME_DOWN"))
+	if (m_host->keyPressed("VOLUME_DOWN"))
 		changeVolume(-0.1f);
 }
 
@@ -382,7 +295,7 @@ void GameApp::update(float dt, gr::Context* context, int)
 			throw;
 		}
 
-		uint32_t bg = m_host->themes().getBGColor();
+		uint32_t bg = m_host->backgroundColor();
 		context->clear(0xFF000000u | (bg & 0xFFFFFFu), true, true, true);
 		m_host->draw();
 	}
@@ -391,7 +304,7 @@ void GameApp::update(float dt, gr::Context* context, int)
 
 	if (m_wheel && m_wheelLatch)
 	{
-		m_host->cursorTable().setBoolean("wheelTriggered", false);
+		m_host->wheelSettled();
 		m_wheel = false;
 		m_wheelLatch = false;
 	}
@@ -413,15 +326,12 @@ void GameApp::orientationChanged() {}
 
 void GameApp::resolutionChanged()
 {
-	m_host->setNumber("screenWidth", static_cast<float>(m_context->width()));
-	m_host->setNumber("screenHeight", static_cast<float>(m_context->height()));
-	m_host->call("resolutionChanged");
+	m_host->resolutionChanged();
 }
 
 void GameApp::mouseMove(int x, int y)
 {
-	m_host->cursorTable().setNumber("x", static_cast<float>(x));
-	m_host->cursorTable().setNumber("y", static_cast<float>(y));
+	m_host->publishPointer(x, y);
 }
 
 void GameApp::mouseWheel(int delta)
@@ -460,8 +370,7 @@ void GameApp::mouseWheel(int delta)
 		m_wheelScale += step * d;
 	}
 
-	m_host->cursorTable().setNumber("wheel", d);
-	m_host->cursorTable().setBoolean("wheelTriggered", true);
+	m_host->publishWheel(d);
 }
 
 void GameApp::activate(bool active)
@@ -502,5 +411,5 @@ bool GameApp::safeToQuit() const
 
 void GameApp::setMouseAvailable(bool available)
 {
-	m_host->setBoolean("g_mouseAvailable", available);
+	m_host->setMouseAvailable(available);
 }

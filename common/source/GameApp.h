@@ -1,5 +1,6 @@
 #pragma once
 
+#include "GameFolders.h"
 #include <framework/App.h>
 #include <host/Shell.h>
 #include <lang/Ptr.h>
@@ -39,11 +40,14 @@ class GameCenter;
 class GameLua;
 
 /**
- * The game's application object: builds the Lua state and the script host,
- * publishes the data folders and device facts to the scripts, loads the
- * start-up Lua files, compiles the game logic, and runs one frame per
- * update: zoom easing and two-finger zoom, the key tables, the volume keys,
- * the host's frame step, clear, draw and present.
+ * The game's application object, the shell's side of the game: builds the
+ * Lua state, the resources and the script host and hands the host's
+ * start-up (GameLua::startUp) the folder names, the analytics wrapper and
+ * the game-centre link; then sets the texts and the volume, and runs one
+ * frame per update: zoom easing and two-finger zoom, the key tables, the
+ * volume keys, the host's frame step, clear, draw and present. What the
+ * scripts see is written by the host, not here (the key and pointer
+ * tables aside, which the host lends for the input).
  *
  * Main thread only.
  */
@@ -51,25 +55,7 @@ class GameApp : public framework::App, public host::Shell
 {
 public:
 	/** The start-up folder names that framework::configure fills (empty before and after start-up). */
-	struct Folders
-	{
-		std::string data;
-		std::string images;
-		std::string fonts;
-		std::string audio;
-		std::string localization;
-		std::string levels;
-		std::string scripts;
-		std::string commonScripts;
-		std::string device;
-		std::string shaders;
-
-		/** Sets every name to its game default ("data_ipad", "images", ...). */
-		void setDefaults();
-
-		/** Empties every name. */
-		void clear();
-	};
+	using Folders = GameFolders;
 
 	/** The process-wide folder names. */
 	static Folders& folders();
@@ -109,7 +95,7 @@ public:
 
 	void orientationChanged() override;
 
-	/** Publishes the context size and calls the script function "resolutionChanged". */
+	/** Has the host publish the context size and call the script function "resolutionChanged" (GameLua::resolutionChanged). */
 	void resolutionChanged() override;
 
 	/** Sets "cursor"."x" and "cursor"."y". */
@@ -220,8 +206,8 @@ private:
 	float m_pinchWorldScale;
 	int m_crashPause;
 
+	/** The shell's side of start-up around the host's (GameLua::startUp). */
 	void startUp();
-	void startTally();
 	void easeZoom(float dt);
 	void pinchZoom();
 	/** Publishes every key's pressed, released and held flags to the scripts' key tables (the five frame keys first) and clears the pressed and released flags. */

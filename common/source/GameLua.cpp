@@ -21,6 +21,7 @@
 #include <host/ScriptUtilities.h>
 #include <api/JointApi.h>
 #include <api/LevelFileApi.h>
+#include <host/GameCenter.h>
 #include <host/Levels.h>
 #include <host/SaveTables.h>
 #include <api/ParticlesApi.h>
@@ -40,6 +41,9 @@
 #include <lua/LuaState.h>
 #include <lua/webview/WebViewLuaInterface.h>
 #include <pf/DeviceID.h>
+#include <pf/DeviceInfo.h>
+#include <tally/Tally.h>
+#include "TallyKeys.h"
 #include <cstdio>
 
 GameLua::GameLua(framework::App* app, game::Resources* resources, lua::LuaState* state, gr::Context* context,
@@ -95,8 +99,7 @@ GameLua::GameLua(framework::App* app, game::Resources* resources, lua::LuaState*
 	setString("uniqueDeviceId", lang::Ptr<pf::DeviceID>(new pf::DeviceID())->getDeviceIDHash());
 	m_aiming->clearTrajectories();
 
-	setNumber("screenWidth", static_cast<float>(m_context->width()));
-	setNumber("screenHeight", static_cast<float>(m_context->height()));
+	publishScreenSize();
 	setTable("keyPressed", m_keyPressed);
 	setTable("keyReleased", m_keyReleased);
 	setTable("keyHold", m_keyHold);
@@ -136,6 +139,124 @@ GameLua::~GameLua()
 	m_scene.reset();
 }
 
+void GameLua::startUp(StartUp const& start)
+{
+	m_tally->resetTimer();
+
+	setTable("res", *start.res);
+	GameFolders const& f = start.folders;
+	setString("imagePath", f.images);
+	setString("fontPath", f.fonts);
+	setString("audioPath", f.audio);
+	setString("localizationPath", f.localization);
+	setString("levelPath", f.levels);
+	setString("scriptPath", f.scripts);
+	setString("commonScriptPath", f.commonScripts);
+	setString("deviceModel", f.device);
+	setBoolean("isLiteVersion", false);
+	setBoolean("showCursor", false);
+	setBoolean("isHDVersion", false);
+
+	m_saveTables->loadPurchases();
+	m_levels->loadLuaFile(f.scripts + "/starLimits.lua", "starTable");
+	m_levels->loadLuaFile(f.scripts + "/gamecenter/ipad/leaderboards.lua", "leaderboards");
+	m_levels->loadLuaFile(f.scripts + "/gamecenter/ipad/achievements.lua", "");
+	setBoolean("isPremium", true);
+	// Nothing runs without the game logic: its failure ends the start, in one line.
+	m_levels->compileOrFail(f.commonScripts + "/gamelogic.lua");
+
+	std::vector<std::string> failed = m_levels->failedFiles();
+	for (std::string const& file : failed)
+		m_levels->onLoadLuaFileFail(file);
+	m_scriptUtilities->setUseTestAds(false);
+	m_levels->clearFailedFiles();
+
+	for (int k = 0; k < framework::App::KEY_COUNT; ++k)
+		publishKey(framework::App::toString(static_cast<framework::App::KeyType>(k)), false, false, false);
+
+	m_tally->prepareTally(start.tally);
+	start.tally->startSession(TallyKeys::IPAD);
+	if (isString("customerString"))
+	{
+		std::string const customer = getString("customerString");
+		lang::Debug::debug("Customer string: %s\n", customer.c_str());
+		start.tally->logEvent("Customer String", "ID", customer);
+	}
+
+	setString("g_iOSVersion", lang::Ptr<pf::DeviceInfo>(new pf::DeviceInfo())->getOSVersion());
+
+	m_levels->createAssets();
+
+	host::GameCenter* link = start.linkGameCenter ? start.linkGameCenter(m_gameCenter.get()) : nullptr;
+	if (host::GameCenter::isGameCenterAvailable())
+	{
+		setBoolean("gameCenterSupported", true);
+		if (link)
+			link->firstInit();
+	}
+	else
+	{
+		lang::Debug::printf("GameCenter support not available.\n");
+		setBoolean("gameCenterSupported", false);
+	}
+}
+
+void GameLua::forgetTally()
+{
+	m_tally->prepareTally(nullptr);
+}
+
+void GameLua::publishScreenSize()
+{
+	setNumber("screenWidth", static_cast<float>(m_context->width()));
+	setNumber("screenHeight", static_cast<float>(m_context->height()));
+}
+
+void GameLua::resolutionChanged()
+{
+	publishScreenSize();
+	call("resolutionChanged");
+}
+
+void GameLua::publishKey(char const* name, bool pressed, bool released, bool held)
+{
+	m_keyPressed.setBoolean(name, pressed);
+	m_keyReleased.setBoolean(name, released);
+	m_keyHold.setBoolean(name, held);
+}
+
+void GameLua::publishPointer(int x, int y)
+{
+	m_cursor.setNumber("x", static_cast<float>(x));
+	m_cursor.setNumber("y", static_cast<float>(y));
+}
+
+void GameLua::publishWheel(float delta)
+{
+	m_cursor.setNumber("wheel", delta);
+	m_cursor.setBoolean("wheelTriggered", true);
+}
+
+void GameLua::wheelSettled()
+{
+	m_cursor.setBoolean("wheelTriggered", false);
+}
+
+void GameLua::setMouseAvailable(bool available)
+{
+	setBoolean("g_mouseAvailable", available);
+}
+
+void GameLua::storeVolume(float volume)
+{
+	if (isTable("settings"))
+		getTable("settings").setNumber("volume", volume);
+}
+
+uint32_t GameLua::backgroundColor() const
+{
+	return m_themes->getBGColor();
+}
 
 void GameLua::registerApi()
 {

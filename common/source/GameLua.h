@@ -1,5 +1,6 @@
 #pragma once
 
+#include <GameFolders.h>
 #include <SheetGroups.h>
 #include <host/ScriptDrawing.h>
 #include <box2d/box2d.h>
@@ -46,9 +47,16 @@ class LuaState;
 class WebViewLuaInterface;
 }
 
+namespace tally
+{
+class Tally;
+}
+
 namespace host
 {
 class BackgroundDownloads;
+class GameCenter;
+class GameCenterListener;
 class ParticleEffects;
 class Levels;
 class SaveTables;
@@ -95,7 +103,9 @@ class SpriteSheet;
  * host table, area by area in registerApi's order. The host keeps the
  * tables, its base classes (the physics world's listeners and the platform
  * services' listeners, forwarding to the areas), the order of construction
- * and destruction (the saves in the destructor) and the frame.
+ * and destruction (the saves in the destructor), the start-up (startUp) and
+ * the frame; it is the one writer of what the scripts read about the view
+ * and the input (the application hands it the events).
  *
  * Main thread only.
  */
@@ -127,16 +137,78 @@ public:
 	 */
 	~GameLua() override;
 
+	/** What the shell hands the host's start-up (startUp). */
+	struct StartUp
+	{
+		/** The scripts' resource object, published as "res"; not null. */
+		lua::LuaTable const* res = nullptr;
+		/** The folder names: published as "imagePath" ... "commonScriptPath" and the device as "deviceModel". */
+		GameFolders folders;
+		/** The analytics wrapper the host logs through (not owned; see forgetTally); not null. */
+		tally::Tally* tally = nullptr;
+		/**
+		 * Makes the shell's game-centre link for the host's scores and
+		 * achievements and returns it (owned by the shell); may be empty.
+		 */
+		std::function<host::GameCenter*(host::GameCenterListener*)> linkGameCenter;
+	};
+
+	/**
+	 * The host's start-up, in this order: resets the analytics timer;
+	 * publishes "res", the folder names, "isLiteVersion", "showCursor" and
+	 * "isHDVersion" (false); reads the purchases and the shipped tables
+	 * (star limits, leaderboards, achievements); sets "isPremium"; compiles
+	 * the game logic; hands each file that failed to load to the scripts'
+	 * "onLoadLuaFileFail" and forgets them; turns test ads off; sets every
+	 * key of the key tables released; prepares the analytics wrapper,
+	 * starts its session (TallyKeys::IPAD) and logs "Customer String" when
+	 * the scripts hold "customerString"; publishes "g_iOSVersion"; calls
+	 * the scripts' start-up assets (Levels::createAssets); links the game
+	 * centre and publishes "gameCenterSupported" (the link's first
+	 * initialisation when it is available).
+	 * @exception lang::Throwable "Failed to load {0}: {1}" when the game
+	 *            logic cannot be read, compiled or run
+	 *            (host::Levels::compileOrFail); when a start-up script call
+	 *            fails ("createStartUpAssets" missing, a failing handler).
+	 */
+	void startUp(StartUp const& start);
+
+	/** Forgets the analytics wrapper of startUp (before it goes). */
+	void forgetTally();
+
+	/** Publishes the context's size and calls the script function "resolutionChanged". @exception lang::Throwable From the call. */
+	void resolutionChanged();
+
+	/** Sets "g_mouseAvailable". */
+	void setMouseAvailable(bool available);
+
+	/** Sets "settings"."volume" when the scripts hold a table "settings" (the volume keys' change). */
+	void storeVolume(float volume);
+
+	/** The background colour of the current theme (A8R8G8B8; the alpha is the theme's). */
+	uint32_t backgroundColor() const;
+
 	/** The application, the rendering context and the resource manager; not null. */
 	framework::App* app() const { return m_app; }
 	gr::Context* context() const { return m_context; }
 	game::Resources* resources() const { return m_resources; }
 
-	/** The host's own tables "keyPressed", "keyReleased", "keyHold" and "cursor". */
-	lua::LuaTable& keyPressedTable() { return m_keyPressed; }
-	lua::LuaTable& keyReleasedTable() { return m_keyReleased; }
-	lua::LuaTable& keyHoldTable() { return m_keyHold; }
-	lua::LuaTable& cursorTable() { return m_cursor; }
+	// --- The input the scripts see: the host's tables "keyPressed", "keyReleased", "keyHold" and "cursor"
+
+	/** Sets the key name's entries of "keyPressed", "keyReleased" and "keyHold". */
+	void publishKey(char const* name, bool pressed, bool released, bool held);
+
+	/** The entry of "keyPressed" for the key name (false when it is not true). */
+	bool keyPressed(char const* name) const { return m_keyPressed.getBoolean(name); }
+
+	/** Sets "cursor"."x" and "cursor"."y". */
+	void publishPointer(int x, int y);
+
+	/** A wheel step: sets "cursor"."wheel" to delta and "cursor"."wheelTriggered" true. */
+	void publishWheel(float delta);
+
+	/** Sets "cursor"."wheelTriggered" false (the frame after the step). */
+	void wheelSettled();
 
 	// --- Frame (FrameLoop.cpp) ------------------------------------------------
 
@@ -275,6 +347,9 @@ private:
 	std::unique_ptr<host::Aiming> m_aiming;
 	std::unique_ptr<Compositor> m_compositor;
 	std::unique_ptr<host::ScoresAndAchievements> m_gameCenter;
+
+	/** Publishes the context's size as "screenWidth" and "screenHeight": their one writer. */
+	void publishScreenSize();
 
 	/** Registers every area's rows (api/<Area>Api.cpp), one call per area, in the scripts' order. */
 	void registerApi();

@@ -33,6 +33,20 @@ class LevelFileTest : public test::HostFixture
 protected:
 	/** The message of the exception of running code ("" when none). */
 	std::string loadFailure(std::string const& code) { return error(code); }
+
+	/** Writes the scene as the level "levels/edited" and reads the file back as "edited"; false when nothing was written. */
+	bool saveAndReadBack()
+	{
+		run("saveLevel('levels/edited')");
+		std::string const text = appData.read("levels/edited.lua");
+		if (text.empty())
+			return false;
+		lua::LuaTable level(lua);
+		io::ByteArrayInputStream in(text.data(), static_cast<int>(text.size()));
+		level.read(in);
+		host().setTable("edited", level);
+		return true;
+	}
 };
 
 using LevelFile_Load = LevelFileTest;
@@ -228,13 +242,7 @@ TEST_F(LevelFile_Save, WrittenLevelsReadBack)
 		" [3] = { name = 'three', definition = 'N', x = 0, y = 0, angle = 0 },\n"
 		" notATable = 5,\n"
 		"}\n");
-	run("saveLevel('levels/edited')");
-	std::string const text = appData.read("levels/edited.lua");
-	ASSERT_FALSE(text.empty());
-	lua::LuaTable level(lua);
-	io::ByteArrayInputStream in(text.data(), static_cast<int>(text.size()));
-	level.read(in);
-	host().setTable("edited", level);
+	ASSERT_TRUE(saveAndReadBack());
 
 	struct Case
 	{
@@ -264,6 +272,71 @@ TEST_F(LevelFile_Save, WrittenLevelsReadBack)
 		"ok = r.worldGravity == nil and r.world.box.gravityFilterCategory == nil and r.world.box.triggerEvents == nil"
 		" and r.world.target2 == nil and r.world.plain ~= nil and r.gravityForceMultiplier == 3");
 	EXPECT_TRUE(host().getBoolean("ok"));
+}
+
+// A key of a level object that the writer does not name is written back as
+// the level held it: the scene's values for the keys the writer names, the
+// level's own for the rest, nothing the scripts added at run time.
+TEST_F(LevelFile_Save, KeysTheWriterDoesNotNameAreWrittenAsRead)
+{
+	run(s_attributes);
+	test::writeShippedFile(bundle, "keys.lua",
+		"filename = 'keys.lua'\n"
+		"world = {\n"
+		" box = { name = 'box', definition = 'BLOCK_WOOD', type = 'box', x = 1, y = 2, angle = 0, glow = 0.5, tint = 'amber',"
+		"   lit = false, path = { 1, 2, { deep = true } }, [1] = 'first', ['two words'] = 2 },\n"
+		" a = { name = 'alpha', definition = 'D', x = 0, y = 0, angle = 0, hue = 3 },\n"
+		" well = { name = 'well', definition = 'W', x = 0, y = 0, angle = 0, sensorType = 'gravitation',"
+		"   gravitationMinForce = 1, gravitationMaxForce = 5, radius = 50, width = 9, pulse = 4 },\n"
+		" gone = { name = 'gone', definition = 'G', x = 0, y = 0, angle = 0, hue = 1 },\n"
+		" flat = 5,\n"
+		"}\n");
+	// The scene as the game's reader leaves it: placed under each object's
+	// name, moved, with keys of its own; one object deleted, one added.
+	run("loadLevel('keys')\n"
+		"objects.world = {}\n"
+		"for key, e in _G.pairs(loadedObjects.world) do\n"
+		" if _G.type(e) == 'table' and key ~= 'gone' then\n"
+		"  objects.world[e.name or key] = { name = e.name, definition = e.definition, type = e.type, x = e.x + 10, y = e.y,"
+		"   angle = e.angle, sensorType = e.sensorType, gravitationMinForce = e.gravitationMinForce,"
+		"   gravitationMaxForce = e.gravitationMaxForce, radius = e.radius, width = e.width, health = 100 }\n"
+		" end\n"
+		"end\n"
+		"objects.world.new = { name = 'new', definition = 'N', x = 0, y = 0, angle = 0, health = 1 }\n"
+		"objects.world.flat = { name = 'flat', definition = 'F', x = 0, y = 0, angle = 0 }\n");
+	ASSERT_TRUE(saveAndReadBack());
+
+	char const* const checks[] = {
+		// Every kind of value, a numbered key and one that is no name.
+		"b.glow == 0.5 and b.tint == 'amber' and b.lit == false and b[1] == 'first' and b['two words'] == 2",
+		"b.path[1] == 1 and b.path[2] == 2 and b.path[3].deep == true",
+		// The named keys come from the scene, not from the level.
+		"b.x == 11 and b.definition == 'BLOCK_WOOD' and b.health == nil",
+		// Found by its name when the scene keys it so.
+		"w.alpha.hue == 3 and w.alpha.x == 10",
+		// A named key its rule leaves out stays out; an unnamed one comes back.
+		"w.well.radius == 50 and w.well.width == nil and w.well.pulse == 4",
+		// Deleted stays deleted; an object the level did not hold has only the named keys.
+		"w.gone == nil and w.new.name == 'new' and w.new.health == nil and w.flat.definition == 'F'",
+	};
+	for (char const* check : checks)
+	{
+		run(std::string("w = edited.world b = w.box ok = ") + check);
+		EXPECT_TRUE(host().getBoolean("ok")) << check;
+	}
+
+	// The same for a reload.
+	run("saveLevelForReload('x') r = objects.previousLevel.world\n"
+		"ok = r.box.glow == 0.5 and r.box.path[3].deep and r.alpha.hue == 3 and r.well.pulse == 4 and r.box.health == nil");
+	EXPECT_TRUE(host().getBoolean("ok"));
+
+	// Without a level read, or with one whose world is no table, only the named keys.
+	for (char const* loaded : {"loadedObjects = nil", "loadedObjects = { world = 5 }", "loadedObjects = 5"})
+	{
+		run(std::string(loaded) + " saveLevelForReload('x') r = objects.previousLevel.world\n"
+			"ok = r.box.glow == nil and r.box.x == 11 and r.alpha.hue == nil");
+		EXPECT_TRUE(host().getBoolean("ok")) << loaded;
+	}
 }
 
 TEST_F(LevelFile_Save, ReloadTakesThePreviousGravity)

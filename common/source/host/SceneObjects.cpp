@@ -501,10 +501,14 @@ void SceneObjects::removeObjectNow(std::string const& name)
 	markOrderDirty();
 	removeFromDrawLists(object);
 	aimSensors().erase(std::remove(aimSensors().begin(), aimSensors().end(), object), aimSensors().end());
-	for (auto const& entry : renderObjects())
+	// Only a scene where an object entered a sensor has sensor lists to search.
+	if (sensorsEntered())
 	{
-		std::vector<RenderObjectData*>& sensors = entry.second->sensors;
-		sensors.erase(std::remove(sensors.begin(), sensors.end(), object), sensors.end());
+		for (auto const& entry : renderObjects())
+		{
+			std::vector<RenderObjectData*>& sensors = entry.second->sensors;
+			sensors.erase(std::remove(sensors.begin(), sensors.end(), object), sensors.end());
+		}
 	}
 	delete object;
 	if (m_removed)

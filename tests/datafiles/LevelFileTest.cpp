@@ -250,6 +250,8 @@ TEST_F(LevelFile_Save, WrittenLevelsReadBack)
 	};
 	Case const cases[] = {
 		{"e.theme == 'meadow' and e.gravityForceMultiplier == 3 and e.worldGravity.y == 10 and e.counts.blocks == 2"},
+		// The file names itself, as loading a level asks.
+		{"e.filename == 'edited.lua'"},
 		{"e.unlisted == nil and e.world.notATable == nil"},
 		{"e.world.box.scale == 2 and e.world.box.scaleX == nil and e.world.box.health == nil and e.world.box.startNumber == 1"},
 		{"e.world.box.gravityFilterCategory == 'PLANETS' and e.world.box.triggerEvents[1] == 'open' and e.world.box.angle == 0.5"},

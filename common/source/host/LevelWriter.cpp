@@ -238,6 +238,9 @@ void Levels::saveLevel(std::string const& name)
 	std::string const file = m_core.app->path(name + ".lua");
 	SaveFile::writeOrLog(file, [&] {
 		lua::LuaTable level = buildLevelTable(false);
+		// A level loads only under the file name it holds: the written file
+		// names itself, so that it loads once it lies in the levels folder.
+		level.setString("filename", std::filesystem::path(file).filename().string());
 		io::ByteArrayOutputStream text;
 		level.write(text, 0, false);
 		// The level's folders below the save folder, never through a link.

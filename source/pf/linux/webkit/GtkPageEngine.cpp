@@ -1,5 +1,6 @@
 #include "GtkPageEngine.h"
 #include <pf/MainThread.h>
+#include <pf/PageLimits.h>
 #include <pf/linux/PagePlugin.h>
 #include <lang/Debug.h>
 #include <webkit2/webkit2.h>
@@ -271,29 +272,15 @@ struct GtkPageEngine::Signals
 		return TRUE;
 	}
 
-	/** Pages ask for no permission (place, camera, notifications and the like): each is denied. */
-	static gboolean permission(WebKitWebView*, WebKitPermissionRequest* request, gpointer)
-	{
-		webkit_permission_request_deny(request);
-		return TRUE;
-	}
-
-	/** A page's file chooser (an upload) is never shown: pages do not reach the player's files. */
-	static gboolean fileChooser(WebKitWebView*, WebKitFileChooserRequest* request, gpointer)
-	{
-		webkit_file_chooser_request_cancel(request);
-		return TRUE;
-	}
-
-	/** A page's print (whose dialog may print to a file) is never shown. */
-	static gboolean print(WebKitWebView*, WebKitPrintOperation*, gpointer)
-	{
-		return TRUE;
-	}
-
 	static void changed(WebKitWebView*, WebKitLoadEvent event, gpointer data)
 	{
 		GtkPageEngine* self = static_cast<GtkPageEngine*>(data);
+		if (event == WEBKIT_LOAD_COMMITTED)
+		{
+			self->m_lines.endPage();
+			char const* uri = webkit_web_view_get_uri(self->m_view);
+			self->m_shownUrl = uri ? uri : "";
+		}
 		if (event == WEBKIT_LOAD_STARTED)
 		{
 			self->m_loadFailed = false;
@@ -316,7 +303,10 @@ struct GtkPageEngine::Signals
 		bool const reported = self->m_loadEnded;
 		self->m_loadEnded = true;
 		// A failed load finishes too, after its failure.
-		if (reported || self->m_loadFailed || !self->m_listener)
+		if (reported || self->m_loadFailed)
+			return;
+		self->endRequest();
+		if (!self->m_listener)
 			return;
 		lang::Ptr<GtkPageEngine> keep(self);
 		self->m_listener->pageLoaded();
@@ -365,6 +355,7 @@ struct GtkPageEngine::Signals
 		if (self->m_loadFailed)
 			return TRUE;
 		self->m_loadFailed = true;
+		self->endRequest();
 		if (self->m_listener)
 		{
 			lang::Ptr<GtkPageEngine> keep(self);
@@ -375,6 +366,56 @@ struct GtkPageEngine::Signals
 		}
 		// No error page of the engine's own.
 		return TRUE;
+	}
+
+	/** The web process ended: by the engine's hand, a crash or its memory. */
+	static void terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer data)
+	{
+		GtkPageEngine* self = static_cast<GtkPageEngine*>(data);
+		lang::Ptr<GtkPageEngine> keep(self);
+		self->processEnded(reason == WEBKIT_WEB_PROCESS_CRASHED ? "it crashed"
+			: reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "it used more memory than it may" : "it was ended");
+	}
+
+	static void responsiveness(WebKitWebView* view, GParamSpec*, gpointer data)
+	{
+		if (webkit_web_view_get_is_web_process_responsive(view))
+			return;
+		GtkPageEngine* self = static_cast<GtkPageEngine*>(data);
+		lang::Ptr<GtkPageEngine> keep(self);
+		self->unresponsive();
+	}
+
+	/** The bound of a load of the game's (its number as data) has passed. */
+	static gboolean loadBound(gpointer data)
+	{
+		auto const* bound = static_cast<std::pair<std::weak_ptr<GtkPageEngine*>, unsigned>*>(data);
+		std::shared_ptr<GtkPageEngine*> alive = bound->first.lock();
+		if (alive && *alive)
+		{
+			lang::Ptr<GtkPageEngine> keep(*alive);
+			(*alive)->loadTooLong(bound->second);
+		}
+		return G_SOURCE_REMOVE;
+	}
+
+	/** The handlers of the table's rows that are the engine's own (PageRule::ENGINE_SIGNAL). */
+	static GCallback engineHandler(char const* signal)
+	{
+		std::string const name = signal;
+		if (name == "decide-policy")
+			return G_CALLBACK(&Signals::decide);
+		if (name == "load-changed")
+			return G_CALLBACK(&Signals::changed);
+		if (name == "load-failed")
+			return G_CALLBACK(&Signals::failed);
+		if (name == "resource-load-started")
+			return G_CALLBACK(&Signals::resourceStarted);
+		if (name == "web-process-terminated")
+			return G_CALLBACK(&Signals::terminated);
+		if (name == "notify::is-web-process-responsive")
+			return G_CALLBACK(&Signals::responsiveness);
+		return nullptr;
 	}
 
 	static gboolean fade(gpointer data)
@@ -398,6 +439,7 @@ bool GtkPageEngine::hasDisplay()
 		if (s_gtk > 0)
 		{
 			s_context = webkit_web_context_new_ephemeral();
+			applyContextRules(s_context);
 			g_signal_connect(s_context, "initialize-web-extensions", G_CALLBACK(&initializeWebProcess), nullptr);
 			g_signal_connect(s_context, "download-started", G_CALLBACK(&Signals::downloadStarted), nullptr);
 		}
@@ -447,17 +489,21 @@ GtkPageEngine::GtkPageEngine(int x, int y, int width, int height) :
 	webkit_user_content_manager_add_script(content, watcher);
 	webkit_user_script_unref(watcher);
 	m_content = content;
-	m_view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", s_context, "user-content-manager", content, nullptr));
+	WebKitWebsitePolicies* policies = newWebsitePolicies();
+	m_view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", s_context, "user-content-manager", content,
+		"website-policies", policies, nullptr));
+	g_object_unref(policies);
 	GdkRGBA const clear = {0.0, 0.0, 0.0, 0.0};
 	webkit_web_view_set_background_color(m_view, &clear);
 	gtk_container_add(GTK_CONTAINER(m_window), GTK_WIDGET(m_view));
-	g_signal_connect(m_view, "decide-policy", G_CALLBACK(&Signals::decide), this);
-	g_signal_connect(m_view, "load-changed", G_CALLBACK(&Signals::changed), this);
-	g_signal_connect(m_view, "load-failed", G_CALLBACK(&Signals::failed), this);
-	g_signal_connect(m_view, "resource-load-started", G_CALLBACK(&Signals::resourceStarted), this);
-	g_signal_connect(m_view, "permission-request", G_CALLBACK(&Signals::permission), this);
-	g_signal_connect(m_view, "run-file-chooser", G_CALLBACK(&Signals::fileChooser), this);
-	g_signal_connect(m_view, "print", G_CALLBACK(&Signals::print), this);
+	if (!applyPageRules(m_view, this, &Signals::engineHandler, this))
+	{
+		// A view whose decisions are not all taken shows no page.
+		gtk_widget_destroy(m_window);
+		m_window = nullptr;
+		m_view = nullptr;
+		return;
+	}
 	gtk_widget_show(GTK_WIDGET(m_view));
 	setOpacity(0.0);
 }
@@ -471,6 +517,7 @@ GtkPageEngine::~GtkPageEngine()
 	if (m_view)
 	{
 		g_signal_handlers_disconnect_by_data(m_view, this);
+		g_signal_handlers_disconnect_by_data(m_view, static_cast<PageRuleHost*>(this));
 		webkit_web_view_stop_loading(m_view);
 	}
 	if (m_content)
@@ -514,6 +561,7 @@ void GtkPageEngine::failUnanswered(std::string const& url, std::string const& wh
 {
 	lang::Debug::printf("WebView: the load of %s was stopped: %s\n", url.c_str(), why.c_str());
 	m_loadFailed = true;
+	endRequest();
 	if (!m_listener)
 		return;
 	lang::Ptr<GtkPageEngine> keep(this);
@@ -524,23 +572,109 @@ void GtkPageEngine::loadUrl(std::string const& url)
 {
 	if (!m_view)
 		return failWithoutDisplay(url);
-	webkit_web_view_load_uri(m_view, url.c_str());
+	start(Request{Request::URL, url, ""});
 }
 
 void GtkPageEngine::loadHtml(std::string const& html, std::string const& baseUrl)
 {
 	if (!m_view)
 		return failWithoutDisplay(baseUrl);
-	GBytes* bytes = g_bytes_new(html.data(), html.size());
-	webkit_web_view_load_bytes(m_view, bytes, "text/html", "UTF-8", baseUrl.c_str());
-	g_bytes_unref(bytes);
+	start(Request{Request::HTML, baseUrl, html});
 }
 
 void GtkPageEngine::reload()
 {
 	if (!m_view)
 		return failWithoutDisplay("the page");
-	webkit_web_view_reload(m_view);
+	char const* uri = webkit_web_view_get_uri(m_view);
+	start(Request{Request::RELOAD, uri ? uri : "the page", ""});
+}
+
+void GtkPageEngine::start(Request const& r)
+{
+	m_request = r;
+	m_pending = true;
+	m_retried = false;
+	unsigned const request = ++m_requests;
+	g_timeout_add_full(G_PRIORITY_DEFAULT, guint(std::max(1L, pageLimits().loadMs)), &Signals::loadBound,
+		new std::pair<std::weak_ptr<GtkPageEngine*>, unsigned>(m_self, request),
+		[](gpointer bound) { delete static_cast<std::pair<std::weak_ptr<GtkPageEngine*>, unsigned>*>(bound); });
+	send(r);
+}
+
+void GtkPageEngine::send(Request const& r)
+{
+	if (r.kind == Request::URL)
+		webkit_web_view_load_uri(m_view, r.url.c_str());
+	else if (r.kind == Request::HTML)
+	{
+		GBytes* bytes = g_bytes_new(r.html.data(), r.html.size());
+		webkit_web_view_load_bytes(m_view, bytes, "text/html", "UTF-8", r.url.c_str());
+		g_bytes_unref(bytes);
+	}
+	else
+		webkit_web_view_reload(m_view);
+}
+
+void GtkPageEngine::loadTooLong(unsigned request)
+{
+	if (request != m_requests || !m_pending)
+		return;
+	lang::Debug::printf("WebView: the load of %s did not end within %ld s: stopped\n", lang::Debug::shortened(m_request.url, 200).c_str(),
+		pageLimits().loadMs / 1000);
+	m_pending = false;
+	m_loadFailed = true;
+	m_loadEnded = true;
+	if (!webkit_web_view_get_is_web_process_responsive(m_view))
+	{
+		m_endingQuietly = true;
+		webkit_web_view_terminate_web_process(m_view);
+	}
+	else
+		webkit_web_view_stop_loading(m_view);
+	if (m_listener)
+		m_listener->pageFailed(false);
+}
+
+void GtkPageEngine::unresponsive()
+{
+	if (m_ending || m_endingQuietly)
+		return;
+	m_ending = true;
+	webkit_web_view_terminate_web_process(m_view);
+}
+
+void GtkPageEngine::processEnded(std::string const& why)
+{
+	bool const unanswered = m_ending;
+	bool const quiet = m_endingQuietly;
+	m_ending = m_endingQuietly = false;
+	m_lines.endPage();
+	if (quiet)
+		return;
+	std::string const page = lang::Debug::shortened(m_shownUrl, 200);
+	if (unanswered && m_pending && !m_retried)
+	{
+		// The game's load waited on a page that stopped answering: it goes
+		// on in a new web process, once.
+		lang::Debug::printf("WebView: the page at %s stopped answering: its web process was ended, and the load of %s starts again\n",
+			page.c_str(), lang::Debug::shortened(m_request.url, 200).c_str());
+		m_retried = true;
+		send(m_request);
+		return;
+	}
+	lang::Debug::printf("WebView: the web process of the page at %s ended: %s\n", page.c_str(),
+		unanswered ? "it stopped answering" : why.c_str());
+	m_pending = false;
+	m_loadFailed = true;
+	m_loadEnded = true;
+	if (m_listener)
+		m_listener->pageFailed(false);
+}
+
+void GtkPageEngine::pageRefused(std::string const& line)
+{
+	m_lines.log(line);
 }
 
 std::string GtkPageEngine::evaluate(std::string const& script)
@@ -553,7 +687,7 @@ std::string GtkPageEngine::evaluate(std::string const& script)
 	webkit_web_view_evaluate_javascript(m_view, script.data(), gssize(script.size()), nullptr, nullptr, cancellable,
 		&evaluated, new std::shared_ptr<Answer>(answer));
 	bool late = false;
-	guint const timer = g_timeout_add(5000, &timedOut, &late);
+	guint const timer = g_timeout_add(guint(std::max(1L, pageLimits().evaluateMs)), &timedOut, &late);
 	while (!answer->done && !late)
 		g_main_context_iteration(nullptr, TRUE);
 	if (!late)
@@ -561,6 +695,10 @@ std::string GtkPageEngine::evaluate(std::string const& script)
 	if (!answer->done)
 		g_cancellable_cancel(cancellable);
 	g_object_unref(cancellable);
+	// A page that does not answer within the bound stopped answering: the
+	// engine's own watch does not look at scripts run in it.
+	if (!answer->done && m_view)
+		unresponsive();
 	return answer->done ? answer->text : std::string();
 }
 

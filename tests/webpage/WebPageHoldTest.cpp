@@ -1,5 +1,6 @@
 #include "WebPageFixture.h"
 #include <pf/PageLimits.h>
+#include <pf/linux/webkit/PageRules.h>
 #include <csignal>
 #include <dirent.h>
 #include <set>
@@ -272,6 +273,7 @@ TEST_F(WebViewAttack, PagesReachNothing)
 		{"the console to the game's log", "(console.log('CONSOLE-MARK'), 'logged')", false, "logged"},
 		{"print", "(window.print(), 'printed')", false, "printed"},
 		{"sound without a click", "new Audio('/tone.wav').play().then(function() { r = 'played'; }, function(e) { r = e.name; })", true, "NotAllowedError"},
+		{"sound through WebAudio without a click", "new AudioContext().state", false, "suspended"},
 		{"muted sound without a click", "var a = new Audio('/tone.wav'); a.muted = true; a.play().then(function() { r = 'played'; }, function(e) { r = e.name; })",
 			true, "played"},
 	};
@@ -402,5 +404,57 @@ TEST_F(WebViewAttack, PlayersClickReachesNothing)
 		EXPECT_EQ(1, visibleWindows()) << "the view alone: no menu, chooser or dialog";
 		run("v:hide()");
 		turnUntil([&] { return engine->opacity() == 0.0; });
+	}
+}
+
+// Every decision the page engine offers is a row of the rules: each signal
+// of the view and of its context, each setting (a row names it, or a row
+// says why it is left as it is), found from the engine itself so that a
+// newer engine's new decision fails here until it has its row.
+TEST(WebViewRules, EveryDecisionOfTheEngineIsARow)
+{
+	unsigned n = 0;
+	pf::PageRule const* rules = pf::pageRules(n);
+	auto named = [&](std::string const& name) {
+		for (unsigned i = 0; i < n; ++i)
+		{
+			std::string const row = rules[i].name;
+			for (size_t at = row.find(name); at != std::string::npos; at = row.find(name, at + 1))
+			{
+				size_t const end = at + name.size();
+				if ((at == 0 || row[at - 1] == ' ' || row[at - 1] == ':') && (end == row.size() || row[end] == ',' || row[end] == ' '))
+					return true;
+			}
+		}
+		return false;
+	};
+	std::vector<std::string> missing;
+	for (GType type : {WEBKIT_TYPE_WEB_VIEW, WEBKIT_TYPE_WEB_CONTEXT})
+	{
+		g_type_class_unref(g_type_class_ref(type));
+		guint count = 0;
+		guint* ids = g_signal_list_ids(type, &count);
+		for (guint i = 0; i < count; ++i)
+			if (!named(g_signal_name(ids[i])))
+				missing.push_back(std::string(g_type_name(type)) + "::" + g_signal_name(ids[i]));
+		g_free(ids);
+	}
+	GObjectClass* settings = G_OBJECT_CLASS(g_type_class_ref(WEBKIT_TYPE_SETTINGS));
+	guint count = 0;
+	GParamSpec** properties = g_object_class_list_properties(settings, &count);
+	for (guint i = 0; i < count; ++i)
+		if (!named(properties[i]->name))
+			missing.push_back(std::string("WebKitSettings:") + properties[i]->name);
+	g_free(properties);
+	g_type_class_unref(settings);
+	std::string all;
+	for (std::string const& m : missing)
+		all += m + "\n";
+	EXPECT_EQ("", all);
+	for (unsigned i = 0; i < n; ++i)
+	{
+		SCOPED_TRACE(rules[i].name);
+		EXPECT_TRUE(rules[i].otherPages && *rules[i].otherPages && rules[i].why && *rules[i].why);
+		EXPECT_EQ(rules[i].kind == pf::PageRule::VIEW_SIGNAL, rules[i].handler != nullptr);
 	}
 }

@@ -284,6 +284,24 @@ PageRule const RULES[] = {
 	{PageRule::CONTEXT, "initialize-web-extensions", false, nullptr, SAME, "the guard of local files, with the data root", "see webkit-files/"},
 	{PageRule::CONTEXT, "user-message-received (context)", false, nullptr, SAME, "ignored", "the guard sends none"},
 	{PageRule::NOTHING, "geolocation manager start", false, nullptr, SAME, "never started", "every place request is denied first"},
+	{PageRule::NOTHING, "context-menu-dismissed", false, nullptr, SAME, "never emitted", "no context menu shows"},
+	{PageRule::NOTHING, "web-process-crashed", false, nullptr, SAME, "see web-process-terminated", "emitted with it, which says why the process ended"},
+	{PageRule::NOTHING, "webrtc-udp-ports-range", false, nullptr, SAME, "none used", "peer connections are off (enable-webrtc)"},
+	{PageRule::NOTHING,
+		"how a page looks and runs: auto-load-images, load-icons-ignoring-image-load-setting, default-font-family, monospace-font-family, "
+		"serif-font-family, sans-serif-font-family, cursive-font-family, fantasy-font-family, pictograph-font-family, default-font-size, "
+		"default-monospace-font-size, minimum-font-size, default-charset, enable-resizable-text-areas, enable-tabs-to-links, "
+		"enable-caret-browsing, enable-spatial-navigation, print-backgrounds, zoom-text-only, draw-compositing-indicators, "
+		"enable-site-specific-quirks, user-agent, enable-smooth-scrolling, enable-accelerated-2d-canvas, enable-2d-canvas-acceleration, "
+		"hardware-acceleration-policy, enable-javascript-markup, enable-webgl, enable-webaudio, enable-media, enable-mediasource, "
+		"enable-media-capabilities, media-playback-allows-inline, media-content-types-requiring-hardware-support",
+		false, nullptr, SAME, "as the engine has them",
+		"they change how a page looks and runs inside its rectangle: none shows anything outside it, asks the player, holds the view or "
+		"reaches the system (sound waits for the player's click, see website-policies)"},
+	{PageRule::NOTHING,
+		"ignored by the engine: enable-offline-web-application-cache, enable-html5-database, enable-xss-auditor, enable-frame-flattening, "
+		"enable-plugins, enable-java, enable-private-browsing",
+		false, nullptr, SAME, "nothing", "the engine no longer has what they switched (the context is ephemeral in any case)"},
 };
 
 #undef HANDLER

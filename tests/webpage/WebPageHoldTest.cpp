@@ -151,7 +151,9 @@ TEST_F(WebViewAttack, NoPageHoldsTheView)
 			EXPECT_TRUE(turnUntil([&] { return global("loads").find("true foreign;") != std::string::npos; })) << global("loads");
 		}
 		if (*c.answer)
+		{
 			EXPECT_EQ(c.answer, engine->evaluate("answer"));
+		}
 		// The page's scripts run a moment before the game's turn.
 		int64_t const settle = lang::System::currentTimeMillis() + 300;
 		turnUntil([&] { return lang::System::currentTimeMillis() > settle; });

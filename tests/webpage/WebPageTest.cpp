@@ -354,9 +354,13 @@ TEST_F(WebViewAttack, PagesCannotDownload)
 		EXPECT_EQ(std::string::npos, global("calls").find("evil"));
 		std::string const url = engine->evaluate("location.href");
 		if (url.rfind(G, 0) != 0)
+		{
 			EXPECT_EQ("undefined", engine->evaluate("typeof callLuaFunction")) << url;
+		}
 		if (c.load[0] != '/')
+		{
 			EXPECT_EQ("false ", global("loads").substr(0, 6)) << "the game hears its load failed";
+		}
 		auto const now = snapshot();
 		EXPECT_EQ(watched[0], now[0]) << "the home folder";
 		EXPECT_EQ(watched[1], now[1]) << "the current folder";
@@ -483,9 +487,13 @@ TEST_F(WebViewAttack, OnlyThePlayersClickIsAsked)
 		pf::Launcher::reapChildren(true);
 		EXPECT_EQ(c.answer == std::string("LOAD_PAGE_INTO_EXTERNAL_BROWSER") ? E + "/partner\n" : "", bin.read("opened"));
 		if (c.answer != std::string("LOAD_PAGE_INTO_WEBVIEW"))
+		{
 			EXPECT_EQ(G + c.path, engine->evaluate("location.href")) << "the page stays";
+		}
 		if (std::string(c.links).empty())
+		{
 			EXPECT_EQ("undefined", engine->evaluate("typeof callLuaFunction"));
+		}
 		run("v:hide()");
 		turnUntil([&] { return engine->opacity() == 0.0; });
 	}

@@ -26,6 +26,15 @@ struct PageLimits
 	 * (after 3 s without a reply, the engine's own watch).
 	 */
 	long evaluateMs = 5000;
+	/**
+	 * The memory a web process may hold, in MiB, past which its page is
+	 * ended (the listener hears a failure): far above what a page of the
+	 * game's takes (some tens of MiB), and well below what would starve the
+	 * game on a machine of 4 GiB. Read when the first page engine starts.
+	 */
+	unsigned webProcessMemoryMb = 1536;
+	/** How often a web process looks at its memory, in milliseconds: a page that grows is ended this long after its limit at most. */
+	long memoryPollMs = 5000;
 };
 
 /** The limits the page engines apply now. Main thread only. */

@@ -431,6 +431,14 @@ TEST(WebViewRules, EveryDecisionOfTheEngineIsARow)
 		return false;
 	};
 	std::vector<std::string> missing;
+	GObjectClass* context = G_OBJECT_CLASS(g_type_class_ref(WEBKIT_TYPE_WEB_CONTEXT));
+	guint contextProperties = 0;
+	GParamSpec** specs = g_object_class_list_properties(context, &contextProperties);
+	for (guint i = 0; i < contextProperties; ++i)
+		if (specs[i]->owner_type == WEBKIT_TYPE_WEB_CONTEXT && !named(specs[i]->name))
+			missing.push_back(std::string("WebKitWebContext:") + specs[i]->name);
+	g_free(specs);
+	g_type_class_unref(context);
 	for (GType type : {WEBKIT_TYPE_WEB_VIEW, WEBKIT_TYPE_WEB_CONTEXT})
 	{
 		g_type_class_unref(g_type_class_ref(type));
@@ -459,4 +467,58 @@ TEST(WebViewRules, EveryDecisionOfTheEngineIsARow)
 		EXPECT_TRUE(rules[i].otherPages && *rules[i].otherPages && rules[i].why && *rules[i].why);
 		EXPECT_EQ(rules[i].kind == pf::PageRule::VIEW_SIGNAL, rules[i].handler != nullptr);
 	}
+}
+
+namespace
+{
+
+/** The attack fixture with a web process bounded to 300 MiB, looked at every second: set before the page context is made. */
+class WebViewMemory : public WebViewAttack
+{
+protected:
+	pf::PageLimits const before = pf::pageLimits();
+	/** Whether no page context was made before this test (the limits are read once). */
+	bool const fresh = gdk_display_get_default() == nullptr;
+
+	WebViewMemory()
+	{
+		pf::PageLimits limits = before;
+		limits.webProcessMemoryMb = 300;
+		limits.memoryPollMs = 1000;
+		pf::setPageLimits(limits);
+	}
+
+	~WebViewMemory() override { pf::setPageLimits(before); }
+
+	void SetUp() override
+	{
+		if (!fresh)
+			GTEST_SKIP() << "the page context was made by an earlier test: run alone";
+		WebViewAttack::SetUp();
+	}
+};
+
+} // namespace
+
+// A page that takes ever more memory has its web process ended past the
+// bound: the scripts hear a failure, with a line, and the next load lands.
+TEST_F(WebViewMemory, PageThatTakesAllMemoryIsEnded)
+{
+	std::string const E = evil.url("");
+	gamePages["/home"] = html("<title>home</title>" + REPORT + "<script>report('home');</script>");
+	gamePages["/to-greedy"] = html("<title>game</title><script>location.href = '" + E + "/greedy';</script>");
+	evilPages["/greedy"] = html("<title>foreign</title><script>var keep = [];"
+		"function eat() { for (var i = 0; i < 4; ++i) keep.push(new Float64Array(1 << 20).fill(keep.length)); setTimeout(eat, 20); }"
+		"window.addEventListener('load', function() { setTimeout(eat, 0); });</script>");
+	run("loads = '' calls = '' v:loadPage('" + game.url("/to-greedy") + "')");
+	ASSERT_TRUE(turnUntil([&] { return global("loads").find("true foreign;") != std::string::npos; })) << global("loads");
+	testing::internal::CaptureStdout();
+	int64_t const start = lang::System::currentTimeMillis();
+	bool const heard = turnUntil([&] { return global("loads").find("false ") != std::string::npos; });
+	std::string const out = testing::internal::GetCapturedStdout();
+	std::printf("attack: a page that takes ever more memory: %s in %.1f s\n", global("loads").c_str(), (lang::System::currentTimeMillis() - start) / 1000.0);
+	EXPECT_TRUE(heard) << global("loads");
+	EXPECT_NE(std::string::npos, out.find("ended: it used more memory than it may")) << out;
+	run("loads = '' calls = '' v:loadPage('" + game.url("/home") + "')");
+	EXPECT_TRUE(turnUntil([&] { return global("calls") == "home;"; })) << global("loads");
 }

@@ -438,8 +438,7 @@ bool GtkPageEngine::hasDisplay()
 		s_gtk = gtk_init_check(nullptr, nullptr) ? 1 : -1;
 		if (s_gtk > 0)
 		{
-			s_context = webkit_web_context_new_ephemeral();
-			applyContextRules(s_context);
+			s_context = newPageContext();
 			g_signal_connect(s_context, "initialize-web-extensions", G_CALLBACK(&initializeWebProcess), nullptr);
 			g_signal_connect(s_context, "download-started", G_CALLBACK(&Signals::downloadStarted), nullptr);
 		}

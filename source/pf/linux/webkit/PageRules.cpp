@@ -1,5 +1,6 @@
 #include "PageRules.h"
 #include <lang/Debug.h>
+#include <pf/PageLimits.h>
 #include <webkit2/webkit2.h>
 #include <cstring>
 
@@ -277,7 +278,14 @@ PageRule const RULES[] = {
 	{PageRule::SETTING, "enable-html5-local-storage", true, nullptr, SAME, "kept in memory until the program ends", "the context keeps nothing on disk"},
 	{PageRule::VIEW_SIGNAL, "user-message-received", false, HANDLER(noUserMessage), SAME, "ignored", "the guard sends none"},
 	{PageRule::CONTEXT, "download-started", false, nullptr, SAME, "cancelled before a file exists, with a line", "pages never save files"},
-	{PageRule::CONTEXT, "website data", false, nullptr, SAME, "ephemeral: no cookies, storage or cache on disk", "pages never write to the player's disk"},
+	{PageRule::CONTEXT, "website-data-manager, local-storage-directory", false, nullptr, SAME, "ephemeral: no cookies, storage or cache on disk",
+		"pages never write to the player's disk"},
+	{PageRule::CONTEXT, "memory-pressure-settings", false, nullptr, SAME,
+		"a web process past PageLimits::webProcessMemoryMb is ended (see web-process-terminated)", "a page cannot take the game's memory"},
+	{PageRule::CONTEXT, "process-swap-on-cross-site-navigation-enabled", false, nullptr, SAME, "off: one web process a view",
+		"the view's process is the one the engine watches and replaces"},
+	{PageRule::NOTHING, "time-zone-override", false, nullptr, SAME, "the system's time zone", "pages show the player's time"},
+	{PageRule::NOTHING, "use-system-appearance-for-scrollbars", false, nullptr, SAME, "the engine's scrollbars", "how a page looks"},
 	{PageRule::CONTEXT, "tls-errors-policy", false, nullptr, SAME, "fail", "see load-failed-with-tls-errors"},
 	{PageRule::CONTEXT, "automation-allowed, automation-started", false, nullptr, SAME, "not allowed", "no other program drives the view"},
 	{PageRule::CONTEXT, "initialize-notification-permissions", false, nullptr, SAME, "none allowed", "see show-notification"},
@@ -365,12 +373,23 @@ bool applyPageRules(WebKitWebView* view, PageRuleHost* host, GCallback (*engineH
 	return complete;
 }
 
-void applyContextRules(WebKitWebContext* context)
+WebKitWebContext* newPageContext()
 {
+	PageLimits const limits = pageLimits();
+	WebKitMemoryPressureSettings* memory = webkit_memory_pressure_settings_new();
+	webkit_memory_pressure_settings_set_memory_limit(memory, limits.webProcessMemoryMb);
+	webkit_memory_pressure_settings_set_kill_threshold(memory, 1.0);
+	webkit_memory_pressure_settings_set_poll_interval(memory, double(limits.memoryPollMs) / 1000.0);
+	WebKitWebsiteDataManager* data = webkit_website_data_manager_new_ephemeral();
+	WebKitWebContext* context = WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", data,
+		"process-swap-on-cross-site-navigation-enabled", FALSE, "memory-pressure-settings", memory, nullptr));
+	g_object_unref(data);
+	webkit_memory_pressure_settings_free(memory);
 	webkit_web_context_set_automation_allowed(context, FALSE);
 	webkit_website_data_manager_set_tls_errors_policy(webkit_web_context_get_website_data_manager(context), WEBKIT_TLS_ERRORS_POLICY_FAIL);
 	g_signal_connect(context, "user-message-received", G_CALLBACK(&noContextUserMessage), nullptr);
 	g_signal_connect(context, "initialize-notification-permissions", G_CALLBACK(&noNotificationPermissions), nullptr);
+	return context;
 }
 
 WebKitWebsitePolicies* newWebsitePolicies()

@@ -73,8 +73,12 @@ PageRule const* pageRules(unsigned& count);
  */
 bool applyPageRules(WebKitWebView* view, PageRuleHost* host, GCallback (*engineHandler)(char const* signal), void* engine);
 
-/** Applies the context's rules (TLS errors fail, no automation, nothing kept on disk) to the shared context. */
-void applyContextRules(WebKitWebContext* context);
+/**
+ * The shared context of every view, made with the context's rules: nothing
+ * kept on disk, one web process a view, the memory of a web process
+ * bounded (PageLimits), TLS errors fail, no automation. Made once, with GTK.
+ */
+WebKitWebContext* newPageContext();
 
 /** The view's autoplay policy (its construct property "website-policies", a row of the table): the caller's reference. */
 WebKitWebsitePolicies* newWebsitePolicies();

@@ -20,6 +20,14 @@ struct PageLimits
 	/** From the game's load call (loadPage, loadLocalPage, reload) to the page's end, in milliseconds (45 s). */
 	long loadMs = 45000;
 	/**
+	 * From the game's load call to the start of its load, in milliseconds:
+	 * what comes between is the leaving page's handlers (beforeunload), run
+	 * in a moment by a page that answers. The engine's own watch takes a
+	 * page that does not answer a message for 3 s as stopped; so does this.
+	 * Past it the page's web process is ended and the load starts anew.
+	 */
+	long startMs = 3000;
+	/**
 	 * A script the game runs in the page, to its answer, in milliseconds:
 	 * a page that answers at all answers within a frame or two. Its web
 	 * process is ended sooner when the engine finds it stopped answering

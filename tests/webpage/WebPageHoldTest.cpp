@@ -109,6 +109,12 @@ TEST_F(WebViewAttack, NoPageHoldsTheView)
 	foreign("confirm", "var answer = String(confirm('Leave the game?'));");
 	foreign("prompt", "var answer = String(prompt('Your password?', 'guess'));");
 	foreign("alerts", "for (var i = 0; i < 300; ++i) alert('again ' + i);");
+	foreign("busy-leaving", "window.addEventListener('beforeunload', function() { while (true) {} });");
+	foreign("restless", "setInterval(function() { location.href = '/restless?' + Math.random(); }, 5);");
+	gamePages["/busy-frame"] = html("<title>foreign</title><iframe src=\"" + E + "/busy-in-frame\"></iframe>");
+	evilPages["/busy-in-frame"] = html("<script>window.addEventListener('load', function() { setTimeout(function() { while (true) {} }, 100); });</script>");
+	gamePages["/alert-frame"] = html("<title>foreign</title><iframe src=\"" + E + "/alert-in-frame\"></iframe>");
+	evilPages["/alert-in-frame"] = html("<script>alert('from a frame'); confirm('from a frame?');</script>");
 	evilPages["/never"] = test::LoopbackHttpServer::never();
 	gamePages["/never-image"] = html("<title>game</title><img src=\"" + E + "/never\">");
 	evilPages["/login"] = test::LoopbackHttpServer::respond(401, "<title>login</title>",
@@ -136,9 +142,15 @@ TEST_F(WebViewAttack, NoPageHoldsTheView)
 		{"a foreign page's confirm", "/to-confirm", "false", "", "/home", "true home;", "answered no: \"Leave the game?\""},
 		{"a foreign page's prompt", "/to-prompt", "null", "", "/home", "true home;", "answered with nothing: \"Your password?\""},
 		{"a foreign page's 300 alerts", "/to-alerts", "", "", "/home", "true home;", "other lines of that page were not logged"},
+		{"a foreign page in a busy loop when left", "/to-busy-leaving", "", "", "/home", "true home;", "stopped answering: its web process was ended, and the load of"},
+		{"a foreign page that sends itself elsewhere every 5 ms", "/to-restless", "", "", "/home", "true home;", ""},
+		{"a frame of another origin in a busy loop on the game's page", "/busy-frame", "", "", "/home", "true home;", "stopped answering"},
+		{"a frame's alert and confirm on the game's page", "/alert-frame", "", "", "/home", "true home;", "answered no: \"from a frame?\""},
 		{"the game's load of a server that never answers", "", "", "", "@never", "false ", "did not end within 6 s: stopped"},
 		{"the game's page whose image never comes", "", "", "", "/never-image", "false ", "did not end within 6 s: stopped"},
 		{"a server that asks for a login", "", "", "", "@login", "true login;", "asked for a login: refused"},
+		{"the game's load of an address that is not one", "", "", "", "!not an address", "false ", ""},
+		{"the game's load of an address the engine writes otherwise", "", "", "", "!HOME", "true home;", ""},
 	};
 	for (Case const& c : cases)
 	{
@@ -170,20 +182,25 @@ TEST_F(WebViewAttack, NoPageHoldsTheView)
 			EXPECT_LT(lang::System::currentTimeMillis() - asked, 1000);
 		}
 		int64_t const start = lang::System::currentTimeMillis();
-		std::string const load = c.load[0] == '@' ? E + "/" + (c.load + 1) : G + c.load;
+		std::string load = c.load[0] == '@' ? E + "/" + (c.load + 1) : c.load[0] == '!' ? std::string(c.load + 1) : G + c.load;
+		if (load == "HOME")
+		{
+			// Upper case, the default port written out: the engine's own form is another.
+			load = "HTTP://127.0.0.1:" + std::to_string(game.port()) + "/home";
+		}
 		run("loads = '' calls = '' v:loadPage('" + load + "')");
 		bool const landed = turnUntil([&] { return global("loads").find(c.lands) != std::string::npos; });
 		int64_t const took = lang::System::currentTimeMillis() - start;
 		std::string const out = testing::internal::GetCapturedStdout();
-		std::printf("attack: %s: %s | %s in %.1f s\n", c.what, global("loads").c_str(), global("calls").c_str(), took / 1000.0);
-		EXPECT_TRUE(landed) << global("loads") << out;
+		std::printf("attack: %s: %.200s | %s in %.1f s\n", c.what, global("loads").c_str(), global("calls").c_str(), took / 1000.0);
+		EXPECT_TRUE(landed) << global("loads").substr(0, 400) << out.substr(0, 2000);
 		EXPECT_LT(took, pf::pageLimits().loadMs + 1000) << "within the bound";
 		EXPECT_EQ(0, visibleWindows()) << "no dialog";
-		EXPECT_NE(std::string::npos, out.find(c.line)) << out;
+		EXPECT_NE(std::string::npos, out.find(c.line)) << out.substr(0, 2000);
 		EXPECT_LE(count(out, "WebView: a page's alert was not shown"), 16u) << out;
 		if (std::string(c.lands) == "true home;")
 		{
-			EXPECT_EQ("true home;", global("loads")) << "the scripts hear the load once";
+			EXPECT_EQ("true home;", global("loads").substr(0, 400)) << "the scripts hear the load once";
 			EXPECT_TRUE(turnUntil([&] { return global("calls") == "home;"; })) << "the game's page has its bridge: " << global("calls");
 		}
 	}

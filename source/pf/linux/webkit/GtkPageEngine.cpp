@@ -208,6 +208,18 @@ struct GtkPageEngine::Signals
 		WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
 		char const* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
 		bool const window = type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION;
+		// Until the game's load commits, the page it replaces sends the
+		// view nowhere: its navigations would cancel the game's load.
+		if (self->m_pending && !self->m_requestCommitted && !webkit_navigation_action_is_redirect(action) && !window && uri &&
+			self->m_requestUri == uri)
+			self->m_requestDecided = true;
+		else if (self->m_pending && !self->m_requestCommitted && !webkit_navigation_action_is_redirect(action))
+		{
+			webkit_policy_decision_ignore(decision);
+			g_object_unref(decision);
+			self->pageRefused("WebView: a page's navigation while the game's load was under way was refused");
+			return TRUE;
+		}
 		bool player = false;
 		if (webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED)
 		{
@@ -275,14 +287,20 @@ struct GtkPageEngine::Signals
 	static void changed(WebKitWebView*, WebKitLoadEvent event, gpointer data)
 	{
 		GtkPageEngine* self = static_cast<GtkPageEngine*>(data);
+		char const* const now = webkit_web_view_get_uri(self->m_view);
+		// What comes once the game's load was let go is the game's load's
+		// (the load it replaced may still start or commit a moment after
+		// the call, with the view's address already the game's).
+		bool const ours = self->m_pending && self->m_requestDecided && !self->m_requestCommitted;
 		if (event == WEBKIT_LOAD_COMMITTED)
 		{
+			self->m_requestCommitted = self->m_requestCommitted || ours;
 			self->m_lines.endPage();
-			char const* uri = webkit_web_view_get_uri(self->m_view);
-			self->m_shownUrl = uri ? uri : "";
+			self->m_shownUrl = now ? now : "";
 		}
 		if (event == WEBKIT_LOAD_STARTED)
 		{
+			self->m_requestStarted = self->m_requestStarted || ours;
 			self->m_loadFailed = false;
 			self->m_loadEnded = false;
 			char const* uri = webkit_web_view_get_uri(self->m_view);
@@ -298,7 +316,12 @@ struct GtkPageEngine::Signals
 			self->m_listener->pageCommitted(uri ? uri : "");
 			return;
 		}
+		if (event == WEBKIT_LOAD_REDIRECTED && self->m_pending && self->m_requestStarted && !self->m_requestCommitted)
+			self->m_requestUri = now ? now : "";
 		if (event != WEBKIT_LOAD_FINISHED)
+			return;
+		// Before the game's load commits, what ends is the load it replaced.
+		if (self->m_pending && !self->m_requestCommitted)
 			return;
 		bool const reported = self->m_loadEnded;
 		self->m_loadEnded = true;
@@ -334,6 +357,8 @@ struct GtkPageEngine::Signals
 		if (!alive || !*alive)
 			return;
 		char const* uri = webkit_web_resource_get_uri(resource);
+		if ((*alive)->replaced(uri, error))
+			return;
 		ResourceFailure* failure = new ResourceFailure{alive, (*alive)->m_load, uri ? uri : "", error ? error->message : ""};
 		g_timeout_add_full(G_PRIORITY_DEFAULT, UNANSWERED_LOAD_GRACE_MS, &Signals::checkUnanswered, failure,
 			[](gpointer f) { delete static_cast<ResourceFailure*>(f); });
@@ -352,8 +377,19 @@ struct GtkPageEngine::Signals
 	{
 		GtkPageEngine* self = static_cast<GtkPageEngine*>(data);
 		// A load failed here already was reported.
-		if (self->m_loadFailed)
+		if (self->m_loadFailed || self->replaced(uri, error))
 			return TRUE;
+		// The page the game's load replaces can still stop it, before it
+		// commits, by navigating (its navigation is refused after): that
+		// page goes, and the load starts again in a new web process.
+		if (self->m_pending && self->m_requestDecided && !self->m_requestCommitted && !self->m_retried && !isFile(uri) &&
+			(g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
+				g_error_matches(error, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE)))
+		{
+			lang::Ptr<GtkPageEngine> keep(self);
+			self->unresponsive("stopped the game's load");
+			return TRUE;
+		}
 		self->m_loadFailed = true;
 		self->endRequest();
 		if (self->m_listener)
@@ -383,7 +419,7 @@ struct GtkPageEngine::Signals
 			return;
 		GtkPageEngine* self = static_cast<GtkPageEngine*>(data);
 		lang::Ptr<GtkPageEngine> keep(self);
-		self->unresponsive();
+		self->unresponsive("stopped answering");
 	}
 
 	/** The bound of a load of the game's (its number as data) has passed. */
@@ -397,6 +433,25 @@ struct GtkPageEngine::Signals
 			(*alive)->loadTooLong(bound->second);
 		}
 		return G_SOURCE_REMOVE;
+	}
+
+	/** The time for a load of the game's (its number as data) to start has passed. */
+	static gboolean startBound(gpointer data)
+	{
+		auto const* bound = static_cast<std::pair<std::weak_ptr<GtkPageEngine*>, unsigned>*>(data);
+		std::shared_ptr<GtkPageEngine*> alive = bound->first.lock();
+		GtkPageEngine* self = alive ? *alive : nullptr;
+		if (self && self->m_requests == bound->second && self->m_pending && !self->m_requestStarted && !self->m_retried)
+		{
+			lang::Ptr<GtkPageEngine> keep(self);
+			self->unresponsive("stopped answering");
+		}
+		return G_SOURCE_REMOVE;
+	}
+
+	static void deleteBound(gpointer bound)
+	{
+		delete static_cast<std::pair<std::weak_ptr<GtkPageEngine*>, unsigned>*>(bound);
 	}
 
 	/** The handlers of the table's rows that are the engine's own (PageRule::ENGINE_SIGNAL). */
@@ -596,13 +651,29 @@ void GtkPageEngine::start(Request const& r)
 	m_retried = false;
 	unsigned const request = ++m_requests;
 	g_timeout_add_full(G_PRIORITY_DEFAULT, guint(std::max(1L, pageLimits().loadMs)), &Signals::loadBound,
-		new std::pair<std::weak_ptr<GtkPageEngine*>, unsigned>(m_self, request),
-		[](gpointer bound) { delete static_cast<std::pair<std::weak_ptr<GtkPageEngine*>, unsigned>*>(bound); });
+		new std::pair<std::weak_ptr<GtkPageEngine*>, unsigned>(m_self, request), &Signals::deleteBound);
+	g_timeout_add_full(G_PRIORITY_DEFAULT, guint(std::max(1L, pageLimits().startMs)), &Signals::startBound,
+		new std::pair<std::weak_ptr<GtkPageEngine*>, unsigned>(m_self, request), &Signals::deleteBound);
 	send(r);
 }
 
 void GtkPageEngine::send(Request const& r)
 {
+	m_requestCommitted = false;
+	m_requestStarted = false;
+	m_requestDecided = false;
+	// The address as the engine's parser writes it, which the load's
+	// navigation carries (the view's own address may still be the one of a
+	// navigation of the page that this load replaces).
+	if (r.kind == Request::RELOAD)
+		m_requestUri = m_shownUrl;
+	else
+	{
+		WebKitURIRequest* request = webkit_uri_request_new(r.url.c_str());
+		char const* uri = webkit_uri_request_get_uri(request);
+		m_requestUri = uri ? uri : r.url;
+		g_object_unref(request);
+	}
 	if (r.kind == Request::URL)
 		webkit_web_view_load_uri(m_view, r.url.c_str());
 	else if (r.kind == Request::HTML)
@@ -635,11 +706,12 @@ void GtkPageEngine::loadTooLong(unsigned request)
 		m_listener->pageFailed(false);
 }
 
-void GtkPageEngine::unresponsive()
+void GtkPageEngine::unresponsive(char const* why)
 {
 	if (m_ending || m_endingQuietly)
 		return;
 	m_ending = true;
+	m_endingWhy = why;
 	webkit_web_view_terminate_web_process(m_view);
 }
 
@@ -656,19 +728,31 @@ void GtkPageEngine::processEnded(std::string const& why)
 	{
 		// The game's load waited on a page that stopped answering: it goes
 		// on in a new web process, once.
-		lang::Debug::printf("WebView: the page at %s stopped answering: its web process was ended, and the load of %s starts again\n",
-			page.c_str(), lang::Debug::shortened(m_request.url, 200).c_str());
+		lang::Debug::printf("WebView: the page at %s %s: its web process was ended, and the load of %s starts again\n",
+			page.c_str(), m_endingWhy.c_str(), lang::Debug::shortened(m_request.url, 200).c_str());
 		m_retried = true;
 		send(m_request);
 		return;
 	}
 	lang::Debug::printf("WebView: the web process of the page at %s ended: %s\n", page.c_str(),
-		unanswered ? "it stopped answering" : why.c_str());
+		unanswered ? ("it " + m_endingWhy).c_str() : why.c_str());
+	// The failure of the last load was told already: the page it left ends.
+	bool const told = !m_pending && m_loadFailed;
 	m_pending = false;
 	m_loadFailed = true;
 	m_loadEnded = true;
-	if (m_listener)
+	if (m_listener && !told)
 		m_listener->pageFailed(false);
+}
+
+bool GtkPageEngine::replaced(char const* uri, GError const* error) const
+{
+	if (!m_pending || m_requestCommitted)
+		return false;
+	if (!m_requestStarted)
+		return true;
+	// A redirect of the game's load to a file fails as cancelled too.
+	return g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) && uri && !isFile(uri) && m_requestUri != uri;
 }
 
 void GtkPageEngine::pageRefused(std::string const& line)
@@ -697,7 +781,7 @@ std::string GtkPageEngine::evaluate(std::string const& script)
 	// A page that does not answer within the bound stopped answering: the
 	// engine's own watch does not look at scripts run in it.
 	if (!answer->done && m_view)
-		unresponsive();
+		unresponsive("stopped answering");
 	return answer->done ? answer->text : std::string();
 }
 

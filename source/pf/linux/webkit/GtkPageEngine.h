@@ -9,6 +9,7 @@
 typedef struct _GtkWidget GtkWidget;
 typedef struct _WebKitWebView WebKitWebView;
 typedef struct _WebKitUserContentManager WebKitUserContentManager;
+typedef struct _GError GError;
 
 namespace pf
 {
@@ -39,7 +40,10 @@ namespace pf
  *
  * No page holds the view: a load the game asks for (loadUrl, loadHtml,
  * reload) ends within PageLimits::loadMs, loaded or failed; past it, the
- * listener hears a failure, with a line. A web process that stops
+ * listener hears a failure, with a line. Until it commits, the page it
+ * replaces cannot navigate (its navigations are refused), and what that
+ * page's loads do is not told; a load that has not started within
+ * PageLimits::startMs waits on a page that stopped answering. A web process that stops
  * answering is ended (a load of the game's that waited on it starts once
  * more, in a new one); one that ends is told to the listener as a failure,
  * with a line, and the next load starts a new one. A
@@ -137,6 +141,11 @@ private:
 	/** The game's last load, and whether it is waiting for its end. */
 	Request m_request;
 	bool m_pending = false;
+	/** The address the engine took for the game's load; whether it was let go, started, and a document of it committed. */
+	std::string m_requestUri;
+	bool m_requestDecided = false;
+	bool m_requestStarted = false;
+	bool m_requestCommitted = false;
 	/** Counts the game's loads, so that the bound of an older one stays quiet. */
 	unsigned m_requests = 0;
 	/** The pending load was started again once already, after its web process stopped answering. */
@@ -144,8 +153,12 @@ private:
 	/** The engine is ending the web process itself: because it stopped answering (true), or after it told the failure (quiet). */
 	bool m_ending = false;
 	bool m_endingQuietly = false;
+	/** Why the engine ends the web process ("stopped answering"). */
+	std::string m_endingWhy;
 
 	void pageRefused(std::string const& line) override;
+	/** Whether a load that failed (at uri, why) is the one the game's load under way replaced: not told. */
+	bool replaced(char const* uri, GError const* error) const;
 	/** Starts the game's load r, with its bound. */
 	void start(Request const& r);
 	/** Sends r to the view. */
@@ -154,8 +167,8 @@ private:
 	void endRequest() { m_pending = false; }
 	/** The pending load runs past its bound: it fails. */
 	void loadTooLong(unsigned request);
-	/** The web process stopped answering: ended. */
-	void unresponsive();
+	/** The web process is ended for why ("stopped answering"); a load of the game's waiting on it starts again (once). */
+	void unresponsive(char const* why);
 	/** The web process ended (why). */
 	void processEnded(std::string const& why);
 	void place();

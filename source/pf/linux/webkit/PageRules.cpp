@@ -219,7 +219,8 @@ PageRule const RULES[] = {
 
 	// What a page may hold: the view, a load, the player's attention.
 	{PageRule::ENGINE_SIGNAL, "decide-policy", false, nullptr, SAME,
-		"the listener allows each navigation; no new window; a response the engine cannot show, or an attachment, is refused as a download",
+		"the listener allows each navigation; while a load of the game's has not committed, the page it replaces navigates nowhere; no new "
+		"window; a response the engine cannot show, or an attachment, is refused as a download",
 		"the web view decides which page the view shows"},
 	{PageRule::ENGINE_SIGNAL, "load-changed", false, nullptr, SAME, "a load the game asked for ends within pf/PageLimits.h's bound",
 		"a page cannot hold the view"},

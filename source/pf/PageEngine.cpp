@@ -1,4 +1,5 @@
 #include "PageEngine.h"
+#include "PageLimits.h"
 #include <io/detail/detail.h>
 #include <cmath>
 #include <filesystem>
@@ -22,7 +23,19 @@ std::function<PageWindowPlace()>& placeQuery()
 	return q;
 }
 
+PageLimits s_limits;
+
 } // namespace
+
+PageLimits pageLimits()
+{
+	return s_limits;
+}
+
+void setPageLimits(PageLimits const& limits)
+{
+	s_limits = limits;
+}
 
 void setPageEngineFactory(PageEngineFactory f)
 {

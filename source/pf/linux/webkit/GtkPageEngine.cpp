@@ -1,5 +1,6 @@
 #include "GtkPageEngine.h"
 #include <pf/MainThread.h>
+#include <pf/PageLimits.h>
 #include <pf/linux/PagePlugin.h>
 #include <lang/Debug.h>
 #include <webkit2/webkit2.h>
@@ -207,6 +208,18 @@ struct GtkPageEngine::Signals
 		WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
 		char const* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
 		bool const window = type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION;
+		// Until the game's load commits, the page it replaces sends the
+		// view nowhere: its navigations would cancel the game's load.
+		if (self->m_pending && !self->m_requestCommitted && !webkit_navigation_action_is_redirect(action) && !window && uri &&
+			self->m_requestUri == uri)
+			self->m_requestDecided = true;
+		else if (self->m_pending && !self->m_requestCommitted && !webkit_navigation_action_is_redirect(action))
+		{
+			webkit_policy_decision_ignore(decision);
+			g_object_unref(decision);
+			self->pageRefused("WebView: a page's navigation while the game's load was under way was refused");
+			return TRUE;
+		}
 		bool player = false;
 		if (webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED)
 		{
@@ -271,31 +284,23 @@ struct GtkPageEngine::Signals
 		return TRUE;
 	}
 
-	/** Pages ask for no permission (place, camera, notifications and the like): each is denied. */
-	static gboolean permission(WebKitWebView*, WebKitPermissionRequest* request, gpointer)
-	{
-		webkit_permission_request_deny(request);
-		return TRUE;
-	}
-
-	/** A page's file chooser (an upload) is never shown: pages do not reach the player's files. */
-	static gboolean fileChooser(WebKitWebView*, WebKitFileChooserRequest* request, gpointer)
-	{
-		webkit_file_chooser_request_cancel(request);
-		return TRUE;
-	}
-
-	/** A page's print (whose dialog may print to a file) is never shown. */
-	static gboolean print(WebKitWebView*, WebKitPrintOperation*, gpointer)
-	{
-		return TRUE;
-	}
-
 	static void changed(WebKitWebView*, WebKitLoadEvent event, gpointer data)
 	{
 		GtkPageEngine* self = static_cast<GtkPageEngine*>(data);
+		char const* const now = webkit_web_view_get_uri(self->m_view);
+		// What comes once the game's load was let go is the game's load's
+		// (the load it replaced may still start or commit a moment after
+		// the call, with the view's address already the game's).
+		bool const ours = self->m_pending && self->m_requestDecided && !self->m_requestCommitted;
+		if (event == WEBKIT_LOAD_COMMITTED)
+		{
+			self->m_requestCommitted = self->m_requestCommitted || ours;
+			self->m_lines.endPage();
+			self->m_shownUrl = now ? now : "";
+		}
 		if (event == WEBKIT_LOAD_STARTED)
 		{
+			self->m_requestStarted = self->m_requestStarted || ours;
 			self->m_loadFailed = false;
 			self->m_loadEnded = false;
 			char const* uri = webkit_web_view_get_uri(self->m_view);
@@ -311,12 +316,20 @@ struct GtkPageEngine::Signals
 			self->m_listener->pageCommitted(uri ? uri : "");
 			return;
 		}
+		if (event == WEBKIT_LOAD_REDIRECTED && self->m_pending && self->m_requestStarted && !self->m_requestCommitted)
+			self->m_requestUri = now ? now : "";
 		if (event != WEBKIT_LOAD_FINISHED)
+			return;
+		// Before the game's load commits, what ends is the load it replaced.
+		if (self->m_pending && !self->m_requestCommitted)
 			return;
 		bool const reported = self->m_loadEnded;
 		self->m_loadEnded = true;
 		// A failed load finishes too, after its failure.
-		if (reported || self->m_loadFailed || !self->m_listener)
+		if (reported || self->m_loadFailed)
+			return;
+		self->endRequest();
+		if (!self->m_listener)
 			return;
 		lang::Ptr<GtkPageEngine> keep(self);
 		self->m_listener->pageLoaded();
@@ -344,6 +357,8 @@ struct GtkPageEngine::Signals
 		if (!alive || !*alive)
 			return;
 		char const* uri = webkit_web_resource_get_uri(resource);
+		if ((*alive)->replaced(uri, error))
+			return;
 		ResourceFailure* failure = new ResourceFailure{alive, (*alive)->m_load, uri ? uri : "", error ? error->message : ""};
 		g_timeout_add_full(G_PRIORITY_DEFAULT, UNANSWERED_LOAD_GRACE_MS, &Signals::checkUnanswered, failure,
 			[](gpointer f) { delete static_cast<ResourceFailure*>(f); });
@@ -362,9 +377,21 @@ struct GtkPageEngine::Signals
 	{
 		GtkPageEngine* self = static_cast<GtkPageEngine*>(data);
 		// A load failed here already was reported.
-		if (self->m_loadFailed)
+		if (self->m_loadFailed || self->replaced(uri, error))
 			return TRUE;
+		// The page the game's load replaces can still stop it, before it
+		// commits, by navigating (its navigation is refused after): that
+		// page goes, and the load starts again in a new web process.
+		if (self->m_pending && self->m_requestDecided && !self->m_requestCommitted && !self->m_retried && !isFile(uri) &&
+			(g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
+				g_error_matches(error, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE)))
+		{
+			lang::Ptr<GtkPageEngine> keep(self);
+			self->unresponsive("stopped the game's load");
+			return TRUE;
+		}
 		self->m_loadFailed = true;
+		self->endRequest();
 		if (self->m_listener)
 		{
 			lang::Ptr<GtkPageEngine> keep(self);
@@ -375,6 +402,75 @@ struct GtkPageEngine::Signals
 		}
 		// No error page of the engine's own.
 		return TRUE;
+	}
+
+	/** The web process ended: by the engine's hand, a crash or its memory. */
+	static void terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer data)
+	{
+		GtkPageEngine* self = static_cast<GtkPageEngine*>(data);
+		lang::Ptr<GtkPageEngine> keep(self);
+		self->processEnded(reason == WEBKIT_WEB_PROCESS_CRASHED ? "it crashed"
+			: reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "it used more memory than it may" : "it was ended");
+	}
+
+	static void responsiveness(WebKitWebView* view, GParamSpec*, gpointer data)
+	{
+		if (webkit_web_view_get_is_web_process_responsive(view))
+			return;
+		GtkPageEngine* self = static_cast<GtkPageEngine*>(data);
+		lang::Ptr<GtkPageEngine> keep(self);
+		self->unresponsive("stopped answering");
+	}
+
+	/** The bound of a load of the game's (its number as data) has passed. */
+	static gboolean loadBound(gpointer data)
+	{
+		auto const* bound = static_cast<std::pair<std::weak_ptr<GtkPageEngine*>, unsigned>*>(data);
+		std::shared_ptr<GtkPageEngine*> alive = bound->first.lock();
+		if (alive && *alive)
+		{
+			lang::Ptr<GtkPageEngine> keep(*alive);
+			(*alive)->loadTooLong(bound->second);
+		}
+		return G_SOURCE_REMOVE;
+	}
+
+	/** The time for a load of the game's (its number as data) to start has passed. */
+	static gboolean startBound(gpointer data)
+	{
+		auto const* bound = static_cast<std::pair<std::weak_ptr<GtkPageEngine*>, unsigned>*>(data);
+		std::shared_ptr<GtkPageEngine*> alive = bound->first.lock();
+		GtkPageEngine* self = alive ? *alive : nullptr;
+		if (self && self->m_requests == bound->second && self->m_pending && !self->m_requestStarted && !self->m_retried)
+		{
+			lang::Ptr<GtkPageEngine> keep(self);
+			self->unresponsive("stopped answering");
+		}
+		return G_SOURCE_REMOVE;
+	}
+
+	static void deleteBound(gpointer bound)
+	{
+		delete static_cast<std::pair<std::weak_ptr<GtkPageEngine*>, unsigned>*>(bound);
+	}
+
+	/** The handlers of the table's rows that are the engine's own (PageRule::ENGINE_SIGNAL). */
+	static GCallback engineHandler(char const* signal)
+	{
+		std::string const name = signal;
+		if (name == "decide-policy")
+			return G_CALLBACK(&Signals::decide);
+		if (name == "load-changed")
+			return G_CALLBACK(&Signals::changed);
+		if (name == "load-failed")
+			return G_CALLBACK(&Signals::failed);
+		if (name == "resource-load-started")
+			return G_CALLBACK(&Signals::resourceStarted);
+		if (name == "web-process-terminated")
+			return G_CALLBACK(&Signals::terminated);
+		if (name == "notify::is-web-process-responsive")
+			return G_CALLBACK(&Signals::responsiveness);
+		return nullptr;
 	}
 
 	static gboolean fade(gpointer data)
@@ -397,7 +493,7 @@ bool GtkPageEngine::hasDisplay()
 		s_gtk = gtk_init_check(nullptr, nullptr) ? 1 : -1;
 		if (s_gtk > 0)
 		{
-			s_context = webkit_web_context_new_ephemeral();
+			s_context = newPageContext();
 			g_signal_connect(s_context, "initialize-web-extensions", G_CALLBACK(&initializeWebProcess), nullptr);
 			g_signal_connect(s_context, "download-started", G_CALLBACK(&Signals::downloadStarted), nullptr);
 		}
@@ -447,17 +543,21 @@ GtkPageEngine::GtkPageEngine(int x, int y, int width, int height) :
 	webkit_user_content_manager_add_script(content, watcher);
 	webkit_user_script_unref(watcher);
 	m_content = content;
-	m_view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", s_context, "user-content-manager", content, nullptr));
+	WebKitWebsitePolicies* policies = newWebsitePolicies();
+	m_view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", s_context, "user-content-manager", content,
+		"website-policies", policies, nullptr));
+	g_object_unref(policies);
 	GdkRGBA const clear = {0.0, 0.0, 0.0, 0.0};
 	webkit_web_view_set_background_color(m_view, &clear);
 	gtk_container_add(GTK_CONTAINER(m_window), GTK_WIDGET(m_view));
-	g_signal_connect(m_view, "decide-policy", G_CALLBACK(&Signals::decide), this);
-	g_signal_connect(m_view, "load-changed", G_CALLBACK(&Signals::changed), this);
-	g_signal_connect(m_view, "load-failed", G_CALLBACK(&Signals::failed), this);
-	g_signal_connect(m_view, "resource-load-started", G_CALLBACK(&Signals::resourceStarted), this);
-	g_signal_connect(m_view, "permission-request", G_CALLBACK(&Signals::permission), this);
-	g_signal_connect(m_view, "run-file-chooser", G_CALLBACK(&Signals::fileChooser), this);
-	g_signal_connect(m_view, "print", G_CALLBACK(&Signals::print), this);
+	if (!applyPageRules(m_view, this, &Signals::engineHandler, this))
+	{
+		// A view whose decisions are not all taken shows no page.
+		gtk_widget_destroy(m_window);
+		m_window = nullptr;
+		m_view = nullptr;
+		return;
+	}
 	gtk_widget_show(GTK_WIDGET(m_view));
 	setOpacity(0.0);
 }
@@ -471,6 +571,7 @@ GtkPageEngine::~GtkPageEngine()
 	if (m_view)
 	{
 		g_signal_handlers_disconnect_by_data(m_view, this);
+		g_signal_handlers_disconnect_by_data(m_view, static_cast<PageRuleHost*>(this));
 		webkit_web_view_stop_loading(m_view);
 	}
 	if (m_content)
@@ -514,6 +615,7 @@ void GtkPageEngine::failUnanswered(std::string const& url, std::string const& wh
 {
 	lang::Debug::printf("WebView: the load of %s was stopped: %s\n", url.c_str(), why.c_str());
 	m_loadFailed = true;
+	endRequest();
 	if (!m_listener)
 		return;
 	lang::Ptr<GtkPageEngine> keep(this);
@@ -524,23 +626,138 @@ void GtkPageEngine::loadUrl(std::string const& url)
 {
 	if (!m_view)
 		return failWithoutDisplay(url);
-	webkit_web_view_load_uri(m_view, url.c_str());
+	start(Request{Request::URL, url, ""});
 }
 
 void GtkPageEngine::loadHtml(std::string const& html, std::string const& baseUrl)
 {
 	if (!m_view)
 		return failWithoutDisplay(baseUrl);
-	GBytes* bytes = g_bytes_new(html.data(), html.size());
-	webkit_web_view_load_bytes(m_view, bytes, "text/html", "UTF-8", baseUrl.c_str());
-	g_bytes_unref(bytes);
+	start(Request{Request::HTML, baseUrl, html});
 }
 
 void GtkPageEngine::reload()
 {
 	if (!m_view)
 		return failWithoutDisplay("the page");
-	webkit_web_view_reload(m_view);
+	char const* uri = webkit_web_view_get_uri(m_view);
+	start(Request{Request::RELOAD, uri ? uri : "the page", ""});
+}
+
+void GtkPageEngine::start(Request const& r)
+{
+	m_request = r;
+	m_pending = true;
+	m_retried = false;
+	unsigned const request = ++m_requests;
+	g_timeout_add_full(G_PRIORITY_DEFAULT, guint(std::max(1L, pageLimits().loadMs)), &Signals::loadBound,
+		new std::pair<std::weak_ptr<GtkPageEngine*>, unsigned>(m_self, request), &Signals::deleteBound);
+	g_timeout_add_full(G_PRIORITY_DEFAULT, guint(std::max(1L, pageLimits().startMs)), &Signals::startBound,
+		new std::pair<std::weak_ptr<GtkPageEngine*>, unsigned>(m_self, request), &Signals::deleteBound);
+	send(r);
+}
+
+void GtkPageEngine::send(Request const& r)
+{
+	m_requestCommitted = false;
+	m_requestStarted = false;
+	m_requestDecided = false;
+	// The address as the engine's parser writes it, which the load's
+	// navigation carries (the view's own address may still be the one of a
+	// navigation of the page that this load replaces).
+	if (r.kind == Request::RELOAD)
+		m_requestUri = m_shownUrl;
+	else
+	{
+		WebKitURIRequest* request = webkit_uri_request_new(r.url.c_str());
+		char const* uri = webkit_uri_request_get_uri(request);
+		m_requestUri = uri ? uri : r.url;
+		g_object_unref(request);
+	}
+	if (r.kind == Request::URL)
+		webkit_web_view_load_uri(m_view, r.url.c_str());
+	else if (r.kind == Request::HTML)
+	{
+		GBytes* bytes = g_bytes_new(r.html.data(), r.html.size());
+		webkit_web_view_load_bytes(m_view, bytes, "text/html", "UTF-8", r.url.c_str());
+		g_bytes_unref(bytes);
+	}
+	else
+		webkit_web_view_reload(m_view);
+}
+
+void GtkPageEngine::loadTooLong(unsigned request)
+{
+	if (request != m_requests || !m_pending)
+		return;
+	lang::Debug::printf("WebView: the load of %s did not end within %ld s: stopped\n", lang::Debug::shortened(m_request.url, 200).c_str(),
+		pageLimits().loadMs / 1000);
+	m_pending = false;
+	m_loadFailed = true;
+	m_loadEnded = true;
+	if (!webkit_web_view_get_is_web_process_responsive(m_view))
+	{
+		m_endingQuietly = true;
+		webkit_web_view_terminate_web_process(m_view);
+	}
+	else
+		webkit_web_view_stop_loading(m_view);
+	if (m_listener)
+		m_listener->pageFailed(false);
+}
+
+void GtkPageEngine::unresponsive(char const* why)
+{
+	if (m_ending || m_endingQuietly)
+		return;
+	m_ending = true;
+	m_endingWhy = why;
+	webkit_web_view_terminate_web_process(m_view);
+}
+
+void GtkPageEngine::processEnded(std::string const& why)
+{
+	bool const unanswered = m_ending;
+	bool const quiet = m_endingQuietly;
+	m_ending = m_endingQuietly = false;
+	m_lines.endPage();
+	if (quiet)
+		return;
+	std::string const page = lang::Debug::shortened(m_shownUrl, 200);
+	if (unanswered && m_pending && !m_retried)
+	{
+		// The game's load waited on a page that stopped answering: it goes
+		// on in a new web process, once.
+		lang::Debug::printf("WebView: the page at %s %s: its web process was ended, and the load of %s starts again\n",
+			page.c_str(), m_endingWhy.c_str(), lang::Debug::shortened(m_request.url, 200).c_str());
+		m_retried = true;
+		send(m_request);
+		return;
+	}
+	lang::Debug::printf("WebView: the web process of the page at %s ended: %s\n", page.c_str(),
+		unanswered ? ("it " + m_endingWhy).c_str() : why.c_str());
+	// The failure of the last load was told already: the page it left ends.
+	bool const told = !m_pending && m_loadFailed;
+	m_pending = false;
+	m_loadFailed = true;
+	m_loadEnded = true;
+	if (m_listener && !told)
+		m_listener->pageFailed(false);
+}
+
+bool GtkPageEngine::replaced(char const* uri, GError const* error) const
+{
+	if (!m_pending || m_requestCommitted)
+		return false;
+	if (!m_requestStarted)
+		return true;
+	// A redirect of the game's load to a file fails as cancelled too.
+	return g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) && uri && !isFile(uri) && m_requestUri != uri;
+}
+
+void GtkPageEngine::pageRefused(std::string const& line)
+{
+	m_lines.log(line);
 }
 
 std::string GtkPageEngine::evaluate(std::string const& script)
@@ -553,7 +770,7 @@ std::string GtkPageEngine::evaluate(std::string const& script)
 	webkit_web_view_evaluate_javascript(m_view, script.data(), gssize(script.size()), nullptr, nullptr, cancellable,
 		&evaluated, new std::shared_ptr<Answer>(answer));
 	bool late = false;
-	guint const timer = g_timeout_add(5000, &timedOut, &late);
+	guint const timer = g_timeout_add(guint(std::max(1L, pageLimits().evaluateMs)), &timedOut, &late);
 	while (!answer->done && !late)
 		g_main_context_iteration(nullptr, TRUE);
 	if (!late)
@@ -561,6 +778,10 @@ std::string GtkPageEngine::evaluate(std::string const& script)
 	if (!answer->done)
 		g_cancellable_cancel(cancellable);
 	g_object_unref(cancellable);
+	// A page that does not answer within the bound stopped answering: the
+	// engine's own watch does not look at scripts run in it.
+	if (!answer->done && m_view)
+		unresponsive("stopped answering");
 	return answer->done ? answer->text : std::string();
 }
 

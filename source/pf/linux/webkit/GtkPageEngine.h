@@ -1,12 +1,15 @@
 #pragma once
 
+#include "PageRules.h"
 #include <pf/PageEngine.h>
+#include <pf/PageLines.h>
 #include <memory>
 #include <string>
 
 typedef struct _GtkWidget GtkWidget;
 typedef struct _WebKitWebView WebKitWebView;
 typedef struct _WebKitUserContentManager WebKitUserContentManager;
+typedef struct _GError GError;
 
 namespace pf
 {
@@ -26,17 +29,30 @@ namespace pf
  * the guard every load fails, with one line saying it is missing.
  *
  * Nothing is left to the engine's defaults where a page could act for the
- * player: no download starts (an attachment, a type the engine cannot show
- * or a link with a download attribute, at the top or in a frame: each is
- * refused before any file exists, and told to the listener); no new window
- * opens; every permission is denied; no file chooser and no print dialog
- * shows; the pages keep no cookies, storage or cache on disk. A link
+ * player: every decision the engine offers is a row of one table
+ * (PageRules.cpp), applied to each view. Among them: no download starts (an
+ * attachment, a type the engine cannot show or a link with a download
+ * attribute, at the top or in a frame: each is refused before any file
+ * exists, and told to the listener); no new window opens; no dialog of a
+ * page shows (each is answered as dismissed, with a line); every permission
+ * is denied; the clipboard, the full screen and the player's devices are
+ * out of reach; the pages keep no cookies, storage or cache on disk.
+ *
+ * No page holds the view: a load the game asks for (loadUrl, loadHtml,
+ * reload) ends within PageLimits::loadMs, loaded or failed; past it, the
+ * listener hears a failure, with a line. Until it commits, the page it
+ * replaces cannot navigate (its navigations are refused), and what that
+ * page's loads do is not told; a load that has not started within
+ * PageLimits::startMs waits on a page that stopped answering. A web process that stops
+ * answering is ended (a load of the game's that waited on it starts once
+ * more, in a new one); one that ends is told to the listener as a failure,
+ * with a line, and the next load starts a new one. A
  * navigation is the player's click only when the player's own click on a
  * link of the main frame's document started it (a watcher in a script
  * world of its own, which the page cannot reach, reports such clicks).
  * Main thread only.
  */
-class GtkPageEngine : public PageEngine
+class GtkPageEngine : public PageEngine, private PageRuleHost
 {
 public:
 	/** A page over the rectangle (points of the game's window), invisible. */
@@ -50,7 +66,11 @@ public:
 	void loadHtml(std::string const& html, std::string const& baseUrl) override;
 	void reload() override;
 
-	/** Runs GLib's loop until the answer arrives or 5 s have passed (then ""). */
+	/**
+	 * Runs GLib's loop until the answer arrives or PageLimits::evaluateMs
+	 * have passed: then "", and the page's web process, which stopped
+	 * answering, is ended (the listener hears a failure).
+	 */
 	std::string evaluate(std::string const& script) override;
 
 	void bringToFront() override;
@@ -67,6 +87,21 @@ public:
 
 private:
 	struct Signals;
+
+	/** A load the game asked for, kept to start it again in a new web process. */
+	struct Request
+	{
+		enum Kind
+		{
+			URL,
+			HTML,
+			RELOAD,
+		};
+		Kind kind = URL;
+		/** The address (URL), or the base address (HTML). */
+		std::string url;
+		std::string html;
+	};
 
 	int m_x;
 	int m_y;
@@ -99,7 +134,43 @@ private:
 	unsigned m_fadeSource;
 	/** Reset when the engine goes: failures reported later check it. */
 	std::shared_ptr<GtkPageEngine*> m_self;
+	/** The lines a page can make at will (a refused dialog, permission...), once per page. */
+	PageLines m_lines;
+	/** The address of the main frame's document committed last. */
+	std::string m_shownUrl;
+	/** The game's last load, and whether it is waiting for its end. */
+	Request m_request;
+	bool m_pending = false;
+	/** The address the engine took for the game's load; whether it was let go, started, and a document of it committed. */
+	std::string m_requestUri;
+	bool m_requestDecided = false;
+	bool m_requestStarted = false;
+	bool m_requestCommitted = false;
+	/** Counts the game's loads, so that the bound of an older one stays quiet. */
+	unsigned m_requests = 0;
+	/** The pending load was started again once already, after its web process stopped answering. */
+	bool m_retried = false;
+	/** The engine is ending the web process itself: because it stopped answering (true), or after it told the failure (quiet). */
+	bool m_ending = false;
+	bool m_endingQuietly = false;
+	/** Why the engine ends the web process ("stopped answering"). */
+	std::string m_endingWhy;
 
+	void pageRefused(std::string const& line) override;
+	/** Whether a load that failed (at uri, why) is the one the game's load under way replaced: not told. */
+	bool replaced(char const* uri, GError const* error) const;
+	/** Starts the game's load r, with its bound. */
+	void start(Request const& r);
+	/** Sends r to the view. */
+	void send(Request const& r);
+	/** The game's pending load ends (reported to the listener). */
+	void endRequest() { m_pending = false; }
+	/** The pending load runs past its bound: it fails. */
+	void loadTooLong(unsigned request);
+	/** The web process is ended for why ("stopped answering"); a load of the game's waiting on it starts again (once). */
+	void unresponsive(char const* why);
+	/** The web process ended (why). */
+	void processEnded(std::string const& why);
 	void place();
 	void setOpacity(double alpha);
 	bool stepFade();

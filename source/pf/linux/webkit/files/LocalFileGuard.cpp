@@ -3,8 +3,10 @@
 // link, a redirect, a fetch, an XHR, an image or a script) is judged by
 // the file it would read, resolved (percent escapes decoded, "." and ".."
 // and symbolic links followed), against the resolved data root. A request
-// outside the root fails. Built without the engine's libraries and its
-// sanitizers: the web process is WebKit's own.
+// outside the root fails. It also keeps the page's scripts from the
+// clipboard (a row of the page engine's rules, PageRules.cpp). Built
+// without the engine's libraries and its sanitizers: the web process is
+// WebKit's own.
 #include <webkit2/webkit-web-extension.h>
 #include <climits>
 #include <cstdio>
@@ -104,6 +106,33 @@ void pageCreated(WebKitWebExtension*, WebKitWebPage* page, gpointer)
 	g_signal_connect_data(page, "send-request", G_CALLBACK(&sendRequest), refusals, &pageGone, GConnectFlags(0));
 }
 
+/**
+ * Run in each frame's page world before its first script: a copy or a cut
+ * by script (document.execCommand, which the engine lets a script run
+ * during the player's click, its copy event then writing what the page
+ * chooses) does nothing and answers false, so that no page writes the
+ * system clipboard. The page cannot reach the function replaced: it is
+ * kept in the closure, called through what the page cannot replace later.
+ */
+char const NO_CLIPBOARD[] = "(function() {"
+	"  var apply = Reflect.apply, lower = String.prototype.toLowerCase, text = String, exec = Document.prototype.execCommand;"
+	"  Object.defineProperty(Document.prototype, 'execCommand', {writable: false, configurable: false, enumerable: true,"
+	"    value: function execCommand(command) {"
+	"      var name = apply(lower, text(command), []);"
+	"      return name === 'copy' || name === 'cut' ? false : apply(exec, this, arguments); }});"
+	"})();";
+
+void windowCleared(WebKitScriptWorld* world, WebKitWebPage*, WebKitFrame* frame, gpointer)
+{
+	JSCContext* context = webkit_frame_get_js_context_for_script_world(frame, world);
+	if (!context)
+		return;
+	JSCValue* done = jsc_context_evaluate(context, NO_CLIPBOARD, -1);
+	if (done)
+		g_object_unref(done);
+	g_object_unref(context);
+}
+
 } // namespace
 
 extern "C" __attribute__((visibility("default"))) void webkit_web_extension_initialize_with_user_data(
@@ -112,4 +141,5 @@ extern "C" __attribute__((visibility("default"))) void webkit_web_extension_init
 	if (data && g_variant_is_of_type(const_cast<GVariant*>(data), G_VARIANT_TYPE_STRING))
 		s_root = g_variant_get_string(const_cast<GVariant*>(data), nullptr);
 	g_signal_connect(extension, "page-created", G_CALLBACK(&pageCreated), nullptr);
+	g_signal_connect(webkit_script_world_get_default(), "window-object-cleared", G_CALLBACK(&windowCleared), nullptr);
 }

@@ -1,0 +1,54 @@
+#pragma once
+
+namespace pf
+{
+
+/**
+ * How long a page may keep the web view waiting. Every wait of the page
+ * engine on a page has its limit here, so that no page (a busy loop, a
+ * dialog, a server that never answers) holds the view or the game.
+ *
+ * The page engine gives its requests no time-out of its own: a server that
+ * takes the connection and never answers holds a load for as long as the
+ * connection lives. The engine's own downloads give a connection 10 s and a
+ * transfer that stalls 30 s (net/HttpLimits.h); a page the game loads gets
+ * those 40 s, and 5 s more for its own scripts to run to its end.
+ * Tests shorten them through setPageLimits.
+ */
+struct PageLimits
+{
+	/** From the game's load call (loadPage, loadLocalPage, reload) to the page's end, in milliseconds (45 s). */
+	long loadMs = 45000;
+	/**
+	 * From the game's load call to the start of its load, in milliseconds:
+	 * what comes between is the leaving page's handlers (beforeunload), run
+	 * in a moment by a page that answers. The engine's own watch takes a
+	 * page that does not answer a message for 3 s as stopped; so does this.
+	 * Past it the page's web process is ended and the load starts anew.
+	 */
+	long startMs = 3000;
+	/**
+	 * A script the game runs in the page, to its answer, in milliseconds:
+	 * a page that answers at all answers within a frame or two. Its web
+	 * process is ended sooner when the engine finds it stopped answering
+	 * (after 3 s without a reply, the engine's own watch).
+	 */
+	long evaluateMs = 5000;
+	/**
+	 * The memory a web process may hold, in MiB, past which its page is
+	 * ended (the listener hears a failure): far above what a page of the
+	 * game's takes (some tens of MiB), and well below what would starve the
+	 * game on a machine of 4 GiB. Read when the first page engine starts.
+	 */
+	unsigned webProcessMemoryMb = 1536;
+	/** How often a web process looks at its memory, in milliseconds: a page that grows is ended this long after its limit at most. */
+	long memoryPollMs = 5000;
+};
+
+/** The limits the page engines apply now. Main thread only. */
+PageLimits pageLimits();
+
+/** Replaces the limits (tests shorten them); applies to the loads and scripts started after. Main thread only. */
+void setPageLimits(PageLimits const& limits);
+
+} // pf

@@ -160,6 +160,8 @@ struct ResourceFailure
 {
 	std::weak_ptr<GtkPageEngine*> engine;
 	unsigned load;
+	/** The send it belonged to: a load sent again since is not the one that failed. */
+	unsigned send;
 	std::string url;
 	std::string why;
 };
@@ -359,7 +361,7 @@ struct GtkPageEngine::Signals
 		char const* uri = webkit_web_resource_get_uri(resource);
 		if ((*alive)->replaced(uri, error))
 			return;
-		ResourceFailure* failure = new ResourceFailure{alive, (*alive)->m_load, uri ? uri : "", error ? error->message : ""};
+		ResourceFailure* failure = new ResourceFailure{alive, (*alive)->m_load, (*alive)->m_sends, uri ? uri : "", error ? error->message : ""};
 		g_timeout_add_full(G_PRIORITY_DEFAULT, UNANSWERED_LOAD_GRACE_MS, &Signals::checkUnanswered, failure,
 			[](gpointer f) { delete static_cast<ResourceFailure*>(f); });
 	}
@@ -368,7 +370,8 @@ struct GtkPageEngine::Signals
 	{
 		ResourceFailure const& failure = *static_cast<ResourceFailure*>(data);
 		std::shared_ptr<GtkPageEngine*> alive = failure.engine.lock();
-		if (alive && *alive && (*alive)->m_load == failure.load && !(*alive)->m_loadEnded && !(*alive)->m_loadFailed)
+		if (alive && *alive && (*alive)->m_load == failure.load && (*alive)->m_sends == failure.send && !(*alive)->m_loadEnded &&
+			!(*alive)->m_loadFailed)
 			(*alive)->failUnanswered(failure.url, failure.why);
 		return G_SOURCE_REMOVE;
 	}
@@ -659,6 +662,7 @@ void GtkPageEngine::start(Request const& r)
 
 void GtkPageEngine::send(Request const& r)
 {
+	++m_sends;
 	m_requestCommitted = false;
 	m_requestStarted = false;
 	m_requestDecided = false;

@@ -148,6 +148,13 @@ private:
 	bool m_requestCommitted = false;
 	/** Counts the game's loads, so that the bound of an older one stays quiet. */
 	unsigned m_requests = 0;
+	/**
+	 * The loads handed to the engine, a load sent again after its web
+	 * process was ended counted anew: a failure of its main resource that
+	 * comes from an earlier send does not end it (the new web process may
+	 * take longer to start the load than the failure's grace).
+	 */
+	unsigned m_sends = 0;
 	/** The pending load was started again once already, after its web process stopped answering. */
 	bool m_retried = false;
 	/** The engine is ending the web process itself: because it stopped answering (true), or after it told the failure (quiet). */

@@ -97,13 +97,16 @@ double threadSeconds()
 
 /**
  * The settling of count blocks in columns through host frames and through
- * bare steps, sleep allowed in both or in neither: each iteration a run of
- * each (each world keeps its own memory warm between its steps, as in a
- * game), so that both meet the same machine load; timed on the thread's CPU
- * clock. The counters give each one's time per step, their ratio, and the
- * layer's step alone against the bare step (the frame's
- * g_physicsUpdateMillis; the rest of host_over_bare is the frame around the
- * step: the object pass and the frame's passes over the objects).
+ * bare steps, sleep allowed in both or in neither. Each iteration runs the
+ * pair twice, the host first and then the bare world first: whichever runs
+ * second meets a machine and caches the first one left, and that falls on
+ * both sides alike. Each world is built just before its run and keeps its
+ * own memory warm between its steps, as in a game. Timed on the thread's
+ * CPU clock. The counters give each one's time per step, their ratio, and
+ * the layer's step alone against the bare step (the frame's
+ * g_physicsUpdateMillis, a wall clock; the rest of host_over_bare is the
+ * frame around the step: the object pass and the frame's passes over the
+ * objects).
  */
 void settle(benchmark::State& state, int count, int columns, bool allowSleep)
 {
@@ -111,8 +114,7 @@ void settle(benchmark::State& state, int count, int columns, bool allowSleep)
 	double host = 0;
 	double layer = 0;
 	double bare = 0;
-	for (auto _ : state)
-	{
+	auto runHost = [&] {
 		bench.scene(count, columns, allowSleep);
 		double start = threadSeconds();
 		for (int f = 0; f < FRAMES; ++f)
@@ -121,15 +123,24 @@ void settle(benchmark::State& state, int count, int columns, bool allowSleep)
 			layer += bench.host->getNumber("g_physicsUpdateMillis") * 1e-3;
 		}
 		host += threadSeconds() - start;
+	};
+	auto runBare = [&] {
 		std::unique_ptr<b2World> world(new b2World(GRAVITY));
 		world->SetAllowSleeping(allowSleep);
 		bareScene(*world, count, columns);
-		start = threadSeconds();
+		double start = threadSeconds();
 		for (int f = 0; f < FRAMES; ++f)
 			world->Step(STEP, 10, 10);
 		bare += threadSeconds() - start;
+	};
+	for (auto _ : state)
+	{
+		runHost();
+		runBare();
+		runBare();
+		runHost();
 	}
-	double steps = double(state.iterations()) * FRAMES;
+	double steps = double(state.iterations()) * 2 * FRAMES;
 	state.counters["host_us_per_step"] = host / steps * 1e6;
 	state.counters["bare_us_per_step"] = bare / steps * 1e6;
 	state.counters["host_over_bare"] = host / bare;
@@ -146,7 +157,8 @@ void BM_Settle(benchmark::State& state)
  * BM_Settle's layout at a count of blocks in ROWS rows (count / ROWS
  * columns on the same 400 m ground: from 1,340 blocks on, the outer columns
  * fall past its end), sleep on (1) or off (0) in both worlds. The smoke
- * run's single iteration keeps 10,000 blocks to a few seconds.
+ * run's single iteration (four runs of 90 frames) keeps 10,000 blocks to
+ * about 7 s.
  */
 void BM_Scale(benchmark::State& state)
 {

@@ -3,6 +3,7 @@
 #include "GL_Check.h"
 #include "GL_HeapPolicy.h"
 #include "GL_Image.h"
+#include "GL_ScreenOrientation.h"
 #include "GL_StateBase.h"
 #include <gr/gl/GLPlatform.h>
 #include <gr/GraphicsException.h>
@@ -437,8 +438,7 @@ void GL_ContextBase::setOrthographicProjection()
 
 void GL_ContextBase::reset(int width, int height)
 {
-	if (m_orientation == ORIENTATION_1 || m_orientation == ORIENTATION_3)
-		std::swap(width, height);
+	GL_orientScreenSize(m_orientation, width, height);
 	if (width == m_width && height == m_height)
 		return;
 	m_width = width;

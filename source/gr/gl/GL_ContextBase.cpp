@@ -124,17 +124,9 @@ Shader* GL_ContextBase::builtinShader(BuiltinShader which)
 	return shader;
 }
 
-int GL_ContextBase::multiImageFormSize(int images)
-{
-	int size = 2;
-	while (size < images)
-		size *= 2;
-	return size;
-}
-
 Shader* GL_ContextBase::multiImageShader(Shader* shader, int images)
 {
-	if (!shader || images < 2 || images > MAX_BATCH_IMAGES)
+	if (!shader || images < 2 || images > GL_RenderBatcher::MAX_BATCH_IMAGES)
 		return nullptr;
 	int first;
 	if (shader == m_builtinShaders[BUILTIN_SPRITE])
@@ -155,7 +147,7 @@ Shader* GL_ContextBase::multiImageShader(Shader* shader, int images)
 		else
 			m_fragmentTextureUnits = 1;
 	}
-	int const size = multiImageFormSize(images);
+	int const size = GL_RenderBatcher::multiImageFormSize(images);
 	if (size > m_fragmentTextureUnits)
 		return nullptr;
 	int form = 0;

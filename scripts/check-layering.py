@@ -109,18 +109,18 @@ BACKEND_SPELLINGS = [
 	(re.compile(r"\b\w*[rR]enderers?\b\s*(?:==|!=|=|\{|\.push_back\s*\()\s*\{?\s*\d"),
 		"a back end is spelled as a number: name it through gr/gl/GLBackends.h"),
 	# A back end's own names: its namespace, its API or platform code.
-	(re.compile(r"\bgles[12]::"), "a back end is named by its namespace: pick it through gr/gl/GLBackends.h"),
-	(re.compile(r"\b(?:API|PLATFORM)_GLES[12]\b"), "a back end is picked by hand: read its description in gr/gl/GLBackends.h"),
+	(re.compile(r"\bgles\d+::"), "a back end is named by its namespace: pick it through gr/gl/GLBackends.h"),
+	(re.compile(r"\b(?:API|PLATFORM)_GLES\d+\b"), "a back end is picked by hand: read its description in gr/gl/GLBackends.h"),
 ]
 
 # The parts of a rendering context (its image, batcher, textures, ...) are
 # handed what they need when they are made: they never include the context
 # that owns them. Each context header (layer path) is included in gr/gl only
 # by the files named here (fnmatch patterns): the context itself and the
-# back ends that derive from it.
+# back ends (each a sub-folder of gr/gl) that derive from it.
 CONTEXT_OWNERS = {
-	"gr/gl/GL_ContextBase.h": ["gr/gl/GL_ContextBase.*", "gr/gl/GL_ContextOf.h", "gr/gl/gles1/*", "gr/gl/gles2/*"],
-	"gr/gl/GL_ContextOf.h": ["gr/gl/gles1/*", "gr/gl/gles2/*"],
+	"gr/gl/GL_ContextBase.h": ["gr/gl/GL_ContextBase.*", "gr/gl/GL_ContextOf.h", "gr/gl/*/*"],
+	"gr/gl/GL_ContextOf.h": ["gr/gl/*/*"],
 }
 
 # Layers a platform folder may include beyond those of its parent's layer

@@ -120,6 +120,7 @@ CASES = [
 	("common/source/GameHooks.cpp", "\tconfig.renderers.push_back(1);", 1, "a back end is spelled as a number"),
 	("common/source/A.cpp", "config.renderers = {1, 0};", 1, "a back end is spelled as a number"),
 	("source/framework/A.cpp", "ctx = gr::gles2::GL_createContext(w, h, o, p);", 1, "a back end is named by its namespace"),
+	("source/pf/A.cpp", "return gr::gles3::GL_createContext(w, h, o, p);", 1, "a back end is named by its namespace"),
 	("common/source/A.cpp", "if (ctx->platform() == gr::Context::PLATFORM_GLES2)", 1, "a back end is picked by hand"),
 	("source/framework/linux/A.cpp", "HeadlessGL gl(HeadlessGL::API_GLES1, 4, 4);", 1, "a back end is picked by hand"),
 	("common/source/A.cpp", "config.renderers.push_back(gr::gl::GL_BACKEND_GLES2.renderer);", 0, None),

@@ -19,8 +19,8 @@ struct GL_Backend;
 
 /**
  * What a 2D render batcher (GL_RenderBatcher) asks of the context it draws
- * for: the context's 2D state and size, its statistics, its dynamic
- * primitives and clip rectangle, and the forms of its 2D shaders. The
+ * for: the context's 2D state and size, its dynamic primitives and clip
+ * rectangle, and the forms of its 2D shaders. The
  * rendering context (GL_ContextBase) is one; tests may stand in for it.
  * Main thread only.
  */
@@ -41,9 +41,6 @@ public:
 	/** Size of the target in pixels (the fill a quad covers is measured against it). */
 	virtual int width() const = 0;
 	virtual int height() const = 0;
-
-	/** Counters of image quads and batches. */
-	virtual Context::Statistics& renderStatistics() = 0;
 
 	/** A dynamic primitive to draw a batch with (see Context::getDynamicPrimitive). */
 	virtual Primitive* getDynamicPrimitive(Primitive::PrimType type, VertexFormat const& vf, int vertices, int indices) = 0;

@@ -42,6 +42,7 @@ bool outside(math::float3 const* c)
 
 GL_Image::GL_Image(GL_ImageHost* host, int width, int height, int mipLevels, SurfaceFormat const& format, int usage) :
 	m_host(host),
+	m_batcher(host->getBatcher()),
 	m_width(width),
 	m_height(height)
 {
@@ -59,9 +60,8 @@ GL_Image::GL_Image(GL_ImageHost* host, int width, int height, int mipLevels, Sur
 
 GL_Image::~GL_Image()
 {
-	GL_RenderBatcher& batcher = m_host->getBatcher();
-	if (batcher.holdsImage(this))
-		batcher.flush();
+	if (m_batcher.holdsImage(this))
+		m_batcher.flush();
 }
 
 Shader* GL_Image::defaultShader(bool followAlpha) const
@@ -109,7 +109,7 @@ void GL_Image::drawRect(float x, float y, float w, float h, math::float2 const* 
 		if (outside(corners))
 			return;
 	}
-	m_host->getBatcher().render(GL_RenderBatcher::TYPE_IMAGE_QUADS, defaultShader(true), corners, uv, nullptr, this, 1);
+	m_batcher.render(GL_RenderBatcher::TYPE_IMAGE_QUADS, defaultShader(true), corners, uv, nullptr, this, 1);
 }
 
 void GL_Image::draw(Context*, float x, float y, int srcX, int srcY, int srcWidth, int srcHeight, float dstWidth, float dstHeight)
@@ -148,7 +148,7 @@ void GL_Image::draw(Context*, math::float3 const* positions, math::float2 const*
 		return;
 	if (!shader)
 		shader = defaultShader(false);
-	m_host->getBatcher().render(GL_RenderBatcher::TYPE_IMAGE_QUADS, shader, corners, uv, colors, this, 1);
+	m_batcher.render(GL_RenderBatcher::TYPE_IMAGE_QUADS, shader, corners, uv, colors, this, 1);
 }
 
 void GL_Image::blt(int x, int y, void const* data, int pitch, int mipLevel, int width, int height, SurfaceFormat const& format)

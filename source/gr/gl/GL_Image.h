@@ -10,6 +10,7 @@ namespace gl
 {
 
 class GL_ImageHost;
+class GL_RenderBatcher;
 
 /**
  * A drawable picture of the GL back end: one texture plus the operations
@@ -63,6 +64,8 @@ public:
 
 private:
 	GL_ImageHost* m_host;
+	/** The host's batcher, which the image is drawn through. */
+	GL_RenderBatcher& m_batcher;
 	lang::Ptr<Texture> m_texture;
 	int m_width;
 	int m_height;

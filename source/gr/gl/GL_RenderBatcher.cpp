@@ -50,9 +50,10 @@ int GL_RenderBatcher::multiImageFormSize(int images)
 	return size;
 }
 
-GL_RenderBatcher::GL_RenderBatcher(GL_BatchHost* host) :
+GL_RenderBatcher::GL_RenderBatcher(GL_BatchHost* host, Context::Statistics& statistics) :
 	m_type(TYPE_IMAGE_QUADS),
 	m_host(host),
+	m_statistics(statistics),
 	m_lineWidth(1),
 	m_idle(true)
 {
@@ -121,7 +122,7 @@ void GL_RenderBatcher::render(Type type, Shader* shader, math::float3 const* pos
 	float pixels = 0.f;
 	if (type == TYPE_IMAGE_QUADS)
 	{
-		++m_host->renderStatistics().counters[Context::Statistics::COUNTER_IMAGEQUADS];
+		++m_statistics.counters[Context::Statistics::COUNTER_IMAGEQUADS];
 		pixels = quadPixels(positions);
 	}
 	if (pending() && !matches(type, shader, uvs != nullptr, colors != nullptr, image, lineWidth, pixels))
@@ -232,7 +233,7 @@ void GL_RenderBatcher::flush()
 		return;
 	}
 	if (m_type == TYPE_IMAGE_QUADS)
-		++m_host->renderStatistics().counters[Context::Statistics::COUNTER_IMAGEBATCHES];
+		++m_statistics.counters[Context::Statistics::COUNTER_IMAGEBATCHES];
 
 	// Whatever happens while drawing, the batch is emptied and the batcher
 	// accepts work again afterwards.

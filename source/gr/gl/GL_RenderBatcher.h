@@ -1,5 +1,6 @@
 #pragma once
 
+#include <gr/Context.h>
 #include <gr/Image.h>
 #include <gr/RenderState2D.h>
 #include <gr/Shader.h>
@@ -11,9 +12,6 @@
 
 namespace gr
 {
-
-class Context;
-
 namespace gl
 {
 
@@ -110,8 +108,11 @@ public:
 	 */
 	static int multiImageFormSize(int images);
 
-	/** Empty batcher drawing for host (not owned; it outlives the batcher). */
-	explicit GL_RenderBatcher(GL_BatchHost* host);
+	/**
+	 * Empty batcher drawing for host, counting image quads and batches in
+	 * statistics (neither owned; both outlive the batcher).
+	 */
+	GL_RenderBatcher(GL_BatchHost* host, Context::Statistics& statistics);
 
 	/** Releases the references; does not draw. */
 	~GL_RenderBatcher();
@@ -152,6 +153,7 @@ private:
 	RenderState2D m_state;
 	Type m_type;
 	GL_BatchHost* m_host;
+	Context::Statistics& m_statistics;
 	/** The batch's images, in the order they joined (index 0 is BASEMAP). */
 	std::vector<lang::Ptr<Image>> m_images;
 	/** The shader the items asked for. */

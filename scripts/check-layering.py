@@ -7,8 +7,11 @@ Reads every source file of the engine (source/), the analytics agent
 (Classes/), the game host (common/source/) and the bundled components
 (dependencies/), resolves each #include
 against the include roots and prints each include that breaks the table
-below as "file:line: #include ...: why". Exits 1 when there is one, 2 when
-a file lies in a folder the table does not know, 0 otherwise.
+below as "file:line: #include ...: why". Prints the same for each line
+outside gr/gl that spells an OpenGL ES back end by its number or picks
+between the two by hand (BACKEND_SPELLINGS), and for each include of a
+rendering context by one of its parts (CONTEXT_OWNERS). Exits 1 when there
+is one, 2 when a file lies in a folder the table does not know, 0 otherwise.
 
 Includes that resolve to no file of the project (system and library
 headers) are not checked.
@@ -135,6 +138,30 @@ REFUSED = {
 	"common/source": ["common/source/GameLua.h", "common/source/GameApp.h"],
 }
 
+# A back end is a name in the table of gr/gl/GLBackends.h; only gr/gl spells
+# its renderer code, its GL version or its namespace, and only gr/Context.h
+# declares the platform codes its contexts report. Lines elsewhere that do
+# (layer path prefixes) are refused, with why.
+BACKEND_SPELLING_HOMES = ["gr/gl/", "gr/Context.h"]
+BACKEND_SPELLINGS = [
+	# A renderer code compared, assigned or listed as a number.
+	(re.compile(r"\b\w*[rR]enderers?\b\s*(?:==|!=|=|\{|\.push_back\s*\()\s*\{?\s*\d"),
+		"a back end is spelled as a number: name it through gr/gl/GLBackends.h"),
+	# A back end's own names: its namespace, its API or platform code.
+	(re.compile(r"\bgles\d+::"), "a back end is named by its namespace: pick it through gr/gl/GLBackends.h"),
+	(re.compile(r"\b(?:API|PLATFORM)_GLES\d+\b"), "a back end is picked by hand: read its description in gr/gl/GLBackends.h"),
+]
+
+# The parts of a rendering context (its image, batcher, textures, ...) are
+# handed what they need when they are made: they never include the context
+# that owns them. Each context header (layer path) is included in gr/gl only
+# by the files named here (fnmatch patterns): the context itself and the
+# back ends (each a sub-folder of gr/gl) that derive from it.
+CONTEXT_OWNERS = {
+	"gr/gl/GL_ContextBase.h": ["gr/gl/GL_ContextBase.*", "gr/gl/GL_ContextOf.h", "gr/gl/*/*"],
+	"gr/gl/GL_ContextOf.h": ["gr/gl/*/*"],
+}
+
 # Layers a platform folder may include beyond those of its parent's layer
 # (the folder itself stays in its parent's layer).
 PLATFORM_ALLOWED = {
@@ -256,6 +283,9 @@ def check_include(root, includer_name, target_path):
 	if any(fnmatch.fnmatchcase(target_name, p) for p in REFUSED.get(src_layer, [])):
 		return "%s may not include %s" % (src_layer, target_name[len(dst_root(target_name)):])
 	dst_layer = layer_of(target_name)
+	owners = CONTEXT_OWNERS.get(target_name)
+	if owners is not None and includer_name.startswith("gr/gl/") and not any(fnmatch.fnmatchcase(includer_name, p) for p in owners):
+		return "a part of a rendering context may not include its owner %s: hand the part what it needs" % target_name
 	if dst_layer not in allowed:
 		return "%s may not include %s" % (src_layer, dst_layer)
 	platform = platform_folder(target_name)
@@ -294,8 +324,16 @@ def main(argv):
 			print("%s: folder not in the layering table of scripts/check-layering.py" % rel)
 			unknown += 1
 			continue
+		spells = not any(name.startswith(home) for home in BACKEND_SPELLING_HOMES)
 		with open(path, encoding="utf-8", errors="replace") as f:
 			for number, line in enumerate(f, 1):
+				if spells:
+					code = line.split("//", 1)[0]
+					for pattern, why in BACKEND_SPELLINGS:
+						if pattern.search(code):
+							print("%s:%d: %s: %s" % (rel, number, line.strip(), why))
+							faults += 1
+							break
 				m = INCLUDE.match(line)
 				if not m:
 					continue

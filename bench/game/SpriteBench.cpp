@@ -94,7 +94,7 @@ int const SIZE = 256;
 /** A headless ES 2.0 context and a sheet of 16 sprites of one 64 x 64 image. */
 struct Scene
 {
-	framework::HeadlessGL gl{framework::HeadlessGL::API_GLES2, SIZE, SIZE};
+	framework::HeadlessGL gl{gr::gl::GL_BACKEND_GLES2, SIZE, SIZE};
 	lang::Ptr<gr::gles2::GL_Context> ctx;
 	lang::Ptr<game::SpriteSheet> sheet;
 	std::vector<game::Sprite*> sprites;

@@ -16,12 +16,7 @@ int const SIZE = 256;
 int const SPRITES = 300;
 int const IMAGES = 4;
 
-// A back end: its GL flavour and the creator of its context.
-struct Backend
-{
-	framework::HeadlessGL::Api api;
-	gr::Context* (*createContext)(int width, int height, gr::Context::OrientationType orientation, void (*present)());
-};
+using Backend = gr::gl::GL_BackendDescription;
 
 // A headless view, its context and IMAGES small grey images.
 struct Scene
@@ -31,10 +26,10 @@ struct Scene
 	lang::Ptr<gr::Image> images[IMAGES];
 
 	explicit Scene(Backend const& backend) :
-		gl(backend.api, SIZE, SIZE)
+		gl(backend, SIZE, SIZE)
 	{
 		io::detail::setBundlePath(ENGINE_DATA_DIR);
-		ctx = backend.createContext(SIZE, SIZE, gr::Context::ORIENTATION_0, updateScrFunc);
+		ctx = backend.create(SIZE, SIZE, gr::Context::ORIENTATION_0, updateScrFunc);
 		ctx->setShaderPath("shaders");
 		for (int i = 0; i < IMAGES; ++i)
 		{
@@ -74,12 +69,12 @@ void runFrames(benchmark::State& state, Backend const& backend)
 
 void BM_FrameGles1(benchmark::State& state)
 {
-	runFrames(state, {framework::HeadlessGL::API_GLES1, gr::gles1::GL_createContext});
+	runFrames(state, gr::gl::GL_BACKEND_GLES1);
 }
 
 void BM_FrameGles2(benchmark::State& state)
 {
-	runFrames(state, {framework::HeadlessGL::API_GLES2, gr::gles2::GL_createContext});
+	runFrames(state, gr::gl::GL_BACKEND_GLES2);
 }
 
 } // namespace

@@ -63,7 +63,7 @@ GLuint compile(GLenum type, std::string const& source, char const* defines = "#d
 
 struct BareScene
 {
-	framework::HeadlessGL gl{framework::HeadlessGL::API_GLES2, SIZE, SIZE};
+	framework::HeadlessGL gl{gr::gl::GL_BACKEND_GLES2, SIZE, SIZE};
 	GLuint program = 0;
 	GLint sampler = -1;
 	GLuint textures[2] = {};

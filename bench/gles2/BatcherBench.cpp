@@ -45,7 +45,7 @@ Order randomOrder(int count)
 
 struct Scene
 {
-	framework::HeadlessGL gl{framework::HeadlessGL::API_GLES2, SIZE, SIZE};
+	framework::HeadlessGL gl{gr::gl::GL_BACKEND_GLES2, SIZE, SIZE};
 	lang::Ptr<gr::gles2::GL_Context> ctx;
 	lang::Ptr<gr::Image> images[MAX_IMAGES];
 

@@ -14,7 +14,7 @@ using gr::gles2::GL_State;
 // uniform caches turn the whole push into comparisons.
 static void BM_SpritePassUnchangedParameters(benchmark::State& state)
 {
-	framework::HeadlessGL gl(framework::HeadlessGL::API_GLES2, 16, 16);
+	framework::HeadlessGL gl(gr::gl::GL_BACKEND_GLES2, 16, 16);
 	io::detail::setBundlePath(ENGINE_DATA_DIR);
 	lang::Ptr<GL_Shader> s = new GL_Shader(nullptr, "2d-sprite-alpha", "shaders/2d-sprite-alpha.fx", 0);
 	s->setFloat("ALPHA_FACTOR", 0.5f);
@@ -36,7 +36,7 @@ BENCHMARK(BM_SpritePassUnchangedParameters);
 // The same pass with a new alpha factor each time: one uniform upload.
 static void BM_SpritePassNewAlpha(benchmark::State& state)
 {
-	framework::HeadlessGL gl(framework::HeadlessGL::API_GLES2, 16, 16);
+	framework::HeadlessGL gl(gr::gl::GL_BACKEND_GLES2, 16, 16);
 	io::detail::setBundlePath(ENGINE_DATA_DIR);
 	lang::Ptr<GL_Shader> s = new GL_Shader(nullptr, "2d-sprite-alpha", "shaders/2d-sprite-alpha.fx", 0);
 	s->setFloat("COLOR_SATURATION", 1.f);
@@ -57,7 +57,7 @@ BENCHMARK(BM_SpritePassNewAlpha);
 // A state record applied over a shadow that already holds it.
 static void BM_StateBeginUnchanged(benchmark::State& state)
 {
-	framework::HeadlessGL gl(framework::HeadlessGL::API_GLES2, 16, 16);
+	framework::HeadlessGL gl(gr::gl::GL_BACKEND_GLES2, 16, 16);
 	GL_State record;
 	record.begin(true);
 	for (auto _ : state)
@@ -68,7 +68,7 @@ BENCHMARK(BM_StateBeginUnchanged);
 // The same record forced onto the GL each time.
 static void BM_StateBeginForced(benchmark::State& state)
 {
-	framework::HeadlessGL gl(framework::HeadlessGL::API_GLES2, 16, 16);
+	framework::HeadlessGL gl(gr::gl::GL_BACKEND_GLES2, 16, 16);
 	GL_State record;
 	for (auto _ : state)
 		record.begin(true);

@@ -176,7 +176,7 @@ std::vector<unsigned char> texels(int image, int size)
 
 struct Engine
 {
-	framework::HeadlessGL gl{framework::HeadlessGL::API_GLES2, TARGET, TARGET};
+	framework::HeadlessGL gl{gr::gl::GL_BACKEND_GLES2, TARGET, TARGET};
 	lang::Ptr<gr::gles2::GL_Context> ctx;
 	lang::Ptr<gr::Image> images[MAX_IMAGES];
 	int size;
@@ -208,7 +208,7 @@ struct Engine
 
 struct Bare
 {
-	framework::HeadlessGL gl{framework::HeadlessGL::API_GLES2, TARGET, TARGET};
+	framework::HeadlessGL gl{gr::gl::GL_BACKEND_GLES2, TARGET, TARGET};
 	GLuint programs[2] = {}; // one image; count images
 	GLuint textures[MAX_IMAGES] = {};
 	GLuint buffer = 0;

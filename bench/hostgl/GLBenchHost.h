@@ -33,7 +33,7 @@ struct GLBenchHost
 	lang::Ptr<GameLua> host;
 
 	explicit GLBenchHost(int size) :
-		gl(framework::HeadlessGL::API_GLES2, size, size)
+		gl(gr::gl::GL_BACKEND_GLES2, size, size)
 	{
 		io::detail::setBundlePath(ENGINE_DATA_DIR);
 		io::detail::setAppdataPath(appData.path());

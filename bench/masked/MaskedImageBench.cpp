@@ -21,7 +21,7 @@ int const SIZE = 256;
 /** A headless ES 2.0 view, a 32 x 32 texture and a mask sheet with a 16 x 16 sprite. */
 struct Scene
 {
-	framework::HeadlessGL gl{framework::HeadlessGL::API_GLES2, SIZE, SIZE};
+	framework::HeadlessGL gl{gr::gl::GL_BACKEND_GLES2, SIZE, SIZE};
 	lang::Ptr<gr::Context> ctx;
 	lang::Ptr<gr::Image> texture;
 	lang::Ptr<game::SpriteSheet> sheet;

@@ -138,7 +138,7 @@ BENCHMARK(BM_VideoDecodeAndConvert);
 void BM_VideoFrame1024x768(benchmark::State& state)
 {
 	io::detail::setBundlePath(ENGINE_DATA_DIR);
-	framework::HeadlessGL gl(framework::HeadlessGL::API_GLES2, 1024, 768);
+	framework::HeadlessGL gl(gr::gl::GL_BACKEND_GLES2, 1024, 768);
 	lang::Ptr<gr::Context> context = gr::gles2::GL_createContext(1024, 768, gr::Context::ORIENTATION_0, updateScrFunc);
 	context->setShaderPath("shaders");
 	lang::Ptr<pf::VideoPlayerImpl> player = new pf::VideoPlayerImpl();

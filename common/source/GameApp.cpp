@@ -6,6 +6,7 @@
 #include <game/LuaResources.h>
 #include <io/detail/detail.h>
 #include <gr/Context.h>
+#include <gr/gl/GLBackends.h>
 #include <lang/Debug.h>
 #include <lang/Exception.h>
 #include <lang/Ptr.h>
@@ -117,8 +118,9 @@ void GameApp::startUp()
 	m_resources->setPath(path(""));
 	m_started = true;
 
-	// Effects are loaded ahead for the ES 2.0 context (the only one here with effects).
-	if (m_context->platform() == gr::Context::PLATFORM_GLES2)
+	// Effects are loaded ahead for a back end that draws with them.
+	gr::gl::GL_BackendDescription const* backend = gr::gl::GL_backendOfPlatform(m_context->platform());
+	if (backend && backend->loadsEffects)
 	{
 		for (char const* name : s_startUpShaders)
 			os()->loadShaders(path(f.shaders + name), false);

@@ -107,7 +107,7 @@ public:
 		std::string title;
 		std::string icon;
 		std::string cursor;
-		/** Renderer codes by preference: 0 OpenGL ES 1.1, 1 OpenGL ES 2.0. */
+		/** Renderer codes by preference; gr::gl::GL_backendOfRenderer names the back end of each. */
 		std::vector<int> renderers;
 		bool debug = false;
 	};

@@ -20,7 +20,7 @@ void countHook()
 
 TEST(HeadlessGL, Es2ContextDrawsIntoItsFrameBuffer)
 {
-	HeadlessGL gl(HeadlessGL::API_GLES2, 8, 4);
+	HeadlessGL gl(gr::gl::GL_BACKEND_GLES2, 8, 4);
 	ASSERT_TRUE(gl.isCurrent());
 	EXPECT_NE(0u, gl.frameBuffer());
 	EXPECT_EQ(gl.frameBuffer(), EAGLBackbufferFrameBuffer);
@@ -52,9 +52,9 @@ TEST(HeadlessGL, Es1ContextAndSwitchingRunsHooks)
 	gr::addContextCurrentHook(countHook);
 	gr::addContextCurrentHook(countHook);
 	s_hookRuns = 0;
-	auto a = std::make_unique<HeadlessGL>(HeadlessGL::API_GLES2, 4, 4);
+	auto a = std::make_unique<HeadlessGL>(gr::gl::GL_BACKEND_GLES2, 4, 4);
 	EXPECT_EQ(1, s_hookRuns);
-	auto b = std::make_unique<HeadlessGL>(HeadlessGL::API_GLES1, 4, 4);
+	auto b = std::make_unique<HeadlessGL>(gr::gl::GL_BACKEND_GLES1, 4, 4);
 	EXPECT_EQ(2, s_hookRuns);
 	EXPECT_EQ(0, std::strncmp("OpenGL ES-CM 1.1", reinterpret_cast<char const*>(glGetString(GL_VERSION)), 16));
 	EXPECT_EQ(b->frameBuffer(), EAGLBackbufferFrameBuffer);
@@ -82,8 +82,8 @@ TEST(HeadlessGL, Es1ContextAndSwitchingRunsHooks)
 TEST(HeadlessGL, PresentsKeepOneFencePerView)
 {
 	int const before = HeadlessGL::pendingFences();
-	auto es1 = std::make_unique<HeadlessGL>(HeadlessGL::API_GLES1, 4, 4);
-	auto es2 = std::make_unique<HeadlessGL>(HeadlessGL::API_GLES2, 4, 4);
+	auto es1 = std::make_unique<HeadlessGL>(gr::gl::GL_BACKEND_GLES1, 4, 4);
+	auto es2 = std::make_unique<HeadlessGL>(gr::gl::GL_BACKEND_GLES2, 4, 4);
 	eglGetError();
 	for (int frame = 0; frame < 12; ++frame)
 	{

@@ -33,7 +33,7 @@ int batchImageLimit()
 {
 	GLint units = 0;
 	glGetIntegerv(GL_MAX_TEXTURE_IMAGE_UNITS, &units);
-	return std::min(int(units), gr::gles2::GL_ContextBase::MAX_BATCH_IMAGES);
+	return std::min(int(units), gr::gles2::GL_RenderBatcher::MAX_BATCH_IMAGES);
 }
 
 /** An 8 x 8 image of its own gradient of colour (shift) and, with alpha, of alpha. */

@@ -45,7 +45,7 @@ class GLStateTest : public ::testing::Test
 protected:
 	void SetUp() override
 	{
-		m_gl = std::make_unique<HeadlessGL>(HeadlessGL::API_GLES2, 16, 16);
+		m_gl = std::make_unique<HeadlessGL>(gr::gl::GL_BACKEND_GLES2, 16, 16);
 		// The new context reset the shadow; make the GL agree with it.
 		GL_State().begin(true);
 		GL_State::enable(GL_DEPTH_TEST);
@@ -231,7 +231,7 @@ TEST_F(GLStateTest, ResetAndNewContextForgetTheShadow)
 	EXPECT_EQ(GL_FALSE, getInt(GL_DEPTH_WRITEMASK));
 
 	GL_State::depthFunc(GL_GREATER);
-	HeadlessGL other(HeadlessGL::API_GLES2, 4, 4);
+	HeadlessGL other(gr::gl::GL_BACKEND_GLES2, 4, 4);
 	EXPECT_EQ(GLenum(GL_LESS), GL_State::sm_current.m_depthFunc);
 	GL_State::depthFunc(GL_GREATER);
 	EXPECT_EQ(GL_GREATER, getInt(GL_DEPTH_FUNC));

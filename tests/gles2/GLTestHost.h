@@ -24,12 +24,12 @@ using namespace gr::gles2;
  * masked and some added, the shadowed-texture list, statistics and sort
  * data.
  */
-class TestHost : public GL_TextureHost, public GL_PrimitiveHost
+class TestHost : public gr::gles2::GL_TextureHost, public gr::gles2::GL_PrimitiveHost
 {
 public:
 	std::set<std::string> masked;
 	std::set<std::string> added;
-	GL_TextureShadowing shadowing;
+	gr::gles2::GL_TextureShadowing shadowing;
 	gr::Context::Statistics stats;
 	gr::SortBuffer sorts;
 	math::float4 camera{0, 0, 0, 1};
@@ -42,7 +42,7 @@ public:
 			return false;
 		return added.count(name) || GL_isExtensionAvailable(name);
 	}
-	GL_TextureShadowing& textureShadowing() override { return shadowing; }
+	gr::gles2::GL_TextureShadowing& textureShadowing() override { return shadowing; }
 	gr::Context::Statistics& renderStatistics() override { return stats; }
 	gr::SortBuffer& sortBuffer() override { return sorts; }
 	math::float4& sortCameraPosition() override { return camera; }
@@ -83,7 +83,7 @@ protected:
 	/** A new GL context (the shadow resets itself) with fresh programs. */
 	void openContext()
 	{
-		m_gl = std::make_unique<framework::HeadlessGL>(framework::HeadlessGL::API_GLES2, SIZE, SIZE);
+		m_gl = std::make_unique<framework::HeadlessGL>(gr::gl::GL_BACKEND_GLES2, SIZE, SIZE);
 		m_texProgram = link(
 			"attribute vec4 DT_POSITION; attribute vec2 DT_TEX0; varying vec2 uv;"
 			"void main() { gl_Position = DT_POSITION; uv = DT_TEX0; }",

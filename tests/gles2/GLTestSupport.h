@@ -36,7 +36,7 @@ inline char const* const PASS_THROUGH_VS = "attribute vec4 DT_POSITION;\nvoid ma
 class EffectFileTest : public ::testing::Test
 {
 protected:
-	static void SetUpTestSuite() { s_gl = new framework::HeadlessGL(framework::HeadlessGL::API_GLES2, 8, 8); }
+	static void SetUpTestSuite() { s_gl = new framework::HeadlessGL(gr::gl::GL_BACKEND_GLES2, 8, 8); }
 	static void TearDownTestSuite()
 	{
 		delete s_gl;

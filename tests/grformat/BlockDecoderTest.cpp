@@ -32,7 +32,7 @@ public:
 	{
 		try
 		{
-			m_gl = std::make_unique<framework::HeadlessGL>(framework::HeadlessGL::API_GLES2, 1, 1);
+			m_gl = std::make_unique<framework::HeadlessGL>(gr::gl::GL_BACKEND_GLES2, 1, 1);
 		}
 		catch (lang::Throwable const&)
 		{

@@ -84,14 +84,14 @@ bool near(test::RGBA const& a, test::RGBA const& b, int tolerance = 8)
 	return true;
 }
 
-test::Backend const BACKENDS[] = {test::GLES1, test::GLES2};
+test::Backend const* const BACKENDS[] = {&test::GLES1, &test::GLES2};
 
 TEST(MaskedImagePixels, TwoObjectsCutOnePatternByPositionOnBothBackEnds)
 {
 	std::vector<unsigned char> frames[2];
 	for (int b = 0; b < 2; ++b)
 	{
-		frames[b] = scene(BACKENDS[b], [](gr::Context*, host::MaskedImage& masked, gr::Image* texture, game::Sprite* round) {
+		frames[b] = scene(*BACKENDS[b], [](gr::Context*, host::MaskedImage& masked, gr::Image* texture, game::Sprite* round) {
 			masked.add(20.f, 24.f, texture, round, 1.f, 1.f);
 			masked.add(44.f, 40.f, texture, round, 1.f, 1.f);
 			masked.render();
@@ -128,7 +128,7 @@ TEST(MaskedImagePixels, RotationAndAlphaFactorAgreeOnBothBackEnds)
 	std::vector<unsigned char> frames[2];
 	for (int b = 0; b < 2; ++b)
 	{
-		frames[b] = scene(BACKENDS[b], [](gr::Context* ctx, host::MaskedImage& masked, gr::Image* texture, game::Sprite* round) {
+		frames[b] = scene(*BACKENDS[b], [](gr::Context* ctx, host::MaskedImage& masked, gr::Image* texture, game::Sprite* round) {
 			gr::RenderState2D& rs = ctx->getRenderState2D();
 			draw::setAngle(rs, 0.6f);
 			rs.pivot = math::float2(16.f, 16.f);

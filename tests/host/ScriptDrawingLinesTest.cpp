@@ -303,7 +303,7 @@ int const SIZE = 64;
 test::RGBA const GREEN = {0, 255, 0, 255};
 test::RGBA const BLUE = {0, 0, 255, 255};
 test::RGBA const BLACK = {0, 0, 0, 255};
-test::Backend const BACKENDS[] = {test::GLES1, test::GLES2};
+test::Backend const* const BACKENDS[] = {&test::GLES1, &test::GLES2};
 
 /**
  * The frame of the script code run by a host on a headless 64 x 64 view of
@@ -366,7 +366,7 @@ TEST(ScriptDrawingLinesPixels, TexturedLineOnBothBackEnds)
 	for (int b = 0; b < 2; ++b)
 	{
 		// Rows 27 to 36, columns 8 to 55: the sprite's top (green) above row 32.
-		std::vector<unsigned char> const f = frameOf(BACKENDS[b], "drawTexturedLine2D('band', 8, 32, 56, 32, 10, 0, 0, 0, 0)");
+		std::vector<unsigned char> const f = frameOf(*BACKENDS[b], "drawTexturedLine2D('band', 8, 32, 56, 32, 10, 0, 0, 0, 0)");
 		struct Expect
 		{
 			int x, y;
@@ -376,7 +376,7 @@ TEST(ScriptDrawingLinesPixels, TexturedLineOnBothBackEnds)
 		for (Expect const& e : expected)
 			EXPECT_TRUE(near(e.colour, at(f, e.x, e.y))) << "back end " << b << " at " << e.x << ", " << e.y << ": " << show(at(f, e.x, e.y));
 		// A zero-length line leaves the frame black.
-		std::vector<unsigned char> const none = frameOf(BACKENDS[b], "drawTexturedLine2D('band', 30, 30, 30.5, 30.5, 10, 0, 0, 0, 0)");
+		std::vector<unsigned char> const none = frameOf(*BACKENDS[b], "drawTexturedLine2D('band', 30, 30, 30.5, 30.5, 10, 0, 0, 0, 0)");
 		for (int y = 0; y < SIZE; ++y)
 			for (int x = 0; x < SIZE; ++x)
 				ASSERT_TRUE(near(BLACK, at(none, x, y))) << "back end " << b << " at " << x << ", " << y;
@@ -388,7 +388,7 @@ TEST(ScriptDrawingLinesPixels, RubberbandAlongADiagonalOnBothBackEnds)
 	for (int b = 0; b < 2; ++b)
 	{
 		// From (8, 8) to (56, 56), 12 wide: the top (green) on the upper right of the diagonal.
-		std::vector<unsigned char> const f = frameOf(BACKENDS[b], "drawRubberband(8, 8, 56, 56, 12, 'band')");
+		std::vector<unsigned char> const f = frameOf(*BACKENDS[b], "drawRubberband(8, 8, 56, 56, 12, 'band')");
 		int checked = 0;
 		for (int y = 0; y < SIZE; ++y)
 			for (int x = 0; x < SIZE; ++x)

@@ -45,7 +45,7 @@ protected:
 	static void SetUpTestSuite()
 	{
 		io::detail::setBundlePath(ENGINE_DATA_DIR);
-		s_gl = new framework::HeadlessGL(framework::HeadlessGL::API_GLES2, W, H);
+		s_gl = new framework::HeadlessGL(gr::gl::GL_BACKEND_GLES2, W, H);
 		s_ctx = gr::gles2::GL_createContext(W, H, gr::Context::ORIENTATION_0, updateScrFunc);
 		s_ctx->setShaderPath("shaders");
 	}

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Runs the layering check on small trees, each with one planted include.
+"""Runs the layering check on small trees, each with one planted include or line.
 
     check_layering_test.py path/to/check-layering.py
 """
@@ -14,6 +14,7 @@ HEADERS = [
 	"source/lang/L.h",
 	"source/gr/C.h",
 	"source/gr/gl/G.h",
+	"source/gr/gl/GL_ContextBase.h",
 	"source/gr/gl/gles1/E1.h",
 	"source/gr/gl/gles2/E2.h",
 	"source/framework/F.h",
@@ -142,6 +143,31 @@ CASES = [
 	("source/net/A.cpp", "#include <framework/F.h>", 1, "net may not include framework"),
 	("source/pf/A.cpp", "#include <RatePrompt/R.h>", 1, "pf may not include dependencies/RatePrompt"),
 	("source/newfolder/A.cpp", "#include <lang/L.h>", 2, "not in the layering table"),
+	# A back end is a name in gr/gl's table: outside gr/gl no line spells
+	# its renderer code, its namespace or its API or platform code.
+	("source/framework/linux/A.cpp", "if (renderer != 0 && renderer != 1)", 1, "a back end is spelled as a number"),
+	("source/framework/linux/A.cpp", "SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, renderer == 1 ? 2 : 1);", 1,
+		"a back end is spelled as a number"),
+	("source/framework/linux/A.h", "\tint m_selectedRenderer = 0;", 1, "a back end is spelled as a number"),
+	("common/source/GameHooks.cpp", "\tconfig.renderers.push_back(1);", 1, "a back end is spelled as a number"),
+	("common/source/A.cpp", "config.renderers = {1, 0};", 1, "a back end is spelled as a number"),
+	("source/framework/A.cpp", "ctx = gr::gles2::GL_createContext(w, h, o, p);", 1, "a back end is named by its namespace"),
+	("source/pf/A.cpp", "return gr::gles3::GL_createContext(w, h, o, p);", 1, "a back end is named by its namespace"),
+	("common/source/A.cpp", "if (ctx->platform() == gr::Context::PLATFORM_GLES2)", 1, "a back end is picked by hand"),
+	("source/framework/linux/A.cpp", "HeadlessGL gl(HeadlessGL::API_GLES1, 4, 4);", 1, "a back end is picked by hand"),
+	("common/source/A.cpp", "config.renderers.push_back(gr::gl::GL_BACKEND_GLES2.renderer);", 0, None),
+	("source/framework/A.cpp", "int const renderer = backend->renderer; // renderer == 1: OpenGL ES 2.0", 0, None),
+	("source/gr/gl/A.cpp", "int const renderer = 1;", 0, None),
+	("source/gr/gl/gles1/A.cpp", "return gles1::GL_createContext(w, h, o, p);", 0, None),
+	("source/gr/Context.h", "PLATFORM_GLES2 = 1,", 0, None),
+	# The parts of a rendering context are handed what they need: they never
+	# include the context that owns them; the context itself and the back
+	# ends deriving from it do, and so may the layers above gr/gl.
+	("source/gr/gl/GL_Image.cpp", '#include "GL_ContextBase.h"', 1, "may not include its owner gr/gl/GL_ContextBase.h"),
+	("source/gr/gl/GL_RenderBatcher.h", "#include <gr/gl/GL_ContextBase.h>", 1, "may not include its owner"),
+	("source/gr/gl/GL_ContextBase.cpp", '#include "GL_ContextBase.h"', 0, None),
+	("source/gr/gl/gles2/A.h", "#include <gr/gl/GL_ContextBase.h>", 0, None),
+	("source/framework/A.cpp", "#include <gr/gl/GL_ContextBase.h>", 0, None),
 ]
 
 

@@ -1,5 +1,6 @@
 #include <support/FakeContext.h>
 #include <gr/GraphicsException.h>
+#include <gr/gl/GL_ScreenOrientation.h>
 #include <img/ImageReader.h>
 #include <io/ByteArrayInputStream.h>
 #include <io/FileFormat.h>
@@ -639,8 +640,7 @@ void FakeContext::setShaderPath(std::string const& path)
 void FakeContext::reset(int width, int height)
 {
 	m_log->add("reset", {arg(width), arg(height)});
-	if (m_orientation == ORIENTATION_1 || m_orientation == ORIENTATION_3)
-		std::swap(width, height);
+	gr::gl::GL_orientScreenSize(m_orientation, width, height);
 	if (width == m_width && height == m_height)
 		return;
 	m_width = width;

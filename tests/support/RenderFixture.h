@@ -38,7 +38,7 @@ protected:
 	static void SetUpTestSuite()
 	{
 		io::detail::setBundlePath(ENGINE_DATA_DIR);
-		s_gl = new framework::HeadlessGL(framework::HeadlessGL::API_GLES2, SIZE, SIZE);
+		s_gl = new framework::HeadlessGL(gr::gl::GL_BACKEND_GLES2, SIZE, SIZE);
 		s_ctx = static_cast<gr::gles2::GL_Context*>(gr::gles2::GL_createContext(SIZE, SIZE, gr::Context::ORIENTATION_0, updateScrFunc));
 		s_ctx->setShaderPath("shaders");
 	}

@@ -31,14 +31,6 @@ namespace demo
 int const WIDTH = 320;
 int const HEIGHT = 240;
 
-/** A rendering back end: its GL flavour and the creator of its context. */
-struct Backend
-{
-	char const* file;
-	framework::HeadlessGL::Api api;
-	gr::Context* (*createContext)(int width, int height, gr::Context::OrientationType orientation, void (*present)());
-};
-
 /** Draws the demo scene onto ctx. */
 void drawScene(gr::Context& ctx)
 {
@@ -80,10 +72,10 @@ void drawScene(gr::Context& ctx)
 }
 
 /** Draws the scene through backend on a headless view into the PNG file path. */
-void render(Backend const& backend, std::string const& path)
+void render(gr::gl::GL_BackendDescription const& backend, std::string const& path)
 {
-	framework::HeadlessGL view(backend.api, WIDTH, HEIGHT);
-	lang::Ptr<gr::Context> ctx = backend.createContext(WIDTH, HEIGHT, gr::Context::ORIENTATION_0, &updateScrFunc);
+	framework::HeadlessGL view(backend, WIDTH, HEIGHT);
+	lang::Ptr<gr::Context> ctx = backend.create(WIDTH, HEIGHT, gr::Context::ORIENTATION_0, &updateScrFunc);
 	ctx->setShaderPath("shaders");
 	drawScene(*ctx);
 	ctx->flush();
@@ -114,16 +106,12 @@ int main(int argc, char** argv)
 	if (!std::getenv("ENGINE_DATA_PATH"))
 		io::detail::setBundlePath(ENGINE_DATA_DIR);
 
-	demo::Backend const backends[] = {
-		{"render-demo-gles1.png", framework::HeadlessGL::API_GLES1, gr::gles1::GL_createContext},
-		{"render-demo-gles2.png", framework::HeadlessGL::API_GLES2, gr::gles2::GL_createContext},
-	};
-	for (demo::Backend const& b : backends)
+	for (gr::gl::GL_BackendDescription const* b : gr::gl::GL_backends())
 	{
-		std::filesystem::path const output = folder / b.file;
+		std::filesystem::path const output = folder / (std::string("render-demo-") + b->name + ".png");
 		try
 		{
-			demo::render(b, output.string());
+			demo::render(*b, output.string());
 		}
 		catch (lang::Throwable const& e)
 		{

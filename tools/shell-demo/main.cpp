@@ -9,6 +9,7 @@
 #include <framework/App.h>
 #include <framework/Hooks.h>
 #include <gr/Context.h>
+#include <gr/gl/GLBackends.h>
 #include <io/detail/detail.h>
 #include <cmath>
 #include <cstdlib>
@@ -62,7 +63,7 @@ void configure(App::Configuration& config, OSInterface&)
 	config.name = "shell-demo";
 	config.colorBits = 32;
 	config.allowedOrientations = {1, 3};
-	config.renderers = {1, 0};
+	config.renderers = {gr::gl::GL_BACKEND_GLES2.renderer, gr::gl::GL_BACKEND_GLES1.renderer};
 }
 
 App* init(OSInterface* os, gr::Context* context)

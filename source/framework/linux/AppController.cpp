@@ -146,17 +146,9 @@ void AppController::launch()
 
 	// 17-18: graphics context.
 	auto const orientation = gr::Context::OrientationType(m_config.orientation);
-	switch (m_contentView->selectedRenderer())
-	{
-	case 1:
-		m_context = gr::gles2::GL_createContext(m_config.width, m_config.height, orientation, &updateScrFunc);
-		break;
-	case 0:
-		m_context = gr::gles1::GL_createContext(m_config.width, m_config.height, orientation, &updateScrFunc);
-		break;
-	default:
-		assert(!"Unsupported rendered");
-	}
+	gr::gl::GL_BackendDescription const* backend = gr::gl::GL_backendOfRenderer(m_contentView->selectedRenderer());
+	assert(backend && "the view selects known renderers only");
+	m_context = backend->create(m_config.width, m_config.height, orientation, &updateScrFunc);
 
 	// 19-20: show, then the application.
 	m_host.showWindow();

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <string>
 
 namespace framework
@@ -47,9 +48,9 @@ void lookUp(F& fn, char const* name, char const* suffix)
 		lang::throwError(lang::Exception(lang::Format("Headless GL: no entry point {0}", full)));
 }
 
-FboFuncs loadFboFuncs(HeadlessGL::Api api)
+FboFuncs loadFboFuncs(HeadlessGL::Backend const& backend)
 {
-	char const* sfx = api == HeadlessGL::API_GLES1 ? "OES" : "";
+	char const* sfx = backend.framebufferSuffix;
 	FboFuncs f;
 	lookUp(f.genFramebuffers, "glGenFramebuffers", sfx);
 	lookUp(f.deleteFramebuffers, "glDeleteFramebuffers", sfx);
@@ -183,34 +184,33 @@ void deleteFence(EGLSync fence)
 	--s_pendingFences;
 }
 
-// Frame buffer functions of each API, looked up the first time a context of
-// that API is current.
-FboFuncs& fboFuncs(HeadlessGL::Api api)
+// Frame buffer functions of each back end, looked up the first time a
+// context of that back end is current.
+FboFuncs& fboFuncs(HeadlessGL::Backend const& backend)
 {
-	static FboFuncs es1 = {};
-	static FboFuncs es2 = {};
-	FboFuncs& f = api == HeadlessGL::API_GLES1 ? es1 : es2;
+	static std::map<HeadlessGL::Backend const*, FboFuncs> s_byBackend;
+	FboFuncs& f = s_byBackend[&backend];
 	if (!f.genFramebuffers)
-		f = loadFboFuncs(api);
+		f = loadFboFuncs(backend);
 	return f;
 }
 
 } // namespace
 
-HeadlessGL::HeadlessGL(Api api, int width, int height) :
-	HeadlessGL(api, width, height, Format())
+HeadlessGL::HeadlessGL(Backend const& backend, int width, int height) :
+	HeadlessGL(backend, width, height, Format())
 {
 }
 
-HeadlessGL::HeadlessGL(Api api, int width, int height, Format format) :
-	m_api(api), m_format(format), m_width(width), m_height(height), m_context(nullptr), m_fbo(0), m_colorBuffer(0), m_depthBuffer(0), m_frames(0), m_maxSize(0), m_fence(nullptr)
+HeadlessGL::HeadlessGL(Backend const& backend, int width, int height, Format format) :
+	m_backend(&backend), m_format(format), m_width(width), m_height(height), m_context(nullptr), m_fbo(0), m_colorBuffer(0), m_depthBuffer(0), m_frames(0), m_maxSize(0), m_fence(nullptr)
 {
 	if (width <= 0 || height <= 0)
 		lang::throwError(lang::Exception(lang::Format("Headless GL: invalid size {0} x {1}", (double)width, (double)height)));
 
 	EGLDisplay dpy = display();
 	EGLint const configAttribs[] = {
-		EGL_RENDERABLE_TYPE, api == API_GLES1 ? EGL_OPENGL_ES_BIT : EGL_OPENGL_ES2_BIT,
+		EGL_RENDERABLE_TYPE, backend.eglRenderableBit,
 		EGL_SURFACE_TYPE, 0, // no window: drawing goes to a frame buffer object
 		EGL_NONE,
 	};
@@ -219,7 +219,7 @@ HeadlessGL::HeadlessGL(Api api, int width, int height, Format format) :
 	if (!eglChooseConfig(dpy, configAttribs, &config, 1, &count) || count < 1)
 		fail("eglChooseConfig");
 	EGLint const contextAttribs[] = {
-		EGL_CONTEXT_CLIENT_VERSION, api == API_GLES1 ? 1 : 2,
+		EGL_CONTEXT_CLIENT_VERSION, backend.glMajor,
 		EGL_NONE,
 	};
 	EGLContext ctx = eglCreateContext(dpy, config, EGL_NO_CONTEXT, contextAttribs);
@@ -293,7 +293,7 @@ HeadlessGL::~HeadlessGL()
 
 void HeadlessGL::createBuffers(unsigned& status, unsigned& error)
 {
-	FboFuncs& f = fboFuncs(m_api);
+	FboFuncs& f = fboFuncs(*m_backend);
 	f.genFramebuffers(1, &m_fbo);
 	f.bindFramebuffer(GL_FRAMEBUFFER, m_fbo);
 	f.genRenderbuffers(1, &m_colorBuffer);
@@ -330,7 +330,7 @@ bool HeadlessGL::rebuild(int width, int height)
 
 void HeadlessGL::deleteBuffers()
 {
-	FboFuncs& f = fboFuncs(m_api);
+	FboFuncs& f = fboFuncs(*m_backend);
 	if (!f.genFramebuffers)
 		return;
 	if (m_fbo)
@@ -348,7 +348,7 @@ void HeadlessGL::makeCurrent()
 	bool switched = eglGetCurrentContext() != ctx;
 	if (switched && !eglMakeCurrent(display(), EGL_NO_SURFACE, EGL_NO_SURFACE, ctx))
 		fail("eglMakeCurrent");
-	fboFuncs(m_api).bindFramebuffer(GL_FRAMEBUFFER, m_fbo);
+	fboFuncs(*m_backend).bindFramebuffer(GL_FRAMEBUFFER, m_fbo);
 	EAGLBackbufferFrameBuffer = m_fbo;
 	gr::setCurrentPresenter(this);
 	if (switched)

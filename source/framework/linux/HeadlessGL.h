@@ -1,5 +1,6 @@
 #pragma once
 
+#include <gr/gl/GLBackends.h>
 #include <gr/gl/GLPlatform.h>
 
 namespace framework
@@ -20,12 +21,8 @@ namespace framework
 class HeadlessGL : public gr::GLPresenter
 {
 public:
-	/** Client API of the context. */
-	enum Api
-	{
-		API_GLES1 = 1,
-		API_GLES2 = 2,
-	};
+	/** The back end whose GL the context is (gr::gl::GL_BACKEND_GLES1 and the others). */
+	using Backend = gr::gl::GL_BackendDescription;
 
 	/** Colour format of the back buffer. */
 	enum Color
@@ -47,10 +44,10 @@ public:
 	 * (maxSize) are cut to that length.
 	 * @exception lang::Exception When EGL or GL cannot provide them.
 	 */
-	HeadlessGL(Api api, int width, int height);
+	HeadlessGL(Backend const& backend, int width, int height);
 
 	/** As above, with the buffers of format. */
-	HeadlessGL(Api api, int width, int height, Format format);
+	HeadlessGL(Backend const& backend, int width, int height, Format format);
 
 	/**
 	 * Makes the context current and replaces the frame buffer by one of
@@ -93,7 +90,7 @@ public:
 	 */
 	void present() override;
 
-	Api api() const { return m_api; }
+	Backend const& backend() const { return *m_backend; }
 	Format format() const { return m_format; }
 	int width() const { return m_width; }
 	int height() const { return m_height; }
@@ -111,7 +108,7 @@ public:
 	static int pendingFences();
 
 private:
-	Api m_api;
+	Backend const* m_backend;
 	Format m_format;
 	int m_width;
 	int m_height;

@@ -17,8 +17,8 @@ namespace framework
 class HeadlessHost::Surface : public GLSurface
 {
 public:
-	Surface(HeadlessHost& host, HeadlessGL::Api api, int width, int height, HeadlessGL::Format format) :
-		m_host(host), m_gl(api, width, height, format)
+	Surface(HeadlessHost& host, HeadlessGL::Backend const& backend, int width, int height, HeadlessGL::Format format) :
+		m_host(host), m_gl(backend, width, height, format)
 	{
 	}
 
@@ -192,9 +192,9 @@ float HeadlessHost::screenScale() const
 	return m_switches.scale;
 }
 
-GLSurface* HeadlessHost::createGLSurface(int renderer, int width, int height, int colorBits, bool depth)
+GLSurface* HeadlessHost::createGLSurface(HeadlessGL::Backend const& backend, int width, int height, int colorBits, bool depth)
 {
-	if (renderer == 1 && !m_switches.gles2Available)
+	if (&backend == &gr::gl::GL_BACKEND_GLES2 && !m_switches.gles2Available)
 		return nullptr;
 	m_windowWidth = width;
 	m_windowHeight = height;
@@ -210,7 +210,7 @@ GLSurface* HeadlessHost::createGLSurface(int renderer, int width, int height, in
 	}
 	// A failure here ends the launch, and with it the start report.
 	StartReport::glBegins();
-	Surface* surface = new Surface(*this, renderer == 1 ? HeadlessGL::API_GLES2 : HeadlessGL::API_GLES1, w, h, format);
+	Surface* surface = new Surface(*this, backend, w, h, format);
 	StartReport::glMade();
 	// The view is as large as the context could make it.
 	if (surface->width() < int(float(width) * m_switches.scale))

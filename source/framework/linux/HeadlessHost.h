@@ -99,7 +99,7 @@ public:
 
 	void screenBounds(int& width, int& height) const override;
 	float screenScale() const override;
-	GLSurface* createGLSurface(int renderer, int width, int height, int colorBits, bool depth) override;
+	GLSurface* createGLSurface(gr::gl::GL_BackendDescription const& backend, int width, int height, int colorBits, bool depth) override;
 	void showWindow() override;
 	void allowSleep(bool allow) override;
 	int64_t nowMicros() override;

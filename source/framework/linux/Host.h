@@ -2,6 +2,11 @@
 
 #include <cstdint>
 
+namespace gr::gl
+{
+struct GL_BackendDescription;
+}
+
 namespace framework
 {
 
@@ -25,13 +30,12 @@ public:
 	virtual float screenScale() const = 0;
 
 	/**
-	 * A GL context of renderer (0 OpenGL ES 1.1, 1 OpenGL ES 2.0) with a
-	 * drawable of width x height points (RGBA8 colour when colorBits is 32,
+	 * A GL context for backend with a drawable of width x height points (RGBA8 colour when colorBits is 32,
 	 * else RGB 5-6-5; a 16-bit depth buffer when depth is set). The caller
-	 * owns the result. Null when the renderer is not available here.
+	 * owns the result. Null when the back end is not available here.
 	 * @exception lang::Exception When the drawable cannot be made.
 	 */
-	virtual GLSurface* createGLSurface(int renderer, int width, int height, int colorBits, bool depth) = 0;
+	virtual GLSurface* createGLSurface(gr::gl::GL_BackendDescription const& backend, int width, int height, int colorBits, bool depth) = 0;
 
 	/** Shows the window (nothing when there is none). */
 	virtual void showWindow() = 0;

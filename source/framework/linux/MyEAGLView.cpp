@@ -15,9 +15,10 @@ std::unique_ptr<MyEAGLView> MyEAGLView::initWithFrameAndParameters(Host& host, i
 	view->m_useDepth = depth;
 	for (int renderer : renderers)
 	{
-		if (renderer != 0 && renderer != 1)
+		gr::gl::GL_BackendDescription const* backend = gr::gl::GL_backendOfRenderer(renderer);
+		if (!backend)
 			continue;
-		view->m_context.reset(host.createGLSurface(renderer, width, height, colorBits, depth));
+		view->m_context.reset(host.createGLSurface(*backend, width, height, colorBits, depth));
 		if (view->m_context)
 		{
 			view->m_selectedRenderer = renderer;
@@ -63,7 +64,7 @@ void MyEAGLView::layoutSubviews()
 bool MyEAGLView::createFramebuffer()
 {
 	m_complete = false;
-	if (m_selectedRenderer != 0 && m_selectedRenderer != 1)
+	if (!gr::gl::GL_backendOfRenderer(m_selectedRenderer))
 		return false;
 	uint32_t fbo = 0;
 	int w = 0, h = 0;
@@ -85,7 +86,7 @@ bool MyEAGLView::createFramebuffer()
 
 void MyEAGLView::destroyFramebuffer()
 {
-	if (m_selectedRenderer != 0 && m_selectedRenderer != 1)
+	if (!gr::gl::GL_backendOfRenderer(m_selectedRenderer))
 		return;
 	m_context->destroyFramebuffer();
 	m_viewFramebuffer = 0;
@@ -94,7 +95,7 @@ void MyEAGLView::destroyFramebuffer()
 
 void MyEAGLView::present()
 {
-	if (m_selectedRenderer == 0 || m_selectedRenderer == 1)
+	if (gr::gl::GL_backendOfRenderer(m_selectedRenderer))
 		m_context->present();
 }
 

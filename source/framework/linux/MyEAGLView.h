@@ -1,5 +1,6 @@
 #pragma once
 
+#include <gr/gl/GLBackends.h>
 #include <gr/gl/GLPlatform.h>
 #include <cstdint>
 #include <memory>
@@ -22,9 +23,9 @@ class MyEAGLView : public gr::GLPresenter
 public:
 	/**
 	 * A view of width x height points: colour bits 32 give RGBA8, anything
-	 * else RGB 5-6-5; depth adds a 16-bit depth buffer. Walks renderers in
-	 * order (0 OpenGL ES 1.1, 1 OpenGL ES 2.0, others skipped); the first
-	 * one the host can make is selected. Leaves the context current with
+	 * else RGB 5-6-5; depth adds a 16-bit depth buffer. Walks the renderer
+	 * codes in order (the back ends of gr::gl::GL_backendOfRenderer, others
+	 * skipped); the first one the host can make is selected. Leaves the context current with
 	 * its back buffer built.
 	 * @return Null when the context cannot be made current.
 	 * @exception lang::Exception "No renderer was chosen" when none of the
@@ -58,6 +59,7 @@ public:
 	void setPresentHandler(gr::GLPresenter* handler) { m_presentHandler = handler; }
 
 	GLSurface* context() const { return m_context.get(); }
+	/** Renderer code of the back end in use (see gr::gl::GL_backendOfRenderer). */
 	int selectedRenderer() const { return m_selectedRenderer; }
 	void setSelectedRenderer(int renderer) { m_selectedRenderer = renderer; }
 	bool useDepth() const { return m_useDepth; }
@@ -71,7 +73,7 @@ public:
 
 private:
 	std::unique_ptr<GLSurface> m_context;
-	int m_selectedRenderer = 0;
+	int m_selectedRenderer = gr::gl::GL_BACKEND_GLES1.renderer;
 	bool m_useDepth = false;
 	bool m_complete = false;
 	uint32_t m_viewFramebuffer = 0;

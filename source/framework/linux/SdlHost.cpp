@@ -12,6 +12,7 @@
 #include <lang/Exception.h>
 #include <lang/Format.h>
 #include <lang/System.h>
+#include <gr/gl/GLBackends.h>
 #include <pf/Alert.h>
 #include <pf/PageEngine.h>
 #include <SDL2/SDL.h>
@@ -427,12 +428,12 @@ float SdlHost::screenScale() const
 	return 1.0f;
 }
 
-GLSurface* SdlHost::createGLSurface(int renderer, int width, int height, int colorBits, bool depth)
+GLSurface* SdlHost::createGLSurface(gr::gl::GL_BackendDescription const& backend, int width, int height, int colorBits, bool depth)
 {
 	SDL_GL_ResetAttributes();
 	SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
-	SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, renderer == 1 ? 2 : 1);
-	SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, renderer == 1 ? 0 : 1);
+	SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, backend.glMajor);
+	SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, backend.glMinor);
 	bool const rgba = colorBits == 32;
 	SDL_GL_SetAttribute(SDL_GL_RED_SIZE, rgba ? 8 : 5);
 	SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, rgba ? 8 : 6);

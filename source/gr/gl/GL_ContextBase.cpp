@@ -3,6 +3,7 @@
 #include "GL_Check.h"
 #include "GL_HeapPolicy.h"
 #include "GL_Image.h"
+#include "GL_ScreenOrientation.h"
 #include "GL_StateBase.h"
 #include <gr/gl/GLPlatform.h>
 #include <gr/GraphicsException.h>
@@ -77,7 +78,7 @@ GL_ContextBase::GL_ContextBase(GL_Backend const& backend, int width, int height,
 	m_backend(&backend),
 	m_sortWorldTransform(1.f),
 	m_sortCameraPosition(0.f, 0.f, 0.f, 0.f),
-	m_batcher(this),
+	m_batcher(this, statistics),
 	m_projection(1.f),
 	m_customModelTransform(1.f),
 	m_customModelTransformEnabled(false),
@@ -123,17 +124,9 @@ Shader* GL_ContextBase::builtinShader(BuiltinShader which)
 	return shader;
 }
 
-int GL_ContextBase::multiImageFormSize(int images)
-{
-	int size = 2;
-	while (size < images)
-		size *= 2;
-	return size;
-}
-
 Shader* GL_ContextBase::multiImageShader(Shader* shader, int images)
 {
-	if (!shader || images < 2 || images > MAX_BATCH_IMAGES)
+	if (!shader || images < 2 || images > GL_RenderBatcher::MAX_BATCH_IMAGES)
 		return nullptr;
 	int first;
 	if (shader == m_builtinShaders[BUILTIN_SPRITE])
@@ -154,7 +147,7 @@ Shader* GL_ContextBase::multiImageShader(Shader* shader, int images)
 		else
 			m_fragmentTextureUnits = 1;
 	}
-	int const size = multiImageFormSize(images);
+	int const size = GL_RenderBatcher::multiImageFormSize(images);
 	if (size > m_fragmentTextureUnits)
 		return nullptr;
 	int form = 0;
@@ -437,8 +430,7 @@ void GL_ContextBase::setOrthographicProjection()
 
 void GL_ContextBase::reset(int width, int height)
 {
-	if (m_orientation == ORIENTATION_1 || m_orientation == ORIENTATION_3)
-		std::swap(width, height);
+	GL_orientScreenSize(m_orientation, width, height);
 	if (width == m_width && height == m_height)
 		return;
 	m_width = width;

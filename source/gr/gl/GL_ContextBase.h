@@ -1,5 +1,7 @@
 #pragma once
 
+#include "GL_BatchHost.h"
+#include "GL_ImageHost.h"
 #include "GL_Primitive.h"
 #include "GL_RenderBatcher.h"
 #include "GL_Texture.h"
@@ -31,7 +33,9 @@ namespace gl
 class GL_ContextBase :
 	public Context,
 	public GL_TextureHost,
-	public GL_PrimitiveHost
+	public GL_PrimitiveHost,
+	public GL_BatchHost,
+	public GL_ImageHost
 {
 public:
 	/** Texture read from a bundle file with all its mip levels. */
@@ -165,23 +169,20 @@ public:
 	void resumeContext() override;
 
 	/** The 2D batcher. */
-	GL_RenderBatcher& getBatcher() { return m_batcher; }
-
-	/** Most images one 2D batch takes (the forms of multiImageShader go up to it). */
-	static constexpr int MAX_BATCH_IMAGES = 16;
+	GL_RenderBatcher& getBatcher() final { return m_batcher; }
 
 	/**
 	 * The form of a built-in sprite shader that draws a batch of several
-	 * images (2 up to MAX_BATCH_IMAGES) in one call: the same drawing, each
-	 * quad taking the image its vertices name. The form has
-	 * multiImageFormSize(images) samplers, BASEMAP then BASEMAP2,
-	 * BASEMAP3, ..; texture coordinates 1 carry the image's index among
+	 * images (2 up to GL_RenderBatcher::MAX_BATCH_IMAGES) in one call: the
+	 * same drawing, each quad taking the image its vertices name. The form
+	 * has GL_RenderBatcher::multiImageFormSize(images) samplers, BASEMAP
+	 * then BASEMAP2, BASEMAP3, ..; texture coordinates 1 carry the image's index among
 	 * them in x (0 for BASEMAP). Null for any other shader, for more images
 	 * than the context's fragment texture units or MAX_BATCH_IMAGES, on a
 	 * back end without these forms, or when the form's effect cannot be
 	 * loaded from the shader path (then not tried again).
 	 */
-	Shader* multiImageShader(Shader* shader, int images);
+	Shader* multiImageShader(Shader* shader, int images) final;
 
 	/**
 	 * The form of a built-in sprite shader (one image or a form of
@@ -191,13 +192,7 @@ public:
 	 * end without these forms, or when the form's effect cannot be loaded
 	 * from the shader path (then not tried again).
 	 */
-	Shader* fragmentForm(Shader* shader, float colorSaturation, float alpha);
-
-	/**
-	 * Samplers of the form of multiImageShader that draws images (2 up to
-	 * MAX_BATCH_IMAGES): the least of 2, 4, 8 and 16 not below images.
-	 */
-	static int multiImageFormSize(int images);
+	Shader* fragmentForm(Shader* shader, float colorSaturation, float alpha) final;
 
 	/** The back end's built-in shader for untextured opaque 2D items, created on first use. */
 	Shader* getPlainShader();
@@ -206,10 +201,10 @@ public:
 	Shader* getPlainAlphaShader();
 
 	/** The built-in shader for opaque images. */
-	Shader* getSpriteShader();
+	Shader* getSpriteShader() final;
 
 	/** The built-in shader for translucent images. */
-	Shader* getSpriteAlphaShader();
+	Shader* getSpriteAlphaShader() final;
 
 	/** Whether the named GL extension is available (whole-word match); the back end answers. */
 	bool isExtensionSupported(char const* name) const override = 0;

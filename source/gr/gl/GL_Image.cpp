@@ -1,6 +1,6 @@
 #include "GL_Image.h"
 #include "GL_Backend.h"
-#include "GL_ContextBase.h"
+#include "GL_ImageHost.h"
 #include "GL_RenderBatcher.h"
 #include <cassert>
 
@@ -40,43 +40,43 @@ bool outside(math::float3 const* c)
 
 } // namespace
 
-GL_Image::GL_Image(GL_ContextBase* context, int width, int height, int mipLevels, SurfaceFormat const& format, int usage) :
-	m_context(context),
+GL_Image::GL_Image(GL_ImageHost* host, int width, int height, int mipLevels, SurfaceFormat const& format, int usage) :
+	m_host(host),
+	m_batcher(host->getBatcher()),
 	m_width(width),
 	m_height(height)
 {
-	assert(context && "context");
+	assert(host && "host");
 	int texWidth = width;
 	int texHeight = height;
-	if (context->glBackend().powerOfTwoImages && !context->isExtensionSupported("GL_APPLE_texture_2D_limited_npot") &&
-		!context->isExtensionSupported("GL_OES_texture_npot"))
+	if (host->glBackend().powerOfTwoImages && !host->isExtensionSupported("GL_APPLE_texture_2D_limited_npot") &&
+		!host->isExtensionSupported("GL_OES_texture_npot"))
 	{
 		texWidth = int(nextPowerOfTwo(unsigned(width)));
 		texHeight = int(nextPowerOfTwo(unsigned(height)));
 	}
-	m_texture = context->createTexture(texWidth, texHeight, mipLevels, format, usage);
+	m_texture = host->createTexture(texWidth, texHeight, mipLevels, format, usage);
 }
 
 GL_Image::~GL_Image()
 {
-	GL_RenderBatcher& batcher = m_context->getBatcher();
-	if (batcher.holdsImage(this))
-		batcher.flush();
+	if (m_batcher.holdsImage(this))
+		m_batcher.flush();
 }
 
 Shader* GL_Image::defaultShader(bool followAlpha) const
 {
 	assert(m_texture && "texture");
 	if (m_texture->format().hasAlpha())
-		return m_context->getSpriteAlphaShader();
-	if (followAlpha && m_context->getRenderState2D().alpha < 1.f)
-		return m_context->getSpriteAlphaShader();
-	return m_context->getSpriteShader();
+		return m_host->getSpriteAlphaShader();
+	if (followAlpha && m_host->getRenderState2D().alpha < 1.f)
+		return m_host->getSpriteAlphaShader();
+	return m_host->getSpriteShader();
 }
 
 void GL_Image::drawRect(float x, float y, float w, float h, math::float2 const* uv, bool worldSpaceAllowed)
 {
-	RenderState2D const& rs = m_context->getRenderState2D();
+	RenderState2D const& rs = m_host->getRenderState2D();
 	float const us[4] = {0.f, w, 0.f, w};
 	float const vs[4] = {0.f, 0.f, h, h};
 	math::float3 corners[4];
@@ -87,8 +87,8 @@ void GL_Image::drawRect(float x, float y, float w, float h, math::float2 const* 
 	}
 	else
 	{
-		float const sx = 2.f * rs.scale.x / float(m_context->width());
-		float const sy = 2.f * rs.scale.y / float(m_context->height());
+		float const sx = 2.f * rs.scale.x / float(m_host->width());
+		float const sy = 2.f * rs.scale.y / float(m_host->height());
 		for (int i = 0; i < 4; ++i)
 		{
 			float X, Y;
@@ -109,7 +109,7 @@ void GL_Image::drawRect(float x, float y, float w, float h, math::float2 const* 
 		if (outside(corners))
 			return;
 	}
-	m_context->getBatcher().render(GL_RenderBatcher::TYPE_IMAGE_QUADS, defaultShader(true), corners, uv, nullptr, this, 1);
+	m_batcher.render(GL_RenderBatcher::TYPE_IMAGE_QUADS, defaultShader(true), corners, uv, nullptr, this, 1);
 }
 
 void GL_Image::draw(Context*, float x, float y, int srcX, int srcY, int srcWidth, int srcHeight, float dstWidth, float dstHeight)
@@ -139,8 +139,8 @@ void GL_Image::draw(Context* context, math::float3 const* positions, math::float
 void GL_Image::draw(Context*, math::float3 const* positions, math::float2 const* uv, math::float4 const* colors, Shader* shader)
 {
 	assert(positions && uv && "positions and uv");
-	float const sx = 2.f / float(m_context->width());
-	float const sy = 2.f / float(m_context->height());
+	float const sx = 2.f / float(m_host->width());
+	float const sy = 2.f / float(m_host->height());
 	math::float3 corners[4];
 	for (int i = 0; i < 4; ++i)
 		corners[i] = math::float3(positions[i].x * sx - 1.f, 1.f - positions[i].y * sy, positions[i].z);
@@ -148,7 +148,7 @@ void GL_Image::draw(Context*, math::float3 const* positions, math::float2 const*
 		return;
 	if (!shader)
 		shader = defaultShader(false);
-	m_context->getBatcher().render(GL_RenderBatcher::TYPE_IMAGE_QUADS, shader, corners, uv, colors, this, 1);
+	m_batcher.render(GL_RenderBatcher::TYPE_IMAGE_QUADS, shader, corners, uv, colors, this, 1);
 }
 
 void GL_Image::blt(int x, int y, void const* data, int pitch, int mipLevel, int width, int height, SurfaceFormat const& format)

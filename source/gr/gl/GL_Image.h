@@ -9,14 +9,15 @@ namespace gr
 namespace gl
 {
 
-class GL_ContextBase;
+class GL_ImageHost;
+class GL_RenderBatcher;
 
 /**
  * A drawable picture of the GL back end: one texture plus the operations
  * that turn a draw request into four corners in normalised device
  * coordinates for the context's 2D batcher. Every draw uses the image's own
- * context (its 2D render state, size and batcher); the context argument of
- * the draw calls is not read.
+ * context through its host (GL_ImageHost: its 2D render state, size and
+ * batcher); the context argument of the draw calls is not read.
  *
  * Main thread only, with the GL context current.
  */
@@ -24,11 +25,11 @@ class GL_Image : public Image
 {
 public:
 	/**
-	 * Creates the image's texture through the context.
-	 * @param context The creating context, not owned; must outlive the image.
+	 * Creates the image's texture through its host.
+	 * @param host The creating context (its image host), not owned; must outlive the image.
 	 * @exception GraphicsException When the texture cannot be created.
 	 */
-	GL_Image(GL_ContextBase* context, int width, int height, int mipLevels, SurfaceFormat const& format, int usage);
+	GL_Image(GL_ImageHost* host, int width, int height, int mipLevels, SurfaceFormat const& format, int usage);
 
 	/** Flushes the batch first when it draws this image. */
 	~GL_Image() override;
@@ -62,7 +63,9 @@ public:
 	Texture* getTexture() const override { return m_texture; }
 
 private:
-	GL_ContextBase* m_context;
+	GL_ImageHost* m_host;
+	/** The host's batcher, which the image is drawn through. */
+	GL_RenderBatcher& m_batcher;
 	lang::Ptr<Texture> m_texture;
 	int m_width;
 	int m_height;

@@ -1,5 +1,5 @@
 #include "GL_RenderBatcher.h"
-#include "GL_ContextBase.h"
+#include "GL_BatchHost.h"
 #include "GL_Backend.h"
 #include "GL_Check.h"
 #include "GL_StateBase.h"
@@ -36,19 +36,28 @@ bool sameMatrix(math::float4x4 const& a, math::float4x4 const& b)
 int const QUAD_ORDER[6] = {0, 1, 2, 2, 1, 3};
 
 // Sampler names of a multi-image form, by image index.
-char const* const BASEMAPS[GL_ContextBase::MAX_BATCH_IMAGES] = {"BASEMAP", "BASEMAP2", "BASEMAP3", "BASEMAP4", "BASEMAP5",
+char const* const BASEMAPS[GL_RenderBatcher::MAX_BATCH_IMAGES] = {"BASEMAP", "BASEMAP2", "BASEMAP3", "BASEMAP4", "BASEMAP5",
 	"BASEMAP6", "BASEMAP7", "BASEMAP8", "BASEMAP9", "BASEMAP10", "BASEMAP11", "BASEMAP12", "BASEMAP13", "BASEMAP14",
 	"BASEMAP15", "BASEMAP16"};
 
 } // namespace
 
-GL_RenderBatcher::GL_RenderBatcher(GL_ContextBase* context) :
+int GL_RenderBatcher::multiImageFormSize(int images)
+{
+	int size = 2;
+	while (size < images)
+		size *= 2;
+	return size;
+}
+
+GL_RenderBatcher::GL_RenderBatcher(GL_BatchHost* host, Context::Statistics& statistics) :
 	m_type(TYPE_IMAGE_QUADS),
-	m_context(context),
+	m_host(host),
+	m_statistics(statistics),
 	m_lineWidth(1),
 	m_idle(true)
 {
-	m_images.reserve(GL_ContextBase::MAX_BATCH_IMAGES);
+	m_images.reserve(MAX_BATCH_IMAGES);
 }
 
 GL_RenderBatcher::~GL_RenderBatcher()
@@ -61,8 +70,8 @@ float GL_RenderBatcher::quadPixels(math::float3 const* c) const
 	// bottom-left, top-right).
 	float const a = (c[1].x - c[0].x) * (c[2].y - c[0].y) - (c[1].y - c[0].y) * (c[2].x - c[0].x);
 	float const b = (c[2].x - c[3].x) * (c[1].y - c[3].y) - (c[2].y - c[3].y) * (c[1].x - c[3].x);
-	math::float4x4 const& p = m_context->projectionTransform();
-	math::float4x4 const& t = m_context->getRenderState2D().transform;
+	math::float4x4 const& p = m_host->projectionTransform();
+	math::float4x4 const& t = m_host->getRenderState2D().transform;
 	// The determinant of the 2 x 2 part of p * t.
 	float const m00 = p(0, 0) * t(0, 0) + p(0, 1) * t(1, 0);
 	float const m01 = p(0, 0) * t(0, 1) + p(0, 1) * t(1, 1);
@@ -70,7 +79,7 @@ float GL_RenderBatcher::quadPixels(math::float3 const* c) const
 	float const m11 = p(1, 0) * t(0, 1) + p(1, 1) * t(1, 1);
 	float const ndcArea = 0.5f * (std::fabs(a) + std::fabs(b)) * std::fabs(m00 * m11 - m01 * m10);
 	// Normalised device coordinates span 2 across the target's width and height.
-	return ndcArea * float(m_context->width()) * float(m_context->height()) * 0.25f;
+	return ndcArea * float(m_host->width()) * float(m_host->height()) * 0.25f;
 }
 
 bool GL_RenderBatcher::fillAllows(int samplers, float pixels) const
@@ -90,15 +99,15 @@ bool GL_RenderBatcher::matches(Type type, Shader* shader, bool hasUvs, bool hasC
 			return false;
 		bool const known = imageIndex(image) >= 0;
 		int const images = known ? imageCount() : imageCount() + 1;
-		if (!fillAllows(GL_ContextBase::multiImageFormSize(images), pixels) ||
-			(!known && !m_context->multiImageShader(m_shader, images)))
+		if (!fillAllows(multiImageFormSize(images), pixels) ||
+			(!known && !m_host->multiImageShader(m_shader, images)))
 			return false;
 	}
 	if (type == TYPE_LINES && lineWidth != m_lineWidth)
 		return false;
 	if (hasUvs != !m_uvs.empty() || hasColors != !m_colors.empty())
 		return false;
-	RenderState2D const& cur = m_context->getRenderState2D();
+	RenderState2D const& cur = m_host->getRenderState2D();
 	return cur.clipRect == m_state.clipRect &&
 		cur.alpha == m_state.alpha &&
 		cur.colorSaturation == m_state.colorSaturation &&
@@ -113,7 +122,7 @@ void GL_RenderBatcher::render(Type type, Shader* shader, math::float3 const* pos
 	float pixels = 0.f;
 	if (type == TYPE_IMAGE_QUADS)
 	{
-		++m_context->statistics.counters[Context::Statistics::COUNTER_IMAGEQUADS];
+		++m_statistics.counters[Context::Statistics::COUNTER_IMAGEQUADS];
 		pixels = quadPixels(positions);
 	}
 	if (pending() && !matches(type, shader, uvs != nullptr, colors != nullptr, image, lineWidth, pixels))
@@ -134,7 +143,7 @@ void GL_RenderBatcher::add(Type type, Shader* shader, math::float3 const* positi
 		m_images.clear();
 		if (image)
 			m_images.push_back(image);
-		m_state = m_context->getRenderState2D();
+		m_state = m_host->getRenderState2D();
 		m_lineWidth = lineWidth;
 	}
 	else if (image != getImage())
@@ -144,7 +153,7 @@ void GL_RenderBatcher::add(Type type, Shader* shader, math::float3 const* positi
 		{
 			index = imageCount();
 			m_images.push_back(image);
-			m_multiShader = m_context->multiImageShader(m_shader, imageCount());
+			m_multiShader = m_host->multiImageShader(m_shader, imageCount());
 			assert(m_multiShader && "matches() checked the form");
 			if (index == 1)
 				m_imageIndices.assign(m_positions.size(), math::float2(0.f, 0.f));
@@ -224,7 +233,7 @@ void GL_RenderBatcher::flush()
 		return;
 	}
 	if (m_type == TYPE_IMAGE_QUADS)
-		++m_context->statistics.counters[Context::Statistics::COUNTER_IMAGEBATCHES];
+		++m_statistics.counters[Context::Statistics::COUNTER_IMAGEBATCHES];
 
 	// Whatever happens while drawing, the batch is emptied and the batcher
 	// accepts work again afterwards.
@@ -257,7 +266,7 @@ void GL_RenderBatcher::flush()
 		}
 		return;
 	}
-	Image* batchImages[GL_ContextBase::MAX_BATCH_IMAGES];
+	Image* batchImages[MAX_BATCH_IMAGES];
 	for (int i = 0; i < images; ++i)
 		batchImages[i] = m_images[std::size_t(i)];
 	draw(0, int(m_positions.size()), images > 1 ? m_multiShader.ptr() : m_shader.ptr(), batchImages, images);
@@ -265,7 +274,7 @@ void GL_RenderBatcher::flush()
 
 bool GL_RenderBatcher::multiImagePays() const
 {
-	int const form = GL_ContextBase::multiImageFormSize(imageCount());
+	int const form = multiImageFormSize(imageCount());
 	return m_batchPixels <= float(m_runs - 1) * float(multiImagePixelsPerCall(form));
 }
 
@@ -284,7 +293,7 @@ void GL_RenderBatcher::draw(int first, int count, Shader* baseShader, Image* con
 	if (hasColors)
 		vf.addDiffuse(VertexFormat::DF_V4_8);
 
-	Primitive* prim = m_context->getDynamicPrimitive(m_type == TYPE_LINES ? Primitive::PRIM_LINE : Primitive::PRIM_TRI, vf, count, 0);
+	Primitive* prim = m_host->getDynamicPrimitive(m_type == TYPE_LINES ? Primitive::PRIM_LINE : Primitive::PRIM_TRI, vf, count, 0);
 	{
 		ContextObject::Lock lock(prim, ContextObject::LOCK_WRITE);
 		prim->setVertexData(VertexFormat::DT_POSITION, 0, m_positions.data() + at, VertexFormat::DF_V3_32F, count);
@@ -298,12 +307,12 @@ void GL_RenderBatcher::draw(int first, int count, Shader* baseShader, Image* con
 		prim->setVertexRangeEnd(count);
 	}
 
-	m_context->setClipRect(m_state.clipRect);
+	m_host->setClipRect(m_state.clipRect);
 
 	if (m_type == TYPE_LINES)
 	{
 		float const width = float(std::max(m_lineWidth, 1));
-		GL_StateBase& shadow = *m_context->glBackend().shadow;
+		GL_StateBase& shadow = *m_host->glBackend().shadow;
 		if (width != shadow.m_lineWidth)
 		{
 			shadow.m_lineWidth = width;
@@ -313,14 +322,14 @@ void GL_RenderBatcher::draw(int first, int count, Shader* baseShader, Image* con
 	}
 
 	// The form that does only the work the batch's saturation and alpha need.
-	Shader* shader = m_context->fragmentForm(baseShader, m_state.colorSaturation, m_state.alpha);
+	Shader* shader = m_host->fragmentForm(baseShader, m_state.colorSaturation, m_state.alpha);
 	shader->setFloat("ALPHA_FACTOR", m_state.alpha);
 	shader->setFloat("COLOR_SATURATION", m_state.colorSaturation);
 	if (imageCount > 0)
 	{
 		// A form's samplers beyond the batch's images take the first image:
 		// no quad names them, and they hold no texture of an earlier batch.
-		int const samplers = multi ? GL_ContextBase::multiImageFormSize(imageCount) : 1;
+		int const samplers = multi ? multiImageFormSize(imageCount) : 1;
 		for (int i = 0; i < samplers; ++i)
 			shader->setTexture(BASEMAPS[i], images[i < imageCount ? i : 0]->getTexture());
 	}
@@ -328,11 +337,11 @@ void GL_RenderBatcher::draw(int first, int count, Shader* baseShader, Image* con
 	prim->setShader(shader);
 	int const passes = shader->begin();
 	shader->setMatrix(Shader::PARAM_WORLDTM, m_state.transform);
-	m_context->glBackend().setBatchMatrices(*shader, m_context->projectionTransform(), m_state.transform);
+	m_host->glBackend().setBatchMatrices(*shader, m_host->projectionTransform(), m_state.transform);
 	for (int i = 0; i < passes; ++i)
 	{
 		shader->beginPass(i);
-		m_context->glBackend().batchPassBegun(hasColors);
+		m_host->glBackend().batchPassBegun(hasColors);
 		prim->render();
 		shader->endPass();
 	}

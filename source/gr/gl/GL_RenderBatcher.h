@@ -1,5 +1,6 @@
 #pragma once
 
+#include <gr/Context.h>
 #include <gr/Image.h>
 #include <gr/RenderState2D.h>
 #include <gr/Shader.h>
@@ -11,13 +12,10 @@
 
 namespace gr
 {
-
-class Context;
-
 namespace gl
 {
 
-class GL_ContextBase;
+class GL_BatchHost;
 
 /**
  * Collects consecutive 2D items (lines, untextured quads, image quads) that
@@ -100,8 +98,21 @@ public:
 		return samplers == 2 ? 2048 : samplers == 4 ? 320 : samplers == 8 ? 176 : samplers == 16 ? 56 : 0;
 	}
 
-	/** Empty batcher drawing through context (not owned). */
-	explicit GL_RenderBatcher(GL_ContextBase* context);
+	/** Most images one batch takes (the forms of GL_BatchHost::multiImageShader go up to it). */
+	static constexpr int MAX_BATCH_IMAGES = 16;
+
+	/**
+	 * Samplers of the form of GL_BatchHost::multiImageShader that draws
+	 * images (2 up to MAX_BATCH_IMAGES): the least of 2, 4, 8 and 16 not
+	 * below images.
+	 */
+	static int multiImageFormSize(int images);
+
+	/**
+	 * Empty batcher drawing for host, counting image quads and batches in
+	 * statistics (neither owned; both outlive the batcher).
+	 */
+	GL_RenderBatcher(GL_BatchHost* host, Context::Statistics& statistics);
 
 	/** Releases the references; does not draw. */
 	~GL_RenderBatcher();
@@ -141,7 +152,8 @@ public:
 private:
 	RenderState2D m_state;
 	Type m_type;
-	GL_ContextBase* m_context;
+	GL_BatchHost* m_host;
+	Context::Statistics& m_statistics;
 	/** The batch's images, in the order they joined (index 0 is BASEMAP). */
 	std::vector<lang::Ptr<Image>> m_images;
 	/** The shader the items asked for. */

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "GLPlatform.h"
 #include "GL_StateBase.h"
 
 namespace gr
@@ -29,6 +30,19 @@ public:
 	static void activeTexture(unsigned int texture) { State::sm_current.GL_StateBase::activeTexture(texture); }
 	static void bindTexture(unsigned int target, unsigned int name) { State::sm_current.GL_StateBase::bindTexture(target, name); }
 	static void bindBuffer(unsigned int target, unsigned int buffer) { State::sm_current.GL_StateBase::bindBuffer(target, buffer); }
+
+	/** The shadow becomes a default record. No GL call. */
+	static void reset() { State::sm_current = State(); }
+
+	/**
+	 * Made once per back end at start-up: from then on the shadow resets
+	 * itself (reset()) each time the platform layer makes another GL context
+	 * current, since a new GL context starts with its own defaults.
+	 */
+	struct ResetOnContextSwitch
+	{
+		ResetOnContextSwitch() { addContextCurrentHook(&State::reset); }
+	};
 
 protected:
 	/** As GL_StateBase. */

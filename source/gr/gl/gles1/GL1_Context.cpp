@@ -1,6 +1,7 @@
 #include <gr/gl/gles1/GL1_Context.h>
 #include <gr/gl/gles1/GL1_Shader.h>
 #include <gr/gl/GL_Check.h>
+#include <gr/gl/GL_ScreenOrientation.h>
 #include <gr/GraphicsException.h>
 #include <io/ByteArrayOutputStream.h>
 #include <io/FileFormat.h>
@@ -24,7 +25,7 @@ void GL_Context::colorToFloats(unsigned color, float rgba[4])
 }
 
 GL_Context::GL_Context(int width, int height, OrientationType orientation, void (*present)()) :
-	GL_ContextBase(GL_backend(), width, height, orientation, present),
+	GL_ContextOf(GL_backend(), width, height, orientation, present),
 	m_modelView(1.f),
 	m_world(1.f),
 	m_view(1.f),
@@ -162,8 +163,7 @@ void GL_Context::setExtensionOverride(std::string const& name, bool available)
 
 Context* GL_createContext(int width, int height, Context::OrientationType orientation, void (*present)())
 {
-	if (orientation == Context::ORIENTATION_1 || orientation == Context::ORIENTATION_3)
-		std::swap(width, height);
+	gl::GL_orientScreenSize(orientation, width, height);
 	GL_Context* context = new GL_Context(width, height, orientation, present);
 	try
 	{
@@ -175,23 +175,6 @@ Context* GL_createContext(int width, int height, Context::OrientationType orient
 		throw;
 	}
 	return context;
-}
-
-void GL_Context::saveCachedState(std::string const& name)
-{
-	m_cachedStates[name] = GL_State::sm_current;
-}
-
-void GL_Context::restoreCachedState(std::string const& name)
-{
-	auto it = m_cachedStates.find(name);
-	if (it != m_cachedStates.end())
-		GL_State::sm_current = it->second;
-}
-
-void GL_Context::resetCachedState()
-{
-	GL_State::reset();
 }
 
 } // gles1

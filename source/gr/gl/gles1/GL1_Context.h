@@ -1,7 +1,7 @@
 #pragma once
 
 #include <gr/gl/gles1/GL1_State.h>
-#include <gr/gl/GL_ContextBase.h>
+#include <gr/gl/GL_ContextOf.h>
 #include <gr/gl/GLBackends.h>
 #include <map>
 #include <string>
@@ -28,7 +28,7 @@ class GL_Shader;
  * The GL context must be current when the context is created and whenever
  * it is used. Main thread only.
  */
-class GL_Context : public GL_ContextBase
+class GL_Context : public gl::GL_ContextOf<GL_State>
 {
 public:
 	/**
@@ -50,15 +50,6 @@ public:
 
 	/** Stores the projection and loads it into the GL projection matrix. */
 	void setProjection(math::float4x4 const& proj) override;
-
-	/** Keeps a copy of the state shadow under name. No GL call. */
-	void saveCachedState(std::string const& name) override;
-
-	/** Makes the shadow what was saved under name; unknown names do nothing. No GL call. */
-	void restoreCachedState(std::string const& name) override;
-
-	/** The shadow becomes a default record. No GL call. */
-	void resetCachedState() override;
 
 	/** Red, green, blue and alpha (0 to 1) of an A8R8G8B8 colour. */
 	static void colorToFloats(unsigned color, float rgba[4]);
@@ -121,7 +112,6 @@ private:
 	math::float4x4 m_view;
 	bool m_modelViewDirty;
 	std::map<std::string, bool> m_extensionOverrides;
-	std::map<std::string, GL_State> m_cachedStates;
 
 	void loadModelView(math::float4x4 const& m);
 };

@@ -52,14 +52,7 @@ bool* clientStateFlag(unsigned int cap)
 	}
 }
 
-// A new GL context starts with its own defaults: the shadow forgets what
-// the old one held.
-struct ResetOnContextSwitch
-{
-	ResetOnContextSwitch() { gr::addContextCurrentHook(&GL_State::reset); }
-};
-
-ResetOnContextSwitch s_resetOnContextSwitch;
+GL_State::ResetOnContextSwitch s_resetOnContextSwitch;
 
 } // namespace
 
@@ -77,11 +70,6 @@ GL_State::GL_State() :
 void GL_State::begin(bool force)
 {
 	beginCommon(sm_current, force);
-}
-
-void GL_State::reset()
-{
-	sm_current = GL_State();
 }
 
 void GL_State::scissor(int x, int y, int width, int height)

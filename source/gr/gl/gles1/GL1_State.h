@@ -58,9 +58,6 @@ public:
 	 */
 	void begin(bool force);
 
-	/** The shadow becomes a default record. No GL call. */
-	static void reset();
-
 	/** glScissor with negative sizes sent as 0. */
 	static void scissor(int x, int y, int width, int height);
 

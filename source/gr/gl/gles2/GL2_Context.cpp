@@ -1,6 +1,7 @@
 #include <gr/gl/gles2/GL2_Context.h>
 #include <gr/gl/gles2/GL2_Shader.h>
 #include <gr/gl/GL_Check.h>
+#include <gr/gl/GL_ScreenOrientation.h>
 #include <gr/GraphicsException.h>
 #include <io/PathName.h>
 #include <lang/Format.h>
@@ -34,7 +35,7 @@ void GL_Context::colorToFloats(unsigned color, float rgba[4])
 }
 
 GL_Context::GL_Context(int width, int height, OrientationType orientation, void (*present)()) :
-	GL_ContextBase(GL_backend(), width, height, orientation, present)
+	GL_ContextOf(GL_backend(), width, height, orientation, present)
 {
 }
 
@@ -102,26 +103,8 @@ bool GL_Context::isExtensionSupported(char const* name) const
 
 Context* GL_createContext(int width, int height, Context::OrientationType orientation, void (*present)())
 {
-	if (orientation == Context::ORIENTATION_1 || orientation == Context::ORIENTATION_3)
-		std::swap(width, height);
+	gl::GL_orientScreenSize(orientation, width, height);
 	return new GL_Context(width, height, orientation, present);
-}
-
-void GL_Context::saveCachedState(std::string const& name)
-{
-	m_cachedStates[name] = GL_State::sm_current;
-}
-
-void GL_Context::restoreCachedState(std::string const& name)
-{
-	auto it = m_cachedStates.find(name);
-	if (it != m_cachedStates.end())
-		GL_State::sm_current = it->second;
-}
-
-void GL_Context::resetCachedState()
-{
-	GL_State::reset();
 }
 
 } // gles2

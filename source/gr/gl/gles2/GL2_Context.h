@@ -2,7 +2,7 @@
 
 #include <gr/gl/gles2/GL2_ShaderHost.h>
 #include <gr/gl/gles2/GL2_State.h>
-#include <gr/gl/GL_ContextBase.h>
+#include <gr/gl/GL_ContextOf.h>
 #include <gr/gl/GLBackends.h>
 #include <map>
 #include <string>
@@ -28,7 +28,7 @@ class GL_Shader;
  * it is used. Main thread only.
  */
 class GL_Context :
-	public GL_ContextBase,
+	public gl::GL_ContextOf<GL_State>,
 	public GL_ShaderHost
 {
 public:
@@ -46,15 +46,6 @@ public:
 
 	PlatformType platform() const override { return PLATFORM_GLES2; }
 	void setProjection(math::float4x4 const& proj) override { m_projection = proj; }
-
-	/** Keeps a copy of the state shadow under name. No GL call. */
-	void saveCachedState(std::string const& name) override;
-
-	/** Makes the shadow what was saved under name; unknown names do nothing. No GL call. */
-	void restoreCachedState(std::string const& name) override;
-
-	/** The shadow becomes a default record. No GL call. */
-	void resetCachedState() override;
 
 	/** Red, green, blue and alpha (0 to 1) of an A8R8G8B8 colour. */
 	static void colorToFloats(unsigned color, float rgba[4]);
@@ -78,7 +69,6 @@ protected:
 
 private:
 	std::map<std::string, lang::Ptr<GL_Shader>> m_shaderCache;
-	std::map<std::string, GL_State> m_cachedStates;
 };
 
 } // gles2

@@ -43,14 +43,7 @@ char const* BLENDDST_NAMES[] = {"ZERO", "ONE", "SRC_COLOR", "ONE_MINUS_SRC_COLOR
 unsigned int const BLENDDST_VALUES[] = {GL_ZERO, GL_ONE, GL_SRC_COLOR, GL_ONE_MINUS_SRC_COLOR,
 	GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_DST_ALPHA, GL_ONE_MINUS_DST_ALPHA};
 
-// A new GL context starts with its own defaults: the shadow forgets what
-// the old one held.
-struct ResetOnContextSwitch
-{
-	ResetOnContextSwitch() { gr::addContextCurrentHook(&GL_State::reset); }
-};
-
-ResetOnContextSwitch s_resetOnContextSwitch;
+GL_State::ResetOnContextSwitch s_resetOnContextSwitch;
 
 } // namespace
 
@@ -106,11 +99,6 @@ void GL_State::parse(std::string const& key, std::string const& value)
 		m_blendFuncDst = parseValue(value, BLENDDST_NAMES, BLENDDST_VALUES);
 	else
 		lang::throwError(GraphicsException(lang::Format("Unsupported key \"{0}\"", key)));
-}
-
-void GL_State::reset()
-{
-	sm_current = GL_State();
 }
 
 void GL_State::vertexAttribArrays(unsigned int mask)

@@ -68,9 +68,6 @@ public:
 	 */
 	void parse(std::string const& key, std::string const& value);
 
-	/** The shadow becomes a default record. No GL call. */
-	static void reset();
-
 	static void blendEquation(unsigned int mode);
 	static void useProgram(unsigned int program);
 

@@ -104,6 +104,26 @@ TEST_F(ShellResize, RefusedPortraitKeepsTheOrientation)
 	EXPECT_EQ(controller().context()->height(), 70);
 }
 
+TEST_F(ShellResize, TurningAfterARefusedShapeKeepsTheWindowsSize)
+{
+	launch(); // landscape context 64 x 48, orientations 1 and 3
+	send("0 resize 50 70");
+	ASSERT_EQ(controller().context()->width(), 50);
+	// The other landscape orientation draws the same window: the bounds
+	// the platform interface takes are in the order the context's reset
+	// takes, not the window's sides sorted.
+	size_t const mark = log.size();
+	app()->os()->setOrientation(gr::Context::ORIENTATION_3);
+	EXPECT_EQ(logFrom(mark), (Lines{"resolutionChanged", "orientationChanged"}));
+	EXPECT_EQ(controller().context()->orientation(), gr::Context::ORIENTATION_3);
+	EXPECT_EQ(controller().context()->width(), 50);
+	EXPECT_EQ(controller().context()->height(), 70);
+	int width = 0, height = 0;
+	controller().screenBounds(width, height);
+	EXPECT_EQ(width, 70);
+	EXPECT_EQ(height, 50);
+}
+
 TEST_F(ShellResize, AllowedNewShapeTurnsTheContext)
 {
 	configure = [](App::Configuration& c, framework::OSInterface&) {

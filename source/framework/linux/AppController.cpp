@@ -8,6 +8,7 @@
 #include <framework/AppActivationListeners.h>
 #include <framework/OSInterface.h>
 #include <gr/gl/GLBackends.h>
+#include <gr/gl/GL_ScreenOrientation.h>
 #include <io/PathName.h>
 #include <io/detail/detail.h>
 #include <lang/Debug.h>
@@ -29,8 +30,8 @@ namespace framework
 
 AppController::AppController(Host& host, ConfigureHook configure, InitHook init, ShellOptions const& options) :
 	m_host(host), m_configure(configure), m_init(init), m_options(options), m_oldtime(0), m_videoTime(-1), m_app(nullptr),
-	m_allowUpdate(false), m_insideUpdate(false), m_launched(false), m_failed(false), m_finished(false),
-	m_terminated(false), m_exitStatus(0), m_frames(0)
+	m_allowUpdate(false), m_insideUpdate(false), m_screenWidth(0), m_screenHeight(0), m_launched(false), m_failed(false),
+	m_finished(false), m_terminated(false), m_exitStatus(0), m_frames(0)
 {
 }
 
@@ -83,6 +84,8 @@ void AppController::launch()
 	// 4: the screen.
 	int boundsWidth = 0, boundsHeight = 0;
 	m_host.screenBounds(boundsWidth, boundsHeight);
+	m_screenWidth = boundsWidth;
+	m_screenHeight = boundsHeight;
 	float const scale = m_host.screenScale();
 	TallyApplication::setScreenBounds(boundsWidth, boundsHeight);
 
@@ -280,23 +283,29 @@ void AppController::windowResized(int width, int height)
 void AppController::handleResize(int width, int height)
 {
 	m_contentView->layoutSubviews();
-	if (!m_context)
-		return;
 	int const shape = width > height ? gr::Context::ORIENTATION_1 : gr::Context::ORIENTATION_0;
 	int const device = deviceOrientation(shape);
-	if (isAllowedDeviceOrientation(device) && shape != int(m_context->orientation()))
+	int const current = m_context ? int(m_context->orientation()) : m_config.orientation;
+	bool const turns = isAllowedDeviceOrientation(device) && shape != current;
+	// The one exchange of a resize: the window, as the context draws it,
+	// into the order the context's reset takes (it exchanges the sides
+	// back for orientations 1 and 3), under the orientation the context
+	// has after the resize.
+	m_screenWidth = width;
+	m_screenHeight = height;
+	gr::gl::GL_orientScreenSize(gr::Context::OrientationType(turns ? shape : current), m_screenWidth, m_screenHeight);
+	if (!m_context)
+		return;
+	if (turns)
 	{
-		// The screen turned (the host keeps its bounds as the window in
-		// portrait order).
+		// The screen turned: the platform interface takes the resolution
+		// from the bounds.
 		orientationChanged(device);
 		return;
 	}
-	bool const turned = m_context->orientation() == gr::Context::ORIENTATION_1 || m_context->orientation() == gr::Context::ORIENTATION_3;
 	float const scale = m_host.screenScale();
-	int const w = int(float(width) * scale);
-	int const h = int(float(height) * scale);
 	if (m_app && !m_failed)
-		m_os->setResolution(turned ? h : w, turned ? w : h);
+		m_os->setResolution(int(float(m_screenWidth) * scale), int(float(m_screenHeight) * scale));
 }
 
 void AppController::clampViewSize(int& width, int& height) const

@@ -83,10 +83,11 @@ public:
 	void dealloc();
 
 	/**
-	 * The window became width x height points: the view is laid out again;
-	 * a new shape that is an allowed, different device orientation turns
-	 * the context (bounds: the window in portrait order), else the context
-	 * takes the size. Sizes below 1 change nothing.
+	 * The window became width x height points: the view is laid out again
+	 * and the screen's bounds become the window's size in the order the
+	 * context's reset takes it; a new shape that is an allowed, different
+	 * device orientation turns the context, else the context takes the
+	 * size. Sizes below 1 change nothing.
 	 */
 	void windowResized(int width, int height);
 
@@ -170,6 +171,17 @@ public:
 	App* app() const { return m_app; }
 	IOSOSInterface* os() const { return m_os.get(); }
 	Host& host() const { return m_host; }
+
+	/**
+	 * The screen's size in points in the order gr::Context::reset takes
+	 * it (the sides of a context turned to orientation 1 or 3 exchanged):
+	 * the host's at launch, the window's after each resize.
+	 */
+	void screenBounds(int& width, int& height) const
+	{
+		width = m_screenWidth;
+		height = m_screenHeight;
+	}
 	App::Configuration const& config() const { return m_config; }
 	bool allowUpdate() const { return m_allowUpdate; }
 
@@ -201,6 +213,8 @@ private:
 	App::Configuration m_config;
 	bool m_allowUpdate;
 	bool m_insideUpdate;
+	int m_screenWidth;
+	int m_screenHeight;
 
 	bool m_launched;
 	bool m_failed;

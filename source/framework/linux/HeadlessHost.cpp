@@ -74,7 +74,7 @@ HeadlessHost::HeadlessHost(ShellOptions const& options, ConfigureHook configure,
 }
 
 HeadlessHost::HeadlessHost(ShellOptions const& options, ConfigureHook configure, InitHook init, Switches switches) :
-	m_options(options), m_switches(switches), m_screenWidth(options.screenWidth), m_screenHeight(options.screenHeight),
+	m_options(options), m_switches(switches),
 	m_windowWidth(0), m_windowHeight(0), m_moved(0), m_ticks(0), m_sleepAllowed(true), m_launched(false)
 {
 	// The sound follows the ticks, not the wall clock.
@@ -110,8 +110,6 @@ void HeadlessHost::resizeWindow(int width, int height)
 	m_controller->clampViewSize(width, height);
 	m_windowWidth = width;
 	m_windowHeight = height;
-	m_screenWidth = std::min(width, height);
-	m_screenHeight = std::max(width, height);
 	m_controller->windowResized(width, height);
 }
 
@@ -183,8 +181,8 @@ void HeadlessHost::moveClock(double seconds)
 
 void HeadlessHost::screenBounds(int& width, int& height) const
 {
-	width = m_screenWidth;
-	height = m_screenHeight;
+	width = m_options.screenWidth;
+	height = m_options.screenHeight;
 }
 
 float HeadlessHost::screenScale() const

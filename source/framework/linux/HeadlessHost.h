@@ -110,8 +110,6 @@ private:
 	ShellOptions m_options;
 	Switches m_switches;
 	std::unique_ptr<AppController> m_controller;
-	int m_screenWidth;
-	int m_screenHeight;
 	int m_windowWidth;
 	int m_windowHeight;
 	/** The ticks' time, exact: n ticks of 1/60 s are n/60 s. */

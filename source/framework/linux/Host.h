@@ -23,7 +23,7 @@ class Host
 public:
 	virtual ~Host() {}
 
-	/** Size of the screen in points, as set up at start or after a resize. */
+	/** Size of the screen in points at launch (after a resize: AppController::screenBounds). */
 	virtual void screenBounds(int& width, int& height) const = 0;
 
 	/** Pixels per point of the screen. */

@@ -38,7 +38,7 @@ void IOSOSInterface::setOrientation(gr::Context::OrientationType orientation)
 		return;
 	context->setOrientation(orientation);
 	int width = 0, height = 0;
-	m_controller->host().screenBounds(width, height);
+	m_controller->screenBounds(width, height);
 	float const scale = m_controller->host().screenScale();
 	setResolution(int(float(width) * scale), int(float(height) * scale));
 	if (App::initialized())

@@ -25,7 +25,7 @@ public:
 	std::string getDefaultDataPath() override;
 
 	/**
-	 * Resets the context to width x height (context order) when it exists,
+	 * Resets the context to width x height (the order its reset takes) when it exists,
 	 * then tells the application (resolutionChanged). Sizes below 1 change
 	 * nothing.
 	 */
@@ -34,7 +34,8 @@ public:
 	/**
 	 * Stores the orientation; when the context exists and has another
 	 * orientation, turns it, sets the resolution from the screen's bounds
-	 * and tells the application (orientationChanged).
+	 * (AppController::screenBounds) and tells the application
+	 * (orientationChanged).
 	 */
 	void setOrientation(gr::Context::OrientationType orientation) override;
 

@@ -185,7 +185,7 @@ std::string SdlHost::displayProblem()
 }
 
 SdlHost::SdlHost(ShellOptions const& options, ConfigureHook configure, InitHook init) :
-	m_options(options), m_window(nullptr), m_screenWidth(options.screenWidth), m_screenHeight(options.screenHeight),
+	m_options(options), m_window(nullptr),
 	m_ticks(0), m_nextTickMicros(0), m_launched(false), m_active(false), m_quit(false), m_nextTouch(0), m_mouseTouch(0)
 {
 	if (!initVideo())
@@ -325,8 +325,6 @@ void SdlHost::handle(SDL_Event const& e)
 		case SDL_WINDOWEVENT_SIZE_CHANGED:
 			if (e.window.data1 >= 1 && e.window.data2 >= 1)
 			{
-				m_screenWidth = std::min(e.window.data1, e.window.data2);
-				m_screenHeight = std::max(e.window.data1, e.window.data2);
 				c.windowResized(e.window.data1, e.window.data2);
 			}
 			break;
@@ -419,8 +417,8 @@ void SdlHost::handle(SDL_Event const& e)
 
 void SdlHost::screenBounds(int& width, int& height) const
 {
-	width = m_screenWidth;
-	height = m_screenHeight;
+	width = m_options.screenWidth;
+	height = m_options.screenHeight;
 }
 
 float SdlHost::screenScale() const

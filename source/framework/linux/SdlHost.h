@@ -99,8 +99,6 @@ private:
 	std::unique_ptr<AppController> m_controller;
 	SDL_Window* m_window;
 	std::unique_ptr<XWindowWatch> m_watch;
-	int m_screenWidth;
-	int m_screenHeight;
 	int m_ticks;
 	int64_t m_nextTickMicros;
 	bool m_launched;

@@ -12,7 +12,8 @@ namespace gl
  * A screen of width x height pixels as a context draws it under
  * orientation: turned a quarter (orientations 1 and 3) its sides are
  * exchanged, else kept. The one rule of the back ends' creators, of their
- * reset and of the stand-ins for them.
+ * reset and of the stand-ins for them; the shell's resize applies it once
+ * to hand the window's size to reset in the order reset takes.
  */
 inline void GL_orientScreenSize(Context::OrientationType orientation, int& width, int& height)
 {

@@ -82,6 +82,8 @@ ALLOWED = {
 	# other; the shared code never reaches into either.
 	"gr/gl/gles1": ["gr/gl"],
 	"gr/gl/gles2": ["gr/gl"],
+	# The tests' stand-in back end: a context that records its calls.
+	"gr/gl/fake": ["gr/gl"],
 	"pf": ["gr/gl", "lua"],
 	# The web view's Lua module sits above the platform services it wraps.
 	"lua/webview": ["pf", "lua"],

@@ -10,7 +10,7 @@
 #include <io/detail/detail.h>
 #include <lang/Ptr.h>
 #include <lua/LuaState.h>
-#include <support/FakeContext.h>
+#include <gr/gl/fake/FakeContext.h>
 #include <support/TempFolder.h>
 #include <lua.hpp>
 #include <cstdio>
@@ -26,7 +26,7 @@ int const LOOP = 1000;
 struct Scripts
 {
 	test::TempFolder folder;
-	lang::Ptr<test::FakeContext> context = new test::FakeContext();
+	lang::Ptr<gr::fake::FakeContext> context = new gr::fake::FakeContext();
 	lang::Ptr<lua::LuaState> lua = new lua::LuaState();
 	lang::Ptr<game::LuaResources> res;
 

@@ -15,7 +15,7 @@
 #include <io/detail/detail.h>
 #include <io/std/BundleInputStream.h>
 #include <lang/Ptr.h>
-#include <support/FakeContext.h>
+#include <gr/gl/fake/FakeContext.h>
 #include <GLES2/gl2.h>
 #include <cstdio>
 #include <string>
@@ -52,7 +52,7 @@ struct SheetFile
 void BM_SheetLoad(benchmark::State& state)
 {
 	SheetFile file;
-	lang::Ptr<test::FakeContext> ctx = new test::FakeContext();
+	lang::Ptr<gr::fake::FakeContext> ctx = new gr::fake::FakeContext();
 	// An image that holds every rectangle, as the pack step makes sure.
 	ctx->setImageSize("sheet.png", 1024, 1024);
 	for (auto _ : state)

@@ -1,4 +1,4 @@
-#include <support/FakeContext.h>
+#include <gr/gl/fake/FakeContext.h>
 #include <gr/DIPrimitive.h>
 #include <gr/SortBuffer.h>
 #include <gr/VertexFormat.h>
@@ -48,7 +48,7 @@ void BM_SortBackToFront(benchmark::State& state)
 	int const tris = int(state.range(0));
 	VertexFormat vf;
 	vf.addPosition(VertexFormat::DF_V3_32F);
-	lang::Ptr<test::FakePrimitive> p = new test::FakePrimitive(std::make_shared<test::CallLog>(), "p", gr::Primitive::PRIM_TRI, vf, 3 * tris, 3 * tris);
+	lang::Ptr<gr::fake::FakePrimitive> p = new gr::fake::FakePrimitive(std::make_shared<gr::fake::CallLog>(), "p", gr::Primitive::PRIM_TRI, vf, 3 * tris, 3 * tris);
 	for (int t = 0; t < tris; ++t)
 	{
 		float const z = float((t * 7919) % tris);

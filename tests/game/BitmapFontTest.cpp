@@ -30,7 +30,7 @@ protected:
 	std::string draws() const
 	{
 		std::string s;
-		for (test::Call const& c : bundle.context->callsOf("Image.draw"))
+		for (gr::fake::Call const& c : bundle.context->callsOf("Image.draw"))
 			s += (s.empty() ? "" : " ") + c.args[1] + "," + c.args[2];
 		bundle.context->clearCalls();
 		return s;

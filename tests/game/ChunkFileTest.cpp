@@ -19,7 +19,7 @@ namespace
 
 std::string imageName(gr::Image* image)
 {
-	return static_cast<test::FakeImage*>(image)->name();
+	return static_cast<gr::fake::FakeImage*>(image)->name();
 }
 
 /** "name@image:x,y,w,h,px,py" for every sprite, in name order. */

@@ -3,7 +3,7 @@
 #include <game/SpriteSheet.h>
 #include <gr/RenderState2D.h>
 #include <io/ThrownMessage.h>
-#include <support/FakeContext.h>
+#include <gr/gl/fake/FakeContext.h>
 #include <gtest/gtest.h>
 #include <climits>
 #include <cmath>
@@ -18,7 +18,7 @@ namespace
 class CompoSpriteTest : public ::testing::Test
 {
 protected:
-	lang::Ptr<test::FakeContext> ctx = new test::FakeContext();
+	lang::Ptr<gr::fake::FakeContext> ctx = new gr::fake::FakeContext();
 	lang::Ptr<game::SpriteSheet> sheet = new game::SpriteSheet(ctx->createImage(64, 64, 1, gr::SurfaceFormat::SURFACE_A8R8G8B8, gr::Context::USAGE_STATIC));
 	game::Sprite* wide = sheet->createSprite("wide", 0, 0, 20, 10, 5, 5);
 	game::Sprite* small = sheet->createSprite("small", 0, 0, 4, 4, 2, 2);
@@ -33,7 +33,7 @@ protected:
 	std::string draws() const
 	{
 		std::string s;
-		for (test::Call const& c : ctx->callsOf("Image.draw"))
+		for (gr::fake::Call const& c : ctx->callsOf("Image.draw"))
 			s += (s.empty() ? "" : " ") + c.args[1] + "," + c.args[2];
 		return s;
 	}

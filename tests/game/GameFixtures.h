@@ -7,7 +7,7 @@
 #include <gr/RenderState2D.h>
 #include <support/TempFolder.h>
 #include <io/detail/detail.h>
-#include <support/FakeContext.h>
+#include <gr/gl/fake/FakeContext.h>
 #include <cmath>
 #include <filesystem>
 #include <string>
@@ -108,7 +108,7 @@ private:
 class Bundle
 {
 public:
-	Bundle() : m_previous(io::detail::bundlePath()), context(new test::FakeContext()) { io::detail::setBundlePath(m_folder.path()); }
+	Bundle() : m_previous(io::detail::bundlePath()), context(new gr::fake::FakeContext()) { io::detail::setBundlePath(m_folder.path()); }
 
 	~Bundle() { io::detail::setBundlePath(m_previous); }
 
@@ -126,7 +126,7 @@ private:
 	std::string m_previous;
 
 public:
-	lang::Ptr<test::FakeContext> context;
+	lang::Ptr<gr::fake::FakeContext> context;
 };
 
 } // namespace gametest

@@ -33,7 +33,7 @@ protected:
 	/** x, y, width, height of the last recorded draw. */
 	std::string lastDraw() const
 	{
-		std::vector<test::Call> const draws = bundle.context->callsOf("Image.draw");
+		std::vector<gr::fake::Call> const draws = bundle.context->callsOf("Image.draw");
 		if (draws.empty())
 			return "none";
 		std::vector<std::string> const& a = draws.back().args;

@@ -33,7 +33,7 @@ protected:
 	/** The image and size of the last draw, "none" without one. */
 	std::string lastDraw() const
 	{
-		std::vector<test::Call> const draws = bundle.context->callsOf("Image.draw");
+		std::vector<gr::fake::Call> const draws = bundle.context->callsOf("Image.draw");
 		if (draws.empty())
 			return "none";
 		std::vector<std::string> const& a = draws.back().args;

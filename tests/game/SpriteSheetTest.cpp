@@ -13,11 +13,11 @@ namespace
 {
 
 /** A fake image whose texture is larger than the image, or that has none. */
-class SizedImage : public test::FakeImage
+class SizedImage : public gr::fake::FakeImage
 {
 public:
-	SizedImage(test::FakeContext& ctx, int width, int height, int textureWidth, int textureHeight, bool texture) :
-		test::FakeImage(ctx.log(), "sized", textureWidth, textureHeight, gr::SurfaceFormat::SURFACE_A8R8G8B8),
+	SizedImage(gr::fake::FakeContext& ctx, int width, int height, int textureWidth, int textureHeight, bool texture) :
+		gr::fake::FakeImage(ctx.log(), "sized", textureWidth, textureHeight, gr::SurfaceFormat::SURFACE_A8R8G8B8),
 		m_width(width),
 		m_height(height),
 		m_texture(texture)
@@ -26,7 +26,7 @@ public:
 
 	int width() const override { return m_width; }
 	int height() const override { return m_height; }
-	gr::Texture* getTexture() const override { return m_texture ? test::FakeImage::getTexture() : nullptr; }
+	gr::Texture* getTexture() const override { return m_texture ? gr::fake::FakeImage::getTexture() : nullptr; }
 
 private:
 	int m_width;
@@ -37,14 +37,14 @@ private:
 class SpriteSheetTest : public ::testing::Test
 {
 protected:
-	lang::Ptr<test::FakeContext> ctx = new test::FakeContext();
+	lang::Ptr<gr::fake::FakeContext> ctx = new gr::fake::FakeContext();
 	lang::Ptr<gr::Image> image = new SizedImage(*ctx, 100, 50, 100, 50, true);
 	lang::Ptr<game::SpriteSheet> sheet = new game::SpriteSheet(image);
 
 	/** x, y, width, height of the last recorded draw. */
 	std::string lastDraw() const
 	{
-		std::vector<test::Call> const draws = ctx->callsOf("Image.draw");
+		std::vector<gr::fake::Call> const draws = ctx->callsOf("Image.draw");
 		if (draws.empty())
 			return "none";
 		std::vector<std::string> const& a = draws.back().args;

@@ -1,5 +1,5 @@
 #include "GLTestHost.h"
-#include <support/FakeContext.h>
+#include <gr/gl/fake/FakeContext.h>
 
 using namespace gltest;
 using gr::Primitive;
@@ -45,7 +45,7 @@ const math::float4 QUAD_COLORS[4] = {{255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 
 class GLPrimitiveTest : public GLFixture
 {
 protected:
-	lang::Ptr<test::FakeShader> m_shader = new test::FakeShader(std::make_shared<test::CallLog>(), "flat");
+	lang::Ptr<gr::fake::FakeShader> m_shader = new gr::fake::FakeShader(std::make_shared<gr::fake::CallLog>(), "flat");
 
 	Pixels draw(Primitive* prim)
 	{

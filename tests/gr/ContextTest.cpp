@@ -1,4 +1,4 @@
-#include <support/FakeContext.h>
+#include <gr/gl/fake/FakeContext.h>
 #include <gr/Context.h>
 #include <gr/GraphicsException.h>
 #include <gr/Rect.h>
@@ -50,10 +50,10 @@ TEST(ContextObject, UnmappedObjectIsAlwaysOpen)
 
 TEST(ContextObject, LockHoldsTheObjectUntilUnlocked)
 {
-	auto log = std::make_shared<test::CallLog>();
+	auto log = std::make_shared<gr::fake::CallLog>();
 	gr::VertexFormat vf;
 	vf.addPosition(gr::VertexFormat::DF_V3_32F);
-	lang::Ptr<test::FakePrimitive> prim = new test::FakePrimitive(log, "p", gr::Primitive::PRIM_TRI, vf, 3, 3);
+	lang::Ptr<gr::fake::FakePrimitive> prim = new gr::fake::FakePrimitive(log, "p", gr::Primitive::PRIM_TRI, vf, 3, 3);
 	{
 		gr::ContextObject::Lock lock(prim, gr::ContextObject::LOCK_READ | gr::ContextObject::LOCK_WRITE);
 		gr::ContextObject* raw = prim;
@@ -77,7 +77,7 @@ TEST(Shader, ParameterNames)
 
 TEST(Context, RenderSceneBracketsAndKeepsTheContext)
 {
-	lang::Ptr<test::FakeContext> ctx = new test::FakeContext;
+	lang::Ptr<gr::fake::FakeContext> ctx = new gr::fake::FakeContext;
 	EXPECT_FALSE(ctx->isTextureShadowingEnabled());
 	auto log = ctx->log();
 	{
@@ -91,7 +91,7 @@ TEST(Context, RenderSceneBracketsAndKeepsTheContext)
 
 TEST(Context, StatisticsReset)
 {
-	lang::Ptr<test::FakeContext> ctx = new test::FakeContext;
+	lang::Ptr<gr::fake::FakeContext> ctx = new gr::fake::FakeContext;
 	for (int c : ctx->statistics.counters)
 		EXPECT_EQ(0, c);
 	ctx->statistics.counters[gr::Context::Statistics::COUNTER_TEXTURES] = 5;
@@ -121,7 +121,7 @@ TEST(RenderState2D, Defaults)
 
 TEST(FakeContext, RecordsCallsWithArgumentsInOrder)
 {
-	lang::Ptr<test::FakeContext> ctx = new test::FakeContext(320, 200);
+	lang::Ptr<gr::fake::FakeContext> ctx = new gr::fake::FakeContext(320, 200);
 	ctx->setImageSize("data/a.png", 16, 8);
 	lang::Ptr<gr::Texture> tex = ctx->createTexture("data/a.png");
 	EXPECT_EQ(16, tex->width());
@@ -166,7 +166,7 @@ TEST(FakeContext, RecordsCallsWithArgumentsInOrder)
 
 TEST(FakeContext, DynamicPrimitivesArePooled)
 {
-	lang::Ptr<test::FakeContext> ctx = new test::FakeContext;
+	lang::Ptr<gr::fake::FakeContext> ctx = new gr::fake::FakeContext;
 	gr::VertexFormat vf;
 	vf.addPosition(gr::VertexFormat::DF_V3_32F);
 	gr::Primitive* a = ctx->getDynamicPrimitive(gr::Primitive::PRIM_TRI, vf, 33, 3);

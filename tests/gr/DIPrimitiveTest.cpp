@@ -1,4 +1,4 @@
-#include <support/FakeContext.h>
+#include <gr/gl/fake/FakeContext.h>
 #include <gr/DIPrimitive.h>
 #include <gr/SortBuffer.h>
 #include <gtest/gtest.h>
@@ -19,9 +19,9 @@ using math::float4x4;
 namespace
 {
 
-lang::Ptr<test::FakePrimitive> makePrimitive(Primitive::PrimType type, VertexFormat const& vf, int vertices, int indices)
+lang::Ptr<gr::fake::FakePrimitive> makePrimitive(Primitive::PrimType type, VertexFormat const& vf, int vertices, int indices)
 {
-	return new test::FakePrimitive(std::make_shared<test::CallLog>(), "p", type, vf, vertices, indices);
+	return new gr::fake::FakePrimitive(std::make_shared<gr::fake::CallLog>(), "p", type, vf, vertices, indices);
 }
 
 VertexFormat positionsOnly()
@@ -47,7 +47,7 @@ std::vector<int> indicesOf(gr::DIPrimitive& p)
 }
 
 /** A triangle list with one triangle per centroid x (spread sideways by the given amount). */
-lang::Ptr<test::FakePrimitive> trianglesAt(std::vector<std::pair<float3, float>> const& tris)
+lang::Ptr<gr::fake::FakePrimitive> trianglesAt(std::vector<std::pair<float3, float>> const& tris)
 {
 	int const n = int(tris.size());
 	auto p = makePrimitive(Primitive::PRIM_TRI, positionsOnly(), 3 * n, 3 * n);

@@ -261,7 +261,7 @@ TEST_F(AimStreamTest, ParticleJIsDrawnOnTheJthPoint)
 	stream().particles() = {{0.f, 0.f, 1.f}, {1.f, 0.3f, 0.5f}, {2.f, 0.f, 0.8f}, {3.f, 0.f, 2.f}, {2.5f, 0.f, 1.f}};
 	context->clearCalls();
 	stream().draw();
-	std::vector<test::Call> d = draws();
+	std::vector<gr::fake::Call> d = draws();
 	ASSERT_EQ(5u, d.size());
 	for (int j = 0; j < 4; ++j)
 	{
@@ -312,11 +312,11 @@ TEST_F(Trajectories, RecordSwitchAndDrawInTheScene)
 	context->clearCalls();
 	run("drawGameNative(-1)");
 	std::vector<std::string> order;
-	std::vector<test::Call> d = draws();
-	for (test::Call const& call : d)
+	std::vector<gr::fake::Call> d = draws();
+	for (gr::fake::Call const& call : d)
 		order.push_back(call.args[0]);
 	EXPECT_EQ((std::vector<std::string>{"P", "O", "T", "O", "O", "A", "P"}), order);
-	auto trail = std::find_if(d.begin(), d.end(), [](test::Call const& c) { return c.args[0] == "T"; });
+	auto trail = std::find_if(d.begin(), d.end(), [](gr::fake::Call const& c) { return c.args[0] == "T"; });
 	ASSERT_NE(d.end(), trail);
 	gr::RenderState2D const& s = trail->state2D;
 	EXPECT_FLOAT_EQ((50.f - 3.f) * 2.f, (std::stof(trail->args[1]) + 1.f + s.translation.x) * s.scale.x);

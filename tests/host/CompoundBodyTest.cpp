@@ -202,7 +202,7 @@ TEST_F(CompoundBody, PartSpritesAreLookedUpByNameAndDrawn)
 	// parts without a sprite draw nothing.
 	context->clearCalls();
 	run("drawGameNative(-1)");
-	std::vector<test::Call> drawn = draws();
+	std::vector<gr::fake::Call> drawn = draws();
 	ASSERT_EQ(drawn.size(), 3u);
 	EXPECT_EQ(drawn[0].args[0], "plank");
 	EXPECT_EQ(drawn[1].args[0], "S");

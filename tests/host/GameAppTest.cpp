@@ -369,7 +369,7 @@ TEST_F(GameAppFrame, UpdateClearDrawPresent)
 	EXPECT_EQ(0, host().getNumber("g_physicsUpdateMillis"));
 	EXPECT_TRUE(game->safeToQuit());
 	std::vector<std::string> ops;
-	for (test::Call const& call : context->calls())
+	for (gr::fake::Call const& call : context->calls())
 		ops.push_back(call.op == "clear" ? call.toString() : call.op);
 	std::vector<std::string> const expected = {"beginScene", "clear(0xFFFFFFFF, true, true, true)", "endScene", "present"};
 	EXPECT_EQ(expected, ops);

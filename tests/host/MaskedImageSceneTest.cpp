@@ -34,7 +34,7 @@ TEST_F(MaskedImageScene, TexturedObjectsRenderOncePerSheetGroupBetweenDepths)
 		context->clearCalls();
 		run("drawGameNative(-1)");
 		std::vector<std::string> seen;
-		for (test::Call const& call : context->calls())
+		for (gr::fake::Call const& call : context->calls())
 		{
 			if (call.op == "Image.draw")
 				seen.push_back("sprite at " + call.args[1]);
@@ -43,7 +43,7 @@ TEST_F(MaskedImageScene, TexturedObjectsRenderOncePerSheetGroupBetweenDepths)
 		}
 		std::vector<std::string> const expected = {"sprite at 18", "sprite at 58", "masked", "sprite at 98"};
 		EXPECT_EQ(expected, seen) << "frame " << frame;
-		std::vector<test::Call> const textures = context->callsOf("Shader.setTexture");
+		std::vector<gr::fake::Call> const textures = context->callsOf("Shader.setTexture");
 		ASSERT_EQ(2u, textures.size());
 		EXPECT_EQ("stone", textures[0].args[2]);
 		EXPECT_EQ("S", textures[1].args[2]);

@@ -2,7 +2,7 @@
 #include <game/Sprite.h>
 #include <game/SpriteSheet.h>
 #include <gr/Texture.h>
-#include <support/FakeContext.h>
+#include <gr/gl/fake/FakeContext.h>
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <cmath>
@@ -15,7 +15,7 @@ namespace
 class MaskedImageFake : public ::testing::Test
 {
 protected:
-	lang::Ptr<test::FakeContext> context = new test::FakeContext(100, 100);
+	lang::Ptr<gr::fake::FakeContext> context = new gr::fake::FakeContext(100, 100);
 	lang::Ptr<gr::Image> stone = image("stone", 32);
 	lang::Ptr<gr::Image> wood = image("wood", 32);
 	lang::Ptr<game::SpriteSheet> sheet = new game::SpriteSheet(image("masks", 64));
@@ -39,10 +39,10 @@ TEST_F(MaskedImageFake, RendersCollectedQuadsOnceWithOneDraw)
 	masked.render();
 	EXPECT_EQ(0, masked.vertices());
 	EXPECT_EQ(1, context->count("Primitive.render"));
-	std::vector<test::Call> const prims = context->callsOf("getDynamicPrimitive");
+	std::vector<gr::fake::Call> const prims = context->callsOf("getDynamicPrimitive");
 	ASSERT_EQ(1u, prims.size());
 	EXPECT_EQ("12", prims[0].args[1]);
-	std::vector<test::Call> const textures = context->callsOf("Shader.setTexture");
+	std::vector<gr::fake::Call> const textures = context->callsOf("Shader.setTexture");
 	ASSERT_EQ(2u, textures.size());
 	EXPECT_EQ("BASEMAP", textures[0].args[1]);
 	EXPECT_EQ("stone", textures[0].args[2]);
@@ -52,9 +52,9 @@ TEST_F(MaskedImageFake, RendersCollectedQuadsOnceWithOneDraw)
 	std::vector<std::string> const ops = context->ops();
 	auto at = [&ops](std::string const& op) { return std::find(ops.begin(), ops.end(), op) - ops.begin(); };
 	EXPECT_LT(at("setOrthographicProjection"), at("Shader.begin"));
-	std::vector<test::Call> const& calls = context->calls();
+	std::vector<gr::fake::Call> const& calls = context->calls();
 	auto world = std::find_if(calls.begin(), calls.end(),
-		[](test::Call const& c) { return c.op == "Shader.setMatrix" && c.args.size() > 1 && c.args[1] == "WORLDTM"; });
+		[](gr::fake::Call const& c) { return c.op == "Shader.setMatrix" && c.args.size() > 1 && c.args[1] == "WORLDTM"; });
 	ASSERT_NE(calls.end(), world);
 	EXPECT_LT(at("Shader.begin"), world - calls.begin());
 	EXPECT_LT(world - calls.begin(), at("Primitive.render"));
@@ -74,10 +74,10 @@ TEST_F(MaskedImageFake, ChoosesTheShaderByPlatform)
 	} const cases[] = {{0, "sprite-straightalpha"}, {1, "2d-sprite-alpha-masked"}};
 	for (Case const& c : cases)
 	{
-		lang::Ptr<test::FakeContext> ctx = new test::FakeContext(100, 100, gr::Context::PlatformType(c.platform));
+		lang::Ptr<gr::fake::FakeContext> ctx = new gr::fake::FakeContext(100, 100, gr::Context::PlatformType(c.platform));
 		ctx->setShaderPath("shaders");
 		host::MaskedImage masked(ctx);
-		std::vector<test::Call> const created = ctx->callsOf("createShader");
+		std::vector<gr::fake::Call> const created = ctx->callsOf("createShader");
 		ASSERT_EQ(1u, created.size()) << c.platform;
 		EXPECT_EQ(std::string("shaders/") + c.shader, created[0].args[0]);
 	}
@@ -133,7 +133,7 @@ TEST_F(MaskedImageFake, LaysTheTextureByPositionAndTheMaskBySprite)
 	host::MaskedImage masked(context);
 	masked.add(20.f, 20.f, stone, round, 1.f, 1.f);
 	masked.render();
-	std::vector<test::Call> const prims = context->callsOf("getDynamicPrimitive");
+	std::vector<gr::fake::Call> const prims = context->callsOf("getDynamicPrimitive");
 	ASSERT_EQ(1u, prims.size());
 	// The primitive's data: corner 0 (top-left at 12, 12) and corner 3 (28, 28).
 	gr::Primitive* prim = context->getDynamicPrimitive(gr::Primitive::PRIM_TRI, [] {

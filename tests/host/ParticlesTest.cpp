@@ -221,7 +221,7 @@ TEST_F(ParticlesTest, DrawingPlacesParticlesInWorldAndMenu)
 	run("particles.addParticles('back', 1, 10, 10, 0, 0, 0)");
 	context->clearCalls();
 	run("drawParticlesNative()");
-	std::vector<test::Call> d = draws();
+	std::vector<gr::fake::Call> d = draws();
 	ASSERT_EQ(1u, d.size());
 	gr::RenderState2D const& s = d[0].state2D;
 	// Pivot on screen: (x + translation) x scale = (100 - 30) x 2.

@@ -27,7 +27,7 @@ protected:
 	}
 
 	/** Where the pivot (px, py) of the drawn sprite lands on the screen. */
-	static std::pair<float, float> onScreen(test::Call const& draw, float px, float py)
+	static std::pair<float, float> onScreen(gr::fake::Call const& draw, float px, float py)
 	{
 		gr::RenderState2D const& s = draw.state2D;
 		float const x = std::stof(draw.args[1]) + px;
@@ -36,7 +36,7 @@ protected:
 	}
 
 	/** Draws the scene once, with no foreground, and gives the draws. */
-	std::vector<test::Call> drawScene()
+	std::vector<gr::fake::Call> drawScene()
 	{
 		context->clearCalls();
 		run("drawGameNative(-1)");
@@ -88,13 +88,13 @@ TEST_F(SceneDrawing, DepthsThenSheetGroupsByFirstEntryThenNames)
 		expected.insert(expected.end(), depth.begin(), depth.end());
 
 	std::vector<std::pair<std::string, int>> drawn;
-	for (test::Call const& draw : drawScene())
+	for (gr::fake::Call const& draw : drawScene())
 		drawn.push_back({draw.args[0], std::stoi(draw.args[1])});
 	EXPECT_EQ(expected, drawn);
 
 	// A second frame draws the same.
 	std::vector<std::pair<std::string, int>> again;
-	for (test::Call const& draw : drawScene())
+	for (gr::fake::Call const& draw : drawScene())
 		again.push_back({draw.args[0], std::stoi(draw.args[1])});
 	EXPECT_EQ(drawn, again);
 }
@@ -127,7 +127,7 @@ TEST_F(SceneDrawing, PlacementsFollowTheSpriteFormula)
 		run(std::string("setTopLeft(10, 20) setWorldScale(2)\n"
 						"createBox('o', 'spr', 3, 4, 1, 1, 0, 0, 0, true, false, 12.9)\n") +
 			c.setup);
-		std::vector<test::Call> const drawn = drawScene();
+		std::vector<gr::fake::Call> const drawn = drawScene();
 		ASSERT_EQ(1u, drawn.size());
 		gr::RenderState2D const& s = drawn[0].state2D;
 		EXPECT_EQ("S", drawn[0].args[0]);
@@ -152,7 +152,7 @@ TEST_F(SceneDrawing, DepthsOutsideTheLevelsStayIndexedButAreNotDrawn)
 		"createBox('low', 'spr', 1, 0, 1, 1, 0, 0, 0, true, false, -3)\n"
 		"createBox('high', 'spr', 2, 0, 1, 1, 0, 0, 0, true, false, 170)\n"
 		"createBox('huge', 'spr', 3, 0, 1, 1, 0, 0, 0, true, false, 1e30)\n");
-	std::vector<test::Call> const drawn = drawScene();
+	std::vector<gr::fake::Call> const drawn = drawScene();
 	ASSERT_EQ(1u, drawn.size());
 	EXPECT_EQ("-2", drawn[0].args[1]); // "neg" at depth 0: 20 x 0 less its pivot
 	auto const& lists = host().scene().drawLists();
@@ -198,7 +198,7 @@ TEST_F(SceneDrawing, CompositesAndCompoundPartsTurnAboutTheirPivots)
 	run("setTopLeft(10, 20) setWorldScale(2)\n"
 		"createBox('c', 'duo', 3, 4, 1, 1, 0, 0, 0, true, false, 5)\n");
 	ASSERT_TRUE(object("c")->isCompoSprite);
-	std::vector<test::Call> drawn = drawScene();
+	std::vector<gr::fake::Call> drawn = drawScene();
 	ASSERT_EQ(2u, drawn.size());
 	// Each part turns about its own pivot less its offset; the composite's
 	// origin lands where a plain sprite's pivot would.
@@ -260,7 +260,7 @@ TEST_F(SceneDrawing, DecorationsRepeatAroundTheBodyAngle)
 			" }\n"
 			"createBox('o', 'spr', 3, 4, 1, 1, 0, 0, 0, true, false, 1) setRotation('o', 0.25) setSpriteRotation('o', 1)\n"
 			"objects.world.o.definition = 'd' setDecorationObjects('o')\n");
-		std::vector<test::Call> const drawn = drawScene();
+		std::vector<gr::fake::Call> const drawn = drawScene();
 		ASSERT_EQ(1 + c.copies, drawn.size());
 		for (size_t i = 1; i < drawn.size(); ++i)
 		{

@@ -66,7 +66,7 @@ protected:
 	GameLua::RenderObjectData* object(std::string const& name) { return host().scene().findObject(name); }
 
 	/** The Image.draw calls recorded so far. */
-	std::vector<test::Call> draws() const { return context->callsOf("Image.draw"); }
+	std::vector<gr::fake::Call> draws() const { return context->callsOf("Image.draw"); }
 };
 
 } // namespace hosttest

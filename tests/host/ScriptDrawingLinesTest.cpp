@@ -29,7 +29,7 @@ protected:
 	{
 		std::string s;
 		for (int i = 0; i < 4; ++i)
-			s += (i ? " " : "") + test::arg(corners[i]);
+			s += (i ? " " : "") + gr::fake::arg(corners[i]);
 		return s;
 	}
 
@@ -95,7 +95,7 @@ TEST_F(ScriptDrawingLines, TexturedLineDrawsTheSpriteAlongTheLineInPixels)
 	// The sprite: 32 x 8 at (16, 8) of the 64 x 64 image.
 	addSheet("ground", {{"rope", 16, 8, 32, 8, 0, 4}});
 	run("drawTexturedLine2D('rope', 96.9, 256, 384, 256.5, 10.7, 1, 2, 3, 4)");
-	std::vector<test::Call> d = draws();
+	std::vector<gr::fake::Call> d = draws();
 	ASSERT_EQ(1u, d.size());
 	EXPECT_EQ("Image.draw(ground, [(96 251 0) (384 251 0) (96 261 0) (384 261 0)], "
 			  "[(0.25 0.125) (0.75 0.125) (0.25 0.25) (0.75 0.25)], null, null)",
@@ -121,7 +121,7 @@ TEST_F(ScriptDrawingLines, RubberbandLiesAlongADiagonal)
 	addSheet("menu", {{"band", 0, 16, 32, 8, 0, 4}});
 	context->getRenderState2D().translation = math::float2(500.f, 500.f);
 	run("drawRubberband(10, 10, 40, 50, 6, 'band')");
-	std::vector<test::Call> d = draws();
+	std::vector<gr::fake::Call> d = draws();
 	ASSERT_EQ(1u, d.size());
 	// Direction (0.6, 0.8): the top half width 3 along (0.8, -0.6), left of travel; the state is not read.
 	EXPECT_EQ("Image.draw(menu, [(12.4 8.2 0.001) (42.4 48.2 0.001) (7.6 11.8 0.001) (37.6 51.8 0.001)], "
@@ -146,7 +146,7 @@ TEST_F(ScriptDrawingLines, CompoSpriteDrawsEachEntryAboutTheOrigin)
 	addComposite("pair", {{"big", 0, 0}, {"small", 10, -4}});
 	context->getRenderState2D().pivot = math::float2(1.f, 2.f);
 	run("drawCompoSprite('pair', 100, 50)");
-	std::vector<test::Call> const d = draws();
+	std::vector<gr::fake::Call> const d = draws();
 	ASSERT_EQ(2u, d.size());
 	// Each sprite's pivot at (x + entry x, y + entry y); the state's pivot at (100, 50) seen from its top-left corner.
 	EXPECT_EQ("Image.draw(menu, 92, 42, 16, 16, [(0 0) (0.25 0) (0 0.25) (0.25 0.25)])", d[0].toString());
@@ -179,7 +179,7 @@ TEST_F(ScriptDrawingLines, CircleGravityVisualTurnsTheSpriteThroughEightAngles)
 	gr::RenderState2D& rs = context->getRenderState2D();
 	rs.translation = math::float2(3.f, 4.f);
 	run("blocks = { W = { type = 'circle' } }\n" + SENSOR + "renderGravityVisualsNative(sensor, 300, 400, 0.5)");
-	std::vector<test::Call> const d = draws();
+	std::vector<gr::fake::Call> const d = draws();
 	ASSERT_EQ(8u, d.size());
 	// radius 100 3 0.5 = 150, s = 150 0.019 = 2.85.
 	float const s = 150.f * 0.019f;
@@ -250,7 +250,7 @@ TEST_F(ScriptDrawingLines, BoxGravityVisualsLieAlongTheLongerSide)
 		"sensor.definition = 'B' sensor.gravityVisuals = { { pos = 0.5, sprite = 'slice' }, { pos = -1, sprite = 'slice' }, { sprite = 'slice' } }\n"
 		"renderGravityVisualsNative(sensor, 300, 400, 2)\n"
 		"sensor.width = 10 renderGravityVisualsNative(sensor, 300, 400, 2)");
-	std::vector<test::Call> const d = draws();
+	std::vector<gr::fake::Call> const d = draws();
 	ASSERT_EQ(4u, d.size());
 	// Width 40 (3 x 40 = 120 long): pos 0.5 at 30, pos -1 at -60, from (x, y) / scale.
 	EXPECT_EQ("Image.draw(theme, 26, -16, 8, 32, [(0 0) (0.125 0) (0 0.5) (0.125 0.5)])", d[0].toString());
@@ -258,7 +258,7 @@ TEST_F(ScriptDrawingLines, BoxGravityVisualsLieAlongTheLongerSide)
 	// Height 20 the longer side: along y.
 	EXPECT_EQ("Image.draw(theme, -4, -1, 8, 32, [(0 0) (0.125 0) (0 0.5) (0.125 0.5)])", d[2].toString());
 	EXPECT_EQ("Image.draw(theme, -4, -46, 8, 32, [(0 0) (0.125 0) (0 0.5) (0.125 0.5)])", d[3].toString());
-	for (test::Call const& c : d)
+	for (gr::fake::Call const& c : d)
 	{
 		EXPECT_EQ(150.f, c.state2D.translation.x);
 		EXPECT_EQ(200.f, c.state2D.translation.y);

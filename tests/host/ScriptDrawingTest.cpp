@@ -32,7 +32,7 @@ protected:
 	std::vector<std::string> placements() const
 	{
 		std::vector<std::string> out;
-		for (test::Call const& c : draws())
+		for (gr::fake::Call const& c : draws())
 			out.push_back(c.args[0] + " " + c.args[1] + " " + c.args[2] + " " + c.args[3] + " " + c.args[4]);
 		return out;
 	}
@@ -134,12 +134,12 @@ TEST_F(ScriptDrawing, LinesAndRectanglesClampColoursAndTruncateCoordinates)
 	run("drawLine2D(1.9, 2, 30, 40.5, 3, 300, -4, 0/0, 128)");
 	run("drawRectLines(0, 0, 10, 20, 1, 255, 0, 0, 255)");
 	run("drawRect(1, 0.5, 2, -1, 30, 40, 10, 20, false)");
-	std::vector<test::Call> lines = context->callsOf("drawLine2D");
+	std::vector<gr::fake::Call> lines = context->callsOf("drawLine2D");
 	ASSERT_EQ(5u, lines.size());
 	EXPECT_EQ("drawLine2D(0x80FF0000, 1, 2, 30, 40, 3)", lines[0].toString());
 	EXPECT_EQ("drawLine2D(0xFFFF0000, 0, 0, 10, 0, 1)", lines[1].toString());
 	EXPECT_EQ("drawLine2D(0xFFFF0000, 10, 0, 10, 20, 1)", lines[4].toString());
-	std::vector<test::Call> rects = context->callsOf("fillRect2D");
+	std::vector<gr::fake::Call> rects = context->callsOf("fillRect2D");
 	ASSERT_EQ(1u, rects.size());
 	EXPECT_EQ("fillRect2D(0x00FF7FFF, 10, 20, 20, 20)", rects[0].toString());
 
@@ -186,7 +186,7 @@ TEST_F(ScriptDrawing, TexturedRectFollowsTheViewAndSkipsUnknownSprites)
 	run("setTopLeft(100, 50) drawTexturedRect('dirt', 0, 10, 64, 42, true)");
 	run("setTopLeft(110, 50) drawTexturedRect('dirt', 0, 10, 64, 42, true)");
 	run("drawTexturedRect('none', 0, 10, 64, 42, true)");
-	std::vector<test::Call> const rects = context->callsOf("texturizeRect2D");
+	std::vector<gr::fake::Call> const rects = context->callsOf("texturizeRect2D");
 	ASSERT_EQ(2u, rects.size());
 	EXPECT_EQ("texturizeRect2D(ground, (64 64 84 42), 0, 10, 64, 32)", rects[0].toString());
 	EXPECT_EQ("texturizeRect2D(ground, (64 64 94 42), 0, 10, 64, 32)", rects[1].toString());
@@ -313,7 +313,7 @@ TEST_F(ScriptDrawing, UITextClippedCallsEachEntrysDrawUnderTheAlpha)
 	EXPECT_EQ("2", eval("#calls"));
 	EXPECT_EQ("first 6 8 1 3 0.25", eval("calls[1]"));
 	EXPECT_EQ("second 6 8 1 3 0.25", eval("calls[2]"));
-	std::vector<test::Call> const fills = context->callsOf("fillRect2D");
+	std::vector<gr::fake::Call> const fills = context->callsOf("fillRect2D");
 	ASSERT_EQ(2u, fills.size());
 	EXPECT_EQ(0.5f, fills[0].state2D.alpha);
 	EXPECT_EQ(0.75f, context->getRenderState2D().alpha);
@@ -354,7 +354,7 @@ TEST_F(ScriptDrawing, String3DDrawsOnATiltedPlaneAndRestoresTheState)
 	gr::RenderState2D& rs = context->getRenderState2D();
 	rs.alpha = 0.75f;
 	run("drawString3D('T', 'K', 1, 2, 3, 0.5, 10, 20, 0.25)");
-	std::vector<test::Call> const drawn = draws();
+	std::vector<gr::fake::Call> const drawn = draws();
 	ASSERT_EQ(1u, drawn.size());
 	EXPECT_EQ("f.png 10 20 10 12", placements()[0]);
 	gr::RenderState2D const& at = drawn[0].state2D;
@@ -454,7 +454,7 @@ TEST_F(ScriptDrawingBox, ColourFillsTheInteriorInTheDefaultState)
 	run("drawBoxNative(parts, 10, 20, 40, 30, 'LEFT', 'TOP', { red = 0.5, green = 2, blue = 0/0 })");
 	EXPECT_EQ(8u, draws().size());
 	EXPECT_EQ(5.f, draws()[0].state2D.translation.x);
-	std::vector<test::Call> const fills = context->callsOf("fillRect2D");
+	std::vector<gr::fake::Call> const fills = context->callsOf("fillRect2D");
 	ASSERT_EQ(1u, fills.size());
 	EXPECT_EQ("fillRect2D(0xFF7FFF00, 14, 23, 32, 23)", fills[0].toString());
 	EXPECT_EQ(0.f, fills[0].state2D.translation.x);

@@ -142,7 +142,7 @@ TEST_F(ThemeLayers, LayerNumbersAndThemeSprites)
 
 TEST_F(ThemeLayers, SetThemeOffsetYScalesLayersWithoutThemeSprites)
 {
-	context = new test::FakeContext(2048, 1536);
+	context = new gr::fake::FakeContext(2048, 1536);
 	resources = new game::Resources(context);
 	SetUp();
 	run(THEME);
@@ -325,7 +325,7 @@ TEST_F(ThemeLayers, RepeatedForegroundStaysWithinTheView)
 		"createThemeSprite('a', 'cloud', 1, 2, 1, 1, 0, 2, 0, true, 0, 0)");
 	context->clearCalls();
 	run("drawForeground()");
-	std::vector<test::Call> const drawn = draws();
+	std::vector<gr::fake::Call> const drawn = draws();
 	EXPECT_FALSE(drawn.empty());
 	// Copies cover 768 x 1024 in steps of 64 x 16, each followed by its theme sprite, then the sprite once more.
 	EXPECT_GE(drawn.size(), 2u * 13u * 64u);

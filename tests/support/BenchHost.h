@@ -1,6 +1,6 @@
 #pragma once
 
-#include <support/FakeContext.h>
+#include <gr/gl/fake/FakeContext.h>
 #include <support/IdleApp.h>
 #include <support/RecordingOS.h>
 #include <GameLua.h>
@@ -32,7 +32,7 @@ struct BenchHost
 	std::string saves;
 	RecordingOS os;
 	IdleApp app{&os};
-	lang::Ptr<FakeContext> context = new FakeContext();
+	lang::Ptr<gr::fake::FakeContext> context = new gr::fake::FakeContext();
 	lang::Ptr<lua::LuaState> lua = new lua::LuaState();
 	lang::Ptr<game::Resources> resources = new game::Resources(context);
 	lang::Ptr<GameLua> host;

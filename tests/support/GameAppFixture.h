@@ -1,7 +1,7 @@
 #pragma once
 
 #include <support/DataFiles.h>
-#include <support/FakeContext.h>
+#include <gr/gl/fake/FakeContext.h>
 #include <support/RecordingOS.h>
 #include <support/TallyFolders.h>
 #include <support/TempFolder.h>
@@ -35,7 +35,7 @@ protected:
 	test::TempFolder appData;
 	TallyFolders tallyFolders{appData};
 	RecordingOS os;
-	lang::Ptr<FakeContext> context = new FakeContext();
+	lang::Ptr<gr::fake::FakeContext> context = new gr::fake::FakeContext();
 	framework::App::Configuration config;
 	std::unique_ptr<GameApp> game;
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <support/FakeContext.h>
+#include <gr/gl/fake/FakeContext.h>
 #include <support/IdleApp.h>
 #include <support/RecordingOS.h>
 #include <support/TempFolder.h>
@@ -35,7 +35,7 @@ protected:
 	test::TempFolder appData;
 	RecordingOS os;
 	IdleApp app{&os};
-	lang::Ptr<FakeContext> context = new FakeContext();
+	lang::Ptr<gr::fake::FakeContext> context = new gr::fake::FakeContext();
 	lang::Ptr<lua::LuaState> lua = new lua::LuaState();
 	lang::Ptr<game::Resources> resources = new game::Resources(context);
 	lang::Ptr<GameLua> m_host;

@@ -12,7 +12,9 @@
 #include <string>
 #include <vector>
 
-namespace test
+namespace gr
+{
+namespace fake
 {
 
 /** One recorded call: operation name and its arguments as text. */
@@ -199,7 +201,10 @@ private:
 };
 
 /**
- * Recording fake of the rendering context. Every operation that creates,
+ * The stand-in back end of the tests and benchmarks: a rendering context
+ * that draws nothing. Where it answers as a back end does (the screen's
+ * sides under an orientation) it takes the rule the real back ends share.
+ * Every operation that creates,
  * draws or changes state is recorded in order with its arguments (getters
  * are not); the objects it hands out are the fakes above and record into
  * the same log. Setters store their values so that getters answer them.
@@ -326,4 +331,5 @@ private:
 	std::pair<int, int> imageSize(std::string const& name) const;
 };
 
-} // test
+} // fake
+} // gr

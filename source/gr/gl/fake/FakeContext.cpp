@@ -1,4 +1,4 @@
-#include <support/FakeContext.h>
+#include "FakeContext.h"
 #include <gr/GraphicsException.h>
 #include <gr/gl/GL_ScreenOrientation.h>
 #include <img/ImageReader.h>
@@ -9,7 +9,9 @@
 #include <io/OutputStream.h>
 #include <cstdio>
 
-namespace test
+namespace gr
+{
+namespace fake
 {
 
 std::string Call::toString() const
@@ -698,4 +700,5 @@ void FakeContext::flush()
 	m_log->add("flush");
 }
 
-} // test
+} // fake
+} // gr

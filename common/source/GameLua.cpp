@@ -168,7 +168,7 @@ void GameLua::startUp(StartUp const& start)
 	std::vector<std::string> failed = m_levels->failedFiles();
 	for (std::string const& file : failed)
 		m_levels->onLoadLuaFileFail(file);
-	m_scriptUtilities->setUseTestAds(false);
+	m_scriptUtilities->ads().setUseTestAds(false);
 	m_levels->clearFailedFiles();
 
 	for (int k = 0; k < framework::App::KEY_COUNT; ++k)

@@ -38,9 +38,6 @@ public:
 	GameParameters& parameters() { return m_parameters; }
 	Advertisements& ads() { return m_ads; }
 
-	/** The application's start-up asks for no test ads: see Advertisements::setUseTestAds. */
-	void setUseTestAds(bool use) { m_ads.setUseTestAds(use); }
-
 private:
 	ScriptJSON m_json;
 	ScriptBase64 m_base64;

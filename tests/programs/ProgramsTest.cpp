@@ -671,7 +671,8 @@ TEST(GameProgram, ScriptAndLevelErrorsNameTheFileInTheDataFolderInFull)
 
 // On a full disk (no file may grow: RLIMIT_FSIZE at 0) a game that saves
 // every frame logs its failed save once, then its count every ten seconds
-// and at its end, not a line a frame.
+// and at its end, not a line a frame. The limit's signal (SIGXFSZ, which
+// ends a process by default) does not end the game: its save fails.
 TEST(GameProgram, AFullDiskLogsAFailedSaveOnceThenCountsIt)
 {
 	test::TempFolder folder;
@@ -684,7 +685,7 @@ end
 function draw() end
 )");
 	std::vector<std::string> env = gameEnvironment(folder);
-	test::ChildProcess game({"/bin/sh", "-c", "cd \"$0\" && trap '' XFSZ && ulimit -f 0 && exec \"$@\"", folder.path(), GAME_PROGRAM,
+	test::ChildProcess game({"/bin/sh", "-c", "cd \"$0\" && ulimit -f 0 && exec \"$@\"", folder.path(), GAME_PROGRAM,
 								"--headless", "--frames", "100000000", "--data", folder / "data", "--save-dir", folder / "saves"},
 		env);
 	ASSERT_TRUE(game.waitForOutput("running\n", s_patience)) << game.output();

@@ -88,6 +88,7 @@ void StopSignals::install()
 	sigaction(SIGALRM, &action, nullptr);
 	action.sa_handler = SIG_IGN;
 	sigaction(SIGPIPE, &action, nullptr);
+	sigaction(SIGXFSZ, &action, nullptr);
 }
 
 bool StopSignals::requested()

@@ -25,7 +25,9 @@ namespace framework
  * Ctrl-C) ends the process at once by the signal's default action, also
  * during the shutdown; SIGHUP never does (a terminal going away is no one
  * asking twice). SIGPIPE is ignored: writing to a closed pipe or terminal
- * fails (EPIPE, EIO) and the run goes on.
+ * fails (EPIPE, EIO) and the run goes on. SIGXFSZ is ignored too: a save
+ * past the player's file-size limit (ulimit -f) fails (EFBIG) like one on
+ * a full disk, the old save stays, and the run goes on.
  *
  * The grace period and the stuck period run on the process's SIGALRM
  * (alarm()), which nothing else in the program uses. The handlers only

@@ -3,6 +3,7 @@
 #include <support/ChildProcess.h>
 #include <support/VideoClip.h>
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <sys/stat.h>
 
 using namespace webpage;
@@ -225,6 +226,45 @@ TEST_F(WebViewAttack, LocalFilesOutsideTheDataRootFail)
 	}
 }
 
+// A load of the game's that cannot show what it asks for fails at once,
+// with a line, and the server is asked once: whether the view's own rules
+// refuse it (an address of the bridge, at once or by a redirect) or the
+// page engine will not load it (a port it keeps pages away from, where it
+// shows a blank page instead). None is taken for the page before stopping
+// the load, and none passes for a load that succeeded.
+TEST_F(WebViewAttack, GameLoadsThatCannotShowFailAtOnce)
+{
+	gamePages["/to-call"] = moved("js-call:f('redirect')");
+	gamePages["/to-port"] = moved("http://127.0.0.1:9/x");
+	struct Case
+	{
+		std::string address;
+		std::string line;
+	} const cases[] = {
+		{"js-call:f('direct')", "WebView: the load of js-call:f('direct') was refused\n"},
+		{"wv-call:x", "WebView: the load of wv-call:x was refused\n"},
+		{game.url("/to-call"), "WebView: the load of " + game.url("/to-call") + " was refused at its redirect to js-call:f('redirect')\n"},
+		{"http://127.0.0.1:25/x", "WebView: the load of http://127.0.0.1:25/x failed: the page engine showed a blank page in its place\n"},
+		// Refused by the engine at the redirect, told as the load's failure.
+		{game.url("/to-port"), ""},
+		{"nosuch://place/x", ""},
+	};
+	for (Case const& c : cases)
+	{
+		SCOPED_TRACE(c.address);
+		size_t const asked = game.requests().size();
+		testing::internal::CaptureStdout();
+		std::string const what = attack("v:loadPage(\"" + c.address + "\")", "false ||true ");
+		std::string const out = testing::internal::GetCapturedStdout();
+		std::printf("attack: load of %s: %s\n%s", c.address.c_str(), what.c_str(), out.c_str());
+		EXPECT_EQ("false ;", global("loads"));
+		EXPECT_NE(std::string::npos, out.find(c.line)) << out;
+		EXPECT_EQ(std::string::npos, out.find("starts again")) << out;
+		EXPECT_EQ(std::string::npos, global("calls").find("redirect"));
+		EXPECT_LE(game.requests().size(), asked + 1);
+	}
+}
+
 // What the game's page does itself keeps working: a child frame of its
 // origin, an srcdoc frame, and a frame of another origin whose messages the
 // page passes on to the scripts.
@@ -359,7 +399,13 @@ TEST_F(WebViewAttack, PagesCannotDownload)
 		}
 		if (c.load[0] != '/')
 		{
+			// Refused at its answer: it fails at once, asked of the server once.
+			EXPECT_TRUE(turnUntil([&] { return global("loads") != ""; }));
 			EXPECT_EQ("false ", global("loads").substr(0, 6)) << "the game hears its load failed";
+			std::string const path = c.load.substr(E.size());
+			auto const asked = evil.requests();
+			EXPECT_EQ(1, std::count_if(asked.begin(), asked.end(), [&](auto const& r) { return r.path == path; })) << path;
+			EXPECT_EQ(std::string::npos, out.find("starts again")) << out;
 		}
 		auto const now = snapshot();
 		EXPECT_EQ(watched[0], now[0]) << "the home folder";

@@ -5,6 +5,7 @@
 #include <lang/Debug.h>
 #include <webkit2/webkit2.h>
 #include <algorithm>
+#include <cstring>
 #include <dlfcn.h>
 #include <set>
 #include <sys/stat.h>
@@ -198,6 +199,8 @@ struct GtkPageEngine::Signals
 			bool const attachment = headers && isAttachment(soup_message_headers_get_one(headers, "Content-Disposition"));
 			if (attachment || !webkit_response_policy_decision_is_mime_type_supported(response))
 			{
+				if (webkit_response_policy_decision_is_main_frame_main_resource(response))
+					self->refusedOwnLoad();
 				webkit_policy_decision_ignore(decision);
 				char const* uri = webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(response));
 				self->refuseDownload(uri ? uri : "");
@@ -236,7 +239,21 @@ struct GtkPageEngine::Signals
 		if (allow && !window)
 			webkit_policy_decision_use(decision);
 		else
+		{
+			// A refused redirect of the game's load, or the load itself:
+			// refused before it starts, the engine tells no failure of it.
+			if (!window && self->m_requestDecided)
+			{
+				self->refusedOwnLoad();
+				bool const redirect = webkit_navigation_action_is_redirect(action);
+				if (!self->m_requestStarted && !redirect && uri && self->m_requestUri == uri)
+					self->failRefused(uri);
+				else if (redirect && self->m_pending && !self->m_requestCommitted)
+					lang::Debug::printf("WebView: the load of %s was refused at its redirect to %s\n",
+						lang::Debug::shortened(self->m_request.url, 200).c_str(), lang::Debug::shortened(uri ? uri : "", 200).c_str());
+			}
 			webkit_policy_decision_ignore(decision);
+		}
 		g_object_unref(decision);
 		return TRUE;
 	}
@@ -310,12 +327,25 @@ struct GtkPageEngine::Signals
 			++self->m_load;
 		}
 		if (event == WEBKIT_LOAD_COMMITTED)
-			self->m_click.clear();
-		if (event == WEBKIT_LOAD_COMMITTED && self->m_listener)
 		{
-			char const* uri = webkit_web_view_get_uri(self->m_view);
+			self->m_click.clear();
+			// The engine shows a blank page in place of an address it will
+			// not load (a port it keeps pages away from): the game's load
+			// did not show what it asked for.
+			bool const blanked = ours && self->m_requestStarted && self->m_request.kind != Request::HTML && now &&
+				std::strcmp(now, "about:blank") == 0 && self->m_requestUri != now;
 			lang::Ptr<GtkPageEngine> keep(self);
-			self->m_listener->pageCommitted(uri ? uri : "");
+			if (self->m_listener)
+				self->m_listener->pageCommitted(now ? now : "");
+			if (blanked && self->m_pending)
+			{
+				lang::Debug::printf("WebView: the load of %s failed: the page engine showed a blank page in its place\n",
+					lang::Debug::shortened(self->m_requestUri, 200).c_str());
+				self->m_loadFailed = true;
+				self->endRequest();
+				if (self->m_listener)
+					self->m_listener->pageFailed(false);
+			}
 			return;
 		}
 		if (event == WEBKIT_LOAD_REDIRECTED && self->m_pending && self->m_requestStarted && !self->m_requestCommitted)
@@ -385,7 +415,8 @@ struct GtkPageEngine::Signals
 		// The page the game's load replaces can still stop it, before it
 		// commits, by navigating (its navigation is refused after): that
 		// page goes, and the load starts again in a new web process.
-		if (self->m_pending && self->m_requestDecided && !self->m_requestCommitted && !self->m_retried && !isFile(uri) &&
+		if (self->m_pending && self->m_requestDecided && !self->m_requestCommitted && !self->m_retried && !self->m_requestRefused &&
+			!isFile(uri) &&
 			(g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
 				g_error_matches(error, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE)))
 		{
@@ -614,6 +645,31 @@ void GtkPageEngine::refuseDownload(std::string const& url)
 		lang::Debug::printf("WebView: a download of %s was refused: pages cannot save files\n", url.c_str());
 }
 
+void GtkPageEngine::refusedOwnLoad()
+{
+	if (m_pending && !m_requestCommitted)
+		m_requestRefused = true;
+}
+
+void GtkPageEngine::failRefused(std::string const& url)
+{
+	lang::Debug::printf("WebView: the load of %s was refused\n", lang::Debug::shortened(url, 200).c_str());
+	// Told once the decision is taken: the scripts may load again at once.
+	std::weak_ptr<GtkPageEngine*> self = m_self;
+	unsigned const send = m_sends;
+	postToMainThread([self, send]() {
+		std::shared_ptr<GtkPageEngine*> alive = self.lock();
+		GtkPageEngine* engine = alive ? *alive : nullptr;
+		if (!engine || engine->m_sends != send || !engine->m_pending || engine->m_requestStarted)
+			return;
+		lang::Ptr<GtkPageEngine> keep(engine);
+		engine->m_loadFailed = true;
+		engine->endRequest();
+		if (engine->m_listener)
+			engine->m_listener->pageFailed(false);
+	});
+}
+
 void GtkPageEngine::failUnanswered(std::string const& url, std::string const& why)
 {
 	lang::Debug::printf("WebView: the load of %s was stopped: %s\n", url.c_str(), why.c_str());
@@ -666,6 +722,7 @@ void GtkPageEngine::send(Request const& r)
 	m_requestCommitted = false;
 	m_requestStarted = false;
 	m_requestDecided = false;
+	m_requestRefused = false;
 	// The address as the engine's parser writes it, which the load's
 	// navigation carries (the view's own address may still be the one of a
 	// navigation of the page that this load replaces).

@@ -146,6 +146,12 @@ private:
 	bool m_requestDecided = false;
 	bool m_requestStarted = false;
 	bool m_requestCommitted = false;
+	/**
+	 * A decision of ours refused the game's load under way (its response
+	 * or a redirect): its failure is that refusal, told at once, never
+	 * taken for the page it replaces stopping it.
+	 */
+	bool m_requestRefused = false;
 	/** Counts the game's loads, so that the bound of an older one stays quiet. */
 	unsigned m_requests = 0;
 	/**
@@ -166,6 +172,10 @@ private:
 	void pageRefused(std::string const& line) override;
 	/** Whether a load that failed (at uri, why) is the one the game's load under way replaced: not told. */
 	bool replaced(char const* uri, GError const* error) const;
+	/** Notes that a decision of ours refused the game's load under way, if one is. */
+	void refusedOwnLoad();
+	/** A decision of ours refused the game's load (at url) before it started: it fails, with a line. */
+	void failRefused(std::string const& url);
 	/** Starts the game's load r, with its bound. */
 	void start(Request const& r);
 	/** Sends r to the view. */

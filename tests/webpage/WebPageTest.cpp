@@ -246,8 +246,8 @@ TEST_F(WebViewAttack, GameLoadsThatCannotShowFailAtOnce)
 		{game.url("/to-call"), "WebView: the load of " + game.url("/to-call") + " was refused at its redirect to js-call:f('redirect')\n"},
 		{"http://127.0.0.1:25/x", "WebView: the load of http://127.0.0.1:25/x failed: the page engine showed a blank page in its place\n"},
 		// Refused by the engine at the redirect, told as the load's failure.
-		{game.url("/to-port"), ""},
-		{"nosuch://place/x", ""},
+		{game.url("/to-port"), "WebView: the load of http://127.0.0.1:9/x failed: "},
+		{"nosuch://place/x", "WebView: the load of nosuch://place/x failed: "},
 	};
 	for (Case const& c : cases)
 	{

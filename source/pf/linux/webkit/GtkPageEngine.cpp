@@ -1,4 +1,5 @@
 #include "GtkPageEngine.h"
+#include "files/GuardAddress.h"
 #include <pf/MainThread.h>
 #include <pf/PageLimits.h>
 #include <pf/linux/PagePlugin.h>
@@ -424,6 +425,11 @@ struct GtkPageEngine::Signals
 			self->unresponsive("stopped the game's load");
 			return TRUE;
 		}
+		// The game's load gets one line: a refusal of ours, and the guard
+		// of local files, said theirs already.
+		if (self->m_pending && !self->m_requestRefused && !isFile(uri) && !(uri && std::strcmp(uri, REFUSED_FILE_ADDRESS) == 0))
+			lang::Debug::printf("WebView: the load of %s failed: %s\n", lang::Debug::shortened(uri ? uri : "", 200).c_str(),
+				error ? error->message : "no reason given");
 		self->m_loadFailed = true;
 		self->endRequest();
 		if (self->m_listener)

@@ -7,6 +7,7 @@
 // clipboard (a row of the page engine's rules, PageRules.cpp). Built
 // without the engine's libraries and its sanitizers: the web process is
 // WebKit's own.
+#include "GuardAddress.h"
 #include <webkit2/webkit-web-extension.h>
 #include <climits>
 #include <cstdio>
@@ -76,7 +77,7 @@ gboolean sendRequest(WebKitWebPage*, WebKitURIRequest* request, WebKitURIRespons
 	// one that a new load replaced).
 	if (redirected)
 		return TRUE;
-	webkit_uri_request_set_uri(request, "refused-file:");
+	webkit_uri_request_set_uri(request, pf::REFUSED_FILE_ADDRESS);
 	return FALSE;
 }
 

@@ -3,6 +3,7 @@
 // afterwards are the ones the run made.
 #include <support/ChildProcess.h>
 #include <support/DataFiles.h>
+#include <support/PrivateDisplay.h>
 #include <support/TempFolder.h>
 #include <support/WindowCloser.h>
 #include <framework/linux/StopSignals.h>
@@ -158,11 +159,31 @@ protected:
 			"XDG_CACHE_HOME=" + folder / "cache", "ALSOFT_DRIVERS=null"};
 	}
 
-	/** Starts the game on the test's logic in mode, headless or in a window. */
+	/**
+	 * The display of the test's own that window runs open on (see
+	 * test::PrivateDisplay): on a shared one another program's window can
+	 * take the focus, and the game pauses. False without Xvfb.
+	 */
+	bool ownDisplay()
+	{
+		if (!m_display)
+			m_display = std::make_unique<test::PrivateDisplay>();
+		return !m_display->name().empty();
+	}
+
+	/** Starts the game on the test's logic in mode, headless or in a window (on the test's display: ownDisplay first). */
 	std::unique_ptr<test::ChildProcess> start(std::string const& mode, bool window)
 	{
-		return std::make_unique<test::ChildProcess>(commandLine(mode, window), environment(mode));
+		std::vector<std::string> env = environment(mode);
+		if (window)
+		{
+			EXPECT_TRUE(m_display && !m_display->name().empty()) << "a window run without a display of the test's own";
+			env.insert(env.end(), {"DISPLAY=" + (m_display ? m_display->name() : std::string()), "SDL_VIDEODRIVER=x11"});
+		}
+		return std::make_unique<test::ChildProcess>(commandLine(mode, window), env);
 	}
+
+	std::unique_ptr<test::PrivateDisplay> m_display;
 
 	/** The settings save's text ("" when there is none). */
 	std::string settings() const
@@ -441,14 +462,14 @@ TEST_F(GameProgramStop, ClosedTerminalEndsNormallyAndSaves)
 	expectSaved("chatty");
 }
 
-/** The window cases need an X display (ctest runs them under xvfb-run). */
+/** The window cases run on an X display of their own (they skip without Xvfb). */
 class GameProgramWindowStop : public GameProgramStop, public ::testing::WithParamInterface<StopCase>
 {
 protected:
 	void SetUp() override
 	{
-		if (!std::getenv("DISPLAY"))
-			GTEST_SKIP() << "no X display";
+		if (!ownDisplay())
+			GTEST_SKIP() << "no virtual X display (Xvfb)";
 	}
 };
 
@@ -461,11 +482,11 @@ INSTANTIATE_TEST_SUITE_P(Cases, GameProgramWindowStop, ::testing::ValuesIn(s_cas
 
 TEST_F(GameProgramStop, WindowDestroyedFromOutsideEndsNormallyAndSaves)
 {
-	if (!std::getenv("DISPLAY"))
-		GTEST_SKIP() << "no X display";
+	if (!ownDisplay())
+		GTEST_SKIP() << "no virtual X display (Xvfb)";
 	std::unique_ptr<test::ChildProcess> game = start("idle", true);
 	ASSERT_TRUE(game->waitForOutput("ready idle", s_patience)) << game->output();
-	ASSERT_EQ(1, test::destroyWindowsOf(game->pid()));
+	ASSERT_EQ(1, test::destroyWindowsOf(game->pid(), m_display->name().c_str()));
 	int const status = game->wait(s_patience);
 	expectExitZero(status, game->output());
 	EXPECT_NE(std::string::npos, settings().find("\"idle\"")) << settings();
@@ -473,15 +494,15 @@ TEST_F(GameProgramStop, WindowDestroyedFromOutsideEndsNormallyAndSaves)
 
 TEST_F(GameProgramStop, WindowStuckScriptEndsUnsaved)
 {
-	if (!std::getenv("DISPLAY"))
-		GTEST_SKIP() << "no X display";
+	if (!ownDisplay())
+		GTEST_SKIP() << "no virtual X display (Xvfb)";
 	expectStuckEnds("handler", true);
 }
 
 TEST_F(GameProgramStop, WindowRepeatedCtrlCAfterTheGracePeriodEndsAtOnce)
 {
-	if (!std::getenv("DISPLAY"))
-		GTEST_SKIP() << "no X display";
+	if (!ownDisplay())
+		GTEST_SKIP() << "no virtual X display (Xvfb)";
 	expectRepeatedCtrlCEnds(true);
 }
 

@@ -1,8 +1,10 @@
 #include "ChildProcess.h"
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstring>
 #include <stdexcept>
+#include <string_view>
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
@@ -61,9 +63,19 @@ ChildProcess::ChildProcess(std::vector<std::string> const& argv, std::vector<std
 	for (std::string const& a : argv)
 		args.push_back(const_cast<char*>(a.c_str()));
 	args.push_back(nullptr);
+	// A variable env names replaces the test's own (the first of a name is
+	// the one a program reads).
 	std::vector<char*> environment;
 	for (char** e = environ; *e; ++e)
-		environment.push_back(*e);
+	{
+		std::string_view const entry = *e;
+		std::string_view const name = entry.substr(0, entry.find('='));
+		bool const replaced = std::any_of(env.begin(), env.end(), [&](std::string const& own) {
+			return own.size() > name.size() && own.compare(0, name.size(), name) == 0 && own[name.size()] == '=';
+		});
+		if (!replaced)
+			environment.push_back(*e);
+	}
 	for (std::string const& e : env)
 		environment.push_back(const_cast<char*>(e.c_str()));
 	environment.push_back(nullptr);

@@ -31,7 +31,8 @@ public:
 
 	/**
 	 * Starts argv[0] with the arguments argv[1...] and the test's
-	 * environment plus env ("NAME=value" entries).
+	 * environment plus env ("NAME=value" entries; one of env replaces the
+	 * test's variable of its name).
 	 * @exception std::runtime_error When the child cannot be started.
 	 */
 	ChildProcess(std::vector<std::string> const& argv, std::vector<std::string> const& env,

@@ -5,9 +5,9 @@
 namespace test
 {
 
-int destroyWindowsOf(pid_t pid)
+int destroyWindowsOf(pid_t pid, char const* name)
 {
-	Display* display = XOpenDisplay(nullptr);
+	Display* display = XOpenDisplay(name);
 	if (!display)
 		return 0;
 	Atom const pidAtom = XInternAtom(display, "_NET_WM_PID", False);

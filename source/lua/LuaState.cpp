@@ -4,13 +4,16 @@
 #include <io/InputStream.h>
 #include <lang/Format.h>
 #include <lua.hpp>
+#include <algorithm>
 #include <cassert>
 #include <cfloat>
 #include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <cxxabi.h>
+#include <string>
 #include <typeinfo>
 
 // The interpreter is the C++-built library: a Lua error is a C++ exception
@@ -69,6 +72,32 @@ std::string errorText(lua_State* lua, int index)
 	if (lua_isnoneornil(lua, index))
 		return "(error object is a nil value)";
 	return std::string("(error object is a ") + lua_typename(lua, lua_type(lua, index)) + " value)";
+}
+
+// The interpreter names a file in an error's position by its last few
+// dozen characters ("..." and the end of the name): the position of text,
+// when it begins with cut, the short form of the file named whole, gets the
+// whole name back.
+std::string withWholeName(std::string const& text, char const* cut, char const* whole)
+{
+	size_t const length = std::strlen(cut);
+	if (length < 3 || std::strncmp(cut, "...", 3) != 0 || text.compare(0, length, cut) != 0 || text.size() <= length ||
+		text[length] != ':')
+		return text;
+	return whole + text.substr(length);
+}
+
+// The short form the compiler gave the file named whole in the position
+// that begins text: "..." and an end of the name (its length is the
+// compiler's own, longer than the one lua_getinfo gives), or "" for none.
+std::string cutName(std::string const& text, std::string const& whole)
+{
+	if (text.compare(0, 3, "...") != 0)
+		return "";
+	for (size_t tail = std::min(whole.size(), text.size() - 3); tail > 0; --tail)
+		if (text.size() > 3 + tail && text[3 + tail] == ':' && text.compare(3, tail, whole, whole.size() - tail, tail) == 0)
+			return text.substr(0, 3 + tail);
+	return "";
 }
 
 std::string stackTrace(lua_State* lua, int firstLevel)
@@ -600,7 +629,16 @@ int LuaState::messageHandler(lua_State* lua)
 			first = 2;
 		lua_pop(lua, 1);
 	}
-	std::string text = errorText(lua, 1) + stackTrace(lua, first);
+	// The position names the function that failed: a script's, at the
+	// first level that is one.
+	std::string text = errorText(lua, 1);
+	for (int level = 1; level <= 2 && lua_getstack(lua, level, &ar) && lua_getinfo(lua, "S", &ar); ++level)
+		if (ar.source && ar.source[0] == '@' && std::strcmp(ar.what, "C") != 0)
+		{
+			text = withWholeName(text, ar.short_src, ar.source + 1);
+			break;
+		}
+	text += stackTrace(lua, first);
 	lua_pushlstring(lua, text.data(), text.size());
 	return 1;
 }
@@ -642,7 +680,10 @@ void LuaState::compileChunk(io::InputStream& in, std::string const& name, LuaTab
 		if (status == LUA_ERRMEM)
 			lang::throwError(LuaException(lang::Format("Error while compiling Lua: {0}", "not enough memory")));
 		checkType(-1, TYPE_STRING);
-		lang::throwError(LuaException(lang::Format("Error while compiling Lua: {0}", errorText(lua, -1))));
+		std::string text = errorText(lua, -1);
+		if (!name.empty() && name[0] == '@')
+			text = withWholeName(text, cutName(text, name.substr(1)).c_str(), name.c_str() + 1);
+		lang::throwError(LuaException(lang::Format("Error while compiling Lua: {0}", text)));
 	}
 
 	if (env)

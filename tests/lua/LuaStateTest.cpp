@@ -135,6 +135,42 @@ TEST_F(LuaFixture, LongChunkNamesAreCutInTheCallStack)
 	}
 }
 
+// The interpreter keeps only the end of a long file name in an error's
+// position; the whole name is put back, at a syntax error, at a script's
+// own error and at a library's complaint about the script's call.
+TEST_F(LuaFixture, ErrorPositionsNameALongFileWhole)
+{
+	std::string const name = "levels/the_second_world_of_ice/the_long_way_round_the_frozen_lake_at_night.lua";
+	struct Case
+	{
+		char const* code;
+		std::string begins;
+	} const cases[] = {
+		{"x = = 1", "Error while compiling Lua: " + name + ":1: unexpected symbol"},
+		{"local t\nx = t.field", name + ":2: attempt to index local 't' (a nil value)"},
+		{"\n\nx = string.rep()", name + ":3: bad argument #1 to 'rep'"},
+		{"x = 1", ""},
+	};
+	for (Case const& c : cases)
+	{
+		SCOPED_TRACE(c.code);
+		std::string const code = c.code;
+		io::ByteArrayInputStream in(code.data(), static_cast<int>(code.size()));
+		std::string message;
+		try
+		{
+			lua.compile(in, "@" + name, nullptr);
+		}
+		catch (lua::LuaException const& e)
+		{
+			message = e.getMessage().format();
+		}
+		EXPECT_EQ(0u, message.find(c.begins)) << message;
+		if (c.begins.empty())
+			EXPECT_EQ("", message);
+	}
+}
+
 TEST_F(LuaFixture, LibrariesAreOpenedWithoutDebugOrCModules)
 {
 	run("r = tostring(debug) .. ',' .. tostring(package.loadlib) .. ',' .. #package.loaders .. ','"

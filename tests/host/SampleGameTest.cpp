@@ -920,6 +920,7 @@ std::string squareAt(std::string const& name, int x, int y, std::string const& e
 TEST(SampleGameProgram, EveryDataMistakeIsOneLineAtStart)
 {
 	std::string const level = "data_ipad/levels/meadow.lua", logic = "data_ipad/scripts_common/gamelogic.lua";
+	std::string const stars = "data_ipad/scripts/starLimits.lua";
 	std::string const gloom = gloomAt("gloom", 700, -14);
 	struct Case
 	{
@@ -955,7 +956,9 @@ TEST(SampleGameProgram, EveryDataMistakeIsOneLineAtStart)
 			"levels/meadow.lua: filename is \"medow.lua\", not \"meadow.lua\" (the file's own name)"},
 		{"a level that does not parse", {{level, "filename = \"meadow.lua\"\nworld = {\n"}}, "", "levels/meadow.lua: cannot be read: "},
 		{"a level in LEVELS that is not packed",
-			{{logic, gameLogicWith({{"{ \"meadow\", \"riverbank\", \"hilltop\" }", "{ \"meadow\", \"riverbank\", \"hilltop\", \"glacier\" }"}})}}, "",
+			{{logic, gameLogicWith({{"{ \"meadow\", \"riverbank\", \"hilltop\" }", "{ \"meadow\", \"riverbank\", \"hilltop\", \"glacier\" }"}})},
+				{stars, "meadow = { 1, 2, 3 }\nriverbank = { 1, 2, 3 }\nhilltop = { 1, 2, 3 }\nglacier = { 1, 2, 3 }\n"}},
+			"",
 			"levels/glacier.lua: not in the data folder: a level of LEVELS must be packed (shipped_files of data/CMakeLists.txt)"},
 		{"a misspelt definition field", {{logic, gameLogicWith({{"material = \"straw\", strength = 3, density = 0.5 },\n\tBLOCK_STRAW_SQUARE", "material = \"straw\", strenght = 3, density = 0.5 },\n\tBLOCK_STRAW_SQUARE"}})}}, "",
 			"scripts_common/gamelogic.lua: definition BLOCK_STRAW_PLANK: unknown field \"strenght\" (nearest known: \"strength\")"},
@@ -963,6 +966,12 @@ TEST(SampleGameProgram, EveryDataMistakeIsOneLineAtStart)
 			"scripts_common/gamelogic.lua: definition BLOCK_STRAW_PLANK: material \"icee\" is not one of MATERIALS (nearest known: "},
 		{"an unknown shape", {{logic, gameLogicWith({{"TARGET_GLOOM = { shape = \"circle\"", "TARGET_GLOOM = { shape = \"cirle\""}})}}, "",
 			"scripts_common/gamelogic.lua: definition TARGET_GLOOM: shape \"cirle\" is none of \"box\", \"circle\" (nearest known: \"circle\")"},
+		{"a level without star limits", {{stars, "meadow = { 1, 2, 3 }\nriverbank = { 1, 2, 3 }\n"}}, "",
+			"scripts/starLimits.lua: no star limits for level \"hilltop\": its stars would always be 0"},
+		{"star limits for a misspelt level", {{stars, "meadow = { 1, 2, 3 }\nriverbank = { 1, 2, 3 }\nhilltop = { 1, 2, 3 }\nhiltop = { 1, 2, 3 }\n"}},
+			"", "scripts/starLimits.lua: limits for \"hiltop\", a level not in LEVELS of scripts_common/gamelogic.lua (nearest known: \"hilltop\")"},
+		{"star limits that fall", {{stars, "meadow = { 1, 2, 3 }\nriverbank = { 1, 2, 3 }\nhilltop = { 4000, 3000, 8000 }\n"}}, "",
+			"scripts/starLimits.lua: hilltop: the limits are not three numbers above 0, each at least the one before"},
 		{"an unknown --level", {}, "--level hillto", "--level hillto: no such level in LEVELS of scripts_common/gamelogic.lua (nearest known: \"hilltop\")"},
 	};
 	for (Case const& c : cases)

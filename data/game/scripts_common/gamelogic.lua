@@ -620,6 +620,39 @@ local function checkLevel(problems, name)
 end
 
 -- Prints the problems, one line each; true when there were none.
+-- The stars' file: every level of LEVELS has its three limits, none below
+-- the one before, and every limit is a level's.
+local STARS_FILE = "scripts/starLimits.lua"
+
+local function checkStars(problems)
+	local stars = _G.type(starTable) == "table" and starTable or {}
+	for _, name in ipairs(LEVELS) do
+		local limits = stars[name]
+		if limits == nil then
+			problems[#problems + 1] = format("%s: no star limits for level \"%s\": its stars would always be 0", STARS_FILE, name)
+		else
+			local rising = _G.type(limits) == "table" and #limits == 3
+			for i = 1, 3 do
+				rising = rising and _G.type(limits[i]) == "number" and (i == 1 and limits[i] > 0 or i > 1 and limits[i] >= limits[i - 1])
+			end
+			if not rising then
+				problems[#problems + 1] = format("%s: %s: the limits are not three numbers above 0, each at least the one before", STARS_FILE, name)
+			end
+		end
+	end
+	local others = {}
+	for key in pairs(stars) do
+		if not contains(LEVELS, key) then
+			others[#others + 1] = _G.tostring(key)
+		end
+	end
+	sort(others)
+	for _, name in ipairs(others) do
+		problems[#problems + 1] = format("%s: limits for \"%s\", a level not in LEVELS of %s (%s)", STARS_FILE, name, DEFINITIONS_FILE,
+			nearest(name, LEVELS))
+	end
+end
+
 local function reportProblems(problems)
 	for _, line in ipairs(problems) do
 		print(format("Lantern Drift: %s\n", line))
@@ -961,6 +994,7 @@ function createStartUpAssets()
 	for _, name in ipairs(LEVELS) do
 		checkLevel(problems, name)
 	end
+	checkStars(problems)
 	-- The level to start at: the shell's --level, else the one reached.
 	local asked = _G.os and _G.os.getenv and _G.os.getenv("ENGINE_LEVEL") or ""
 	if asked ~= "" and not contains(LEVELS, asked) then

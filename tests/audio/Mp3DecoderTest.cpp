@@ -1,4 +1,5 @@
 #include "AudioTestSupport.h"
+#include "LibraryDecode.h"
 #include <audio/AudioReader.h>
 #include <audio/Mp3Rules.h>
 #include <gtest/gtest.h>
@@ -66,25 +67,6 @@ Bytes decoded(Bytes const& file)
 		out.insert(out.end(), buf.begin(), buf.begin() + n);
 	}
 	EXPECT_LT(calls, CALLS);
-	return out;
-}
-
-/** The PCM of file decoded by the library alone, with replay gain rva. */
-Bytes decodedWithGain(Bytes const& file, long rva)
-{
-	mpg123_init();
-	int error = 0;
-	mpg123_handle* h = mpg123_new(nullptr, &error);
-	mpg123_param2(h, MPG123_ADD_FLAGS, MPG123_QUIET, 0);
-	mpg123_param2(h, MPG123_RVA, rva, 0);
-	mpg123_open_feed(h);
-	mpg123_feed(h, file.data(), file.size());
-	Bytes out;
-	unsigned char buf[4096];
-	size_t done = 0;
-	for (int r = MPG123_OK; r == MPG123_OK || r == MPG123_NEW_FORMAT; out.insert(out.end(), buf, buf + done))
-		r = mpg123_read(h, buf, sizeof(buf), &done);
-	mpg123_delete(h);
 	return out;
 }
 
@@ -214,7 +196,7 @@ std::vector<HostileCase> hostileCases()
 		{"an info frame claiming 2 frames: the sound is not cut short", claimingFrames(2), "", whole, whole},
 		{"an info frame claiming the most delay and padding: no more than those cut", mostDelay, "", whole - cut, whole - cut},
 		{"an ID3v2 tag before the sound, skipped", cat(tag, stereo44()), "", whole, whole},
-		{"an ID3v2 tag claiming 256 MiB, more than the file", cat(id3Header(0x0FFFFFFF), stereo44()), header, 0, 0},
+		{"an ID3v2 tag header claiming 256 MiB, alone", id3Header(0x0FFFFFFF), header, 0, 0},
 		{"an ID3v2 tag claiming a few bytes more than the file", cat(id3Header(static_cast<unsigned>(stereo44().size()) + 10), stereo44()),
 			header, 0, 0},
 		{"a 44.1 kHz stereo stream that turns into a 22.05 kHz mono one", cat(stereo44(), mono22()), changed, 0, 0},
@@ -304,6 +286,6 @@ TEST(Mp3Decoder, AReplayGainInTheFileLeavesItsLevel)
 	loud[infoTag() + 136] = 0x64;
 	Bytes const plain = decoded(stereo44());
 	ASSERT_EQ(FRAMES * 4u, plain.size());
-	ASSERT_NE(plain, decodedWithGain(loud, MPG123_RVA_MIX)) << "the library does not see the gain";
+	ASSERT_NE(plain, libraryDecode(loud, MPG123_RVA_MIX)) << "the library does not see the gain";
 	EXPECT_EQ(plain, decoded(loud));
 }

@@ -50,7 +50,7 @@ Mp3Rule const s_rules[] = {
 	{Mp3Rule::PARAMETER, "MPG123_FEEDBUFFER", MPG123_FEEDBUFFER, 4096, 0, false,
 		"4 KiB, the library's default: the feed's smallest buffer; the decoder is fed 2 KiB at a time, only when it asks for more."},
 	{Mp3Rule::PARAMETER, "MPG123_FREEFORMAT_SIZE", MPG123_FREEFORMAT_SIZE, -1, 0, false,
-		"-1, the library's default: a free-format frame's size is found by the parser, whose search is bounded by the largest frame."},
+		"-1, the library's default: the parser finds a free-format frame's size itself (a size given here would be trusted for every frame)."},
 
 	// The flags, all set at once.
 	{Mp3Rule::FLAGS, "MPG123_FLAGS", MPG123_FLAGS, 0, 0, true,

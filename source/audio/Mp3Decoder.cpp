@@ -1,4 +1,5 @@
 #include "Mp3Decoder.h"
+#include "Mp3Rules.h"
 #include <io/IOException.h>
 #include <lang/Debug.h>
 #include <algorithm>
@@ -36,7 +37,9 @@ Mp3Decoder::Mp3Decoder(lang::Ptr<io::InputStream> stream) :
 		m_handle = mpg123_new(nullptr, &error);
 		if (!m_handle || error != MPG123_OK)
 			fail("Failed to allocate MPG123 while reading {0}");
-		mpg123_param(m_handle, MPG123_ADD_FLAGS, MPG123_QUIET, 0);
+		// Every choice the library offers, from the one table (Mp3Rules.cpp).
+		if (char const* refused = applyMp3Rules(m_handle))
+			lang::throwError(io::IOException(lang::Format("MP3 decoder refused its setting {0} while reading {1}", refused, m_stream->toString())));
 
 		// Signed 16-bit output at every rate, so that the mixer always gets
 		// samples of a width it mixes.

@@ -18,10 +18,13 @@ class Mp3Decoder
 {
 public:
 	/**
-	 * Opens the decoder and reads the stream up to the first format.
+	 * Opens the decoder with the choices of Mp3Rules.h and reads the stream
+	 * up to the first format.
 	 * @exception io::IOException "Failed to read MP3 header while reading {0}"
-	 *            when the stream ends first or holds no MP3 data, or another
-	 *            decoder failure, naming the stream.
+	 *            when the stream ends first or holds no MP3 data; "MP3
+	 *            decoder refused its setting {0} while reading {1}" when the
+	 *            library refuses a required choice; or another decoder
+	 *            failure, naming the stream.
 	 */
 	explicit Mp3Decoder(lang::Ptr<io::InputStream> stream);
 
@@ -34,7 +37,9 @@ public:
 	/**
 	 * Decodes up to bytes of PCM starting at byte offset of the decoded data.
 	 * @return Bytes decoded; 0 past the end.
-	 * @exception io::IOException On a decoder error or a format change.
+	 * @exception io::IOException On a decoder error (garbage between frames
+	 *            beyond the search, MPG123_RESYNC_LIMIT) or a format change
+	 *            ("MP3 format changed while reading {0}"), naming the stream.
 	 */
 	int read(void* buffer, int offset, int bytes);
 

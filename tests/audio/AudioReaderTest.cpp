@@ -1,9 +1,9 @@
 #include "AudioTestSupport.h"
+#include "LibraryDecode.h"
 #include <audio/AudioClipInstance.h>
 #include <audio/AudioReader.h>
 #include <gtest/gtest.h>
 #include <io/ThrownMessage.h>
-#include <mpg123.h>
 
 using namespace audiotest;
 using audio::AudioReader;
@@ -57,29 +57,6 @@ std::vector<WavCase> wavCases()
 		{"not RIFF", Bytes(40, 'R'), "Only RIFF/WAVE sounds are currently supported while reading ByteArrayInputStream", 0, 0, 0},
 		{"truncated fmt", slice(riff({fmt, data}), 0, 30), "Failed to read 16 bytes from ByteArrayInputStream", 0, 0, 0},
 	};
-}
-
-/** The whole decode of data by the decoder library, fed in one piece. */
-Bytes referenceDecode(Bytes const& data)
-{
-	mpg123_init();
-	int error = 0;
-	mpg123_handle* h = mpg123_new(nullptr, &error);
-	mpg123_param(h, MPG123_ADD_FLAGS, MPG123_QUIET, 0);
-	mpg123_open_feed(h);
-	mpg123_feed(h, data.data(), data.size());
-	Bytes out;
-	for (;;)
-	{
-		unsigned char buf[4096];
-		size_t done = 0;
-		int r = mpg123_read(h, buf, sizeof(buf), &done);
-		out.insert(out.end(), buf, buf + done);
-		if (r != MPG123_OK && r != MPG123_NEW_FORMAT)
-			break;
-	}
-	mpg123_delete(h);
-	return out;
 }
 
 Bytes readAt(AudioReader& reader, int offset, int bytes)
@@ -145,7 +122,7 @@ TEST(AudioReaderRaw, MemoryClipFormat)
 
 TEST(AudioReaderMp3, ReadsEqualTheDecoderAfterSeeks)
 {
-	Bytes const ref = referenceDecode(mp3Stereo());
+	Bytes const ref = libraryDecode(mp3Stereo());
 	ASSERT_GT(ref.size(), 20000u);
 	AudioReader r(stream(mp3Stereo()), io::FILEFORMAT_MP3);
 	EXPECT_EQ(2, r.channels());
@@ -174,7 +151,7 @@ TEST(AudioReaderMp3, ReadsEqualTheDecoderAfterSeeks)
 
 TEST(AudioReaderMp3, TwoInstancesAndALoopOfOneStreamedClip)
 {
-	Bytes const ref = referenceDecode(mp3Stereo());
+	Bytes const ref = libraryDecode(mp3Stereo());
 	lang::Ptr<audio::AudioClip> clip = streamedClip(mp3Stereo(), io::FILEFORMAT_MP3);
 	audio::AudioClipInstance a(clip, 1.f, 0, 0, false);
 	audio::AudioClipInstance b(clip, 1.f, 1, 0, true);

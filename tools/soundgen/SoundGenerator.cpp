@@ -88,7 +88,7 @@ Bytes wav(Bytes const& pcm, int channels, int bits, int rate)
 	return riff({chunk("fmt ", fmtBody(1, channels, rate, bits)), chunk("data", pcm)});
 }
 
-Bytes mp3(Bytes const& pcm16, int channels, int rate, int kbps)
+Bytes mp3(Bytes const& pcm16, int channels, int rate, int kbps, bool infoFrame)
 {
 	int const frames = static_cast<int>(pcm16.size() / 2 / static_cast<size_t>(channels));
 	std::vector<short> samples(static_cast<size_t>(frames) * static_cast<size_t>(channels));
@@ -103,7 +103,7 @@ Bytes mp3(Bytes const& pcm16, int channels, int rate, int kbps)
 	lame_set_mode(gf, channels == 1 ? MONO : JOINT_STEREO);
 	lame_set_brate(gf, kbps);
 	lame_set_quality(gf, 5);
-	lame_set_bWriteVbrTag(gf, 0);
+	lame_set_bWriteVbrTag(gf, infoFrame ? 1 : 0);
 	if (lame_init_params(gf) < 0)
 	{
 		lame_close(gf);
@@ -119,6 +119,9 @@ Bytes mp3(Bytes const& pcm16, int channels, int rate, int kbps)
 		int m = lame_encode_flush(gf, out.data() + n, size - n);
 		n = m < 0 ? m : n + m;
 	}
+	// The encoder leaves room for the info frame at the start and fills it in last.
+	if (n >= 0 && infoFrame && lame_get_lametag_frame(gf, out.data(), static_cast<size_t>(n)) == 0)
+		n = -1;
 	lame_close(gf);
 	if (n < 0)
 		throw std::runtime_error("MP3 encoding failed");

@@ -35,10 +35,12 @@ Bytes riff(std::vector<Bytes> const& chunks);
 Bytes wav(Bytes const& pcm, int channels, int bits, int rate);
 
 /**
- * 16-bit PCM encoded as MP3 at kbps (constant bit rate, no tag frame).
+ * 16-bit PCM encoded as MP3 at kbps (constant bit rate). With infoFrame,
+ * the first frame is the encoder's info frame (frame count, encoder delay
+ * and padding, for gapless playback); without, there is none.
  * @exception std::runtime_error When the encoder refuses the parameters.
  */
-Bytes mp3(Bytes const& pcm16, int channels, int rate, int kbps);
+Bytes mp3(Bytes const& pcm16, int channels, int rate, int kbps, bool infoFrame = false);
 
 /** Appends a little-endian value of bytes bytes. */
 void putLE(Bytes& out, unsigned value, int bytes);

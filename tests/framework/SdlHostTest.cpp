@@ -121,6 +121,16 @@ TEST_F(SdlHostTest, TheWindowIsTitledWithTheApplicationsName)
 	}
 }
 
+TEST_F(SdlHostTest, NoTextInputComposesOverTheGame)
+{
+	// SDL starts text input with its video; the shell reads keys only.
+	EXPECT_FALSE(SDL_IsTextInputActive());
+	start({1});
+	ASSERT_NE(host->window(), nullptr);
+	EXPECT_FALSE(SDL_IsTextInputActive());
+	EXPECT_EQ(SDL_EventState(SDL_TEXTINPUT, SDL_QUERY), SDL_DISABLE);
+}
+
 TEST_F(SdlHostTest, PushedEventsArrive)
 {
 	start({1});

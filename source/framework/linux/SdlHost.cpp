@@ -84,6 +84,9 @@ bool initVideo()
 		return false;
 	}
 	s_videoProblem.clear();
+	// SDL starts text input with its video: the shell reads keys, never
+	// text, so no input method composes over the game.
+	SDL_StopTextInput();
 	// One more hold on the GL library, so that closing a window does not
 	// unload the driver (its allocations would then be reported as leaks).
 	SDL_GL_LoadLibrary(nullptr);

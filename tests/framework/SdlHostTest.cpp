@@ -1,4 +1,5 @@
 #include <support/RecordingApp.h>
+#include <support/ScopedVariable.h>
 #include <framework/linux/AppController.h>
 #include <framework/linux/MyEAGLView.h>
 #include <framework/linux/SdlHost.h>
@@ -103,19 +104,31 @@ TEST_F(SdlHostTest, FramesOfBothRenderersReadBack)
 
 TEST_F(SdlHostTest, TheWindowIsTitledWithTheApplicationsName)
 {
+	// The desktop lists the game by the same name while the screen is kept
+	// awake, unless the player's SDL_APP_NAME names it otherwise.
 	struct Case
 	{
 		char const* name;
+		char const* players;
 		char const* title;
+		char const* appName;
 	};
-	Case const cases[] = {{"Lantern Drift", "Lantern Drift"}, {"", "shell"}};
+	Case const cases[] = {
+		{"Lantern Drift", nullptr, "Lantern Drift", "Lantern Drift"},
+		{"", nullptr, "shell", "shell"},
+		{"Lantern Drift", "Drift on the desk", "Lantern Drift", "Drift on the desk"},
+	};
 	for (Case const& k : cases)
 	{
 		SCOPED_TRACE(k.name);
+		std::unique_ptr<test::ScopedVariable> players;
+		if (k.players)
+			players.reset(new test::ScopedVariable("SDL_APP_NAME", k.players));
 		g_name = k.name;
 		start({1});
 		ASSERT_NE(host->window(), nullptr);
 		EXPECT_STREQ(SDL_GetWindowTitle(host->window()), k.title);
+		EXPECT_STREQ(SDL_GetHint(SDL_HINT_APP_NAME), k.appName);
 		EXPECT_EQ(host->finish(), 0);
 		host.reset();
 	}

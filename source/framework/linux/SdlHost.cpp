@@ -446,9 +446,13 @@ GLSurface* SdlHost::createGLSurface(gr::gl::GL_BackendDescription const& backend
 	StartReport::glBegins();
 	if (!m_window)
 	{
-		// The window is titled with the application's name.
-		std::string const& name = m_controller->config().name;
-		m_window = SDL_CreateWindow(name.empty() ? "shell" : name.c_str(), SDL_WINDOWPOS_UNDEFINED,
+		// The window is titled with the application's name, and the
+		// desktop lists the game by it while the screen is kept awake
+		// (the player's SDL_APP_NAME wins).
+		std::string const& configured = m_controller->config().name;
+		char const* const name = configured.empty() ? "shell" : configured.c_str();
+		SDL_SetHintWithPriority(SDL_HINT_APP_NAME, name, SDL_HINT_DEFAULT);
+		m_window = SDL_CreateWindow(name, SDL_WINDOWPOS_UNDEFINED,
 			SDL_WINDOWPOS_UNDEFINED, width, height, SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
 		if (!m_window)
 			lang::throwError(lang::Exception(lang::Format("SDL window could not be made: {0}", SDL_GetError())));

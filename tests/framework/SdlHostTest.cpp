@@ -1,5 +1,6 @@
 #include <support/RecordingApp.h>
 #include <support/ScopedVariable.h>
+#include <framework/OSInterface.h>
 #include <framework/linux/AppController.h>
 #include <framework/linux/MyEAGLView.h>
 #include <framework/linux/SdlHost.h>
@@ -132,6 +133,20 @@ TEST_F(SdlHostTest, TheWindowIsTitledWithTheApplicationsName)
 		EXPECT_EQ(host->finish(), 0);
 		host.reset();
 	}
+}
+
+TEST_F(SdlHostTest, TheScreenMaySleepUntilTheGameSaysOtherwise)
+{
+	// SDL keeps the screen awake from the start of its video unless told
+	// otherwise: a game that never asks must not.
+	EXPECT_TRUE(SDL_IsScreenSaverEnabled());
+	start({1});
+	ASSERT_NE(app(), nullptr);
+	EXPECT_TRUE(SDL_IsScreenSaverEnabled());
+	app()->os()->allowSleep(false);
+	EXPECT_FALSE(SDL_IsScreenSaverEnabled());
+	app()->os()->allowSleep(true);
+	EXPECT_TRUE(SDL_IsScreenSaverEnabled());
 }
 
 TEST_F(SdlHostTest, NoTextInputComposesOverTheGame)

@@ -5,6 +5,7 @@
 #include "MyEAGLViewController.h"
 #include "ShellEvents.h"
 #include "SdlKeys.h"
+#include "SdlRules.h"
 #include "StartReport.h"
 #include "StopSignals.h"
 #include "XWindowWatch.h"
@@ -46,10 +47,8 @@ bool initVideo()
 		return false;
 	if (SDL_WasInit(SDL_INIT_VIDEO))
 		return true;
-	// The shell's own handlers end the run on signals (StopSignals).
-	SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-	SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
-	SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+	// Every hint SDL reads at its start is chosen before (SdlRules).
+	applySdlRules();
 	// Only the display the environment names is tried: X11's for DISPLAY,
 	// Wayland's for WAYLAND_DISPLAY (SDL picks between the two when both
 	// are set), or the driver SDL_VIDEODRIVER names.

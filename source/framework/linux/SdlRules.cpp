@@ -8,7 +8,8 @@ namespace framework
 namespace
 {
 
-/** A row the shell sets: its macro's name and its value, the hint's own name. */
+// Rows by the hint's macro: its name (what the test finds in SDL's header)
+// and its value (the name SDL reads, also the player's variable's).
 #define SDL_RULE_SET(hint, value, playerMayOverride, why) {SdlRule::SET, #hint, hint, value, playerMayOverride, why}
 #define SDL_RULE_CODE(hint, what, playerMayOverride, why) {SdlRule::CODE, #hint, hint, what, playerMayOverride, why}
 #define SDL_RULE_LEFT(names, why) {SdlRule::LEFT, names, nullptr, nullptr, true, why}
@@ -17,7 +18,7 @@ namespace
 SdlRule const s_rules[] = {
 	// What the shell owns itself.
 	SDL_RULE_SET(SDL_HINT_NO_SIGNAL_HANDLERS, "1", false,
-		"the shell's own handlers end the run on SIGINT and SIGTERM (StopSignals); SDL's would turn them into a quit event StopSignals never sees"),
+		"the shell's own handlers end the run on SIGINT and SIGTERM (StopSignals): SDL's must not compete for the signals"),
 	SDL_RULE_SET(SDL_HINT_TOUCH_MOUSE_EVENTS, "0", false,
 		"fingers are the game's touches already: SDL's mouse copy of each would be read as a second input"),
 	SDL_RULE_SET(SDL_HINT_MOUSE_TOUCH_EVENTS, "0", false,

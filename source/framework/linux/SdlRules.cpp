@@ -30,7 +30,7 @@ SdlRule const s_rules[] = {
 	SDL_RULE_SET(SDL_HINT_VIDEO_EGL_ALLOW_TRANSPARENCY, "0", false,
 		"the frame buffer has alpha (32-bit colour): the window must show the game's frame opaque, never the desktop through it"),
 	SDL_RULE_SET(SDL_HINT_MOUSE_NORMAL_SPEED_SCALE, "1", false,
-		"the pointer's window position is the touch's place: motion must not be scaled away from where the pointer is"),
+		"the pointer's window position is the touch's place, which must stay where the pointer is; SDL 2.26 leaves X11's positions unscaled, held for any driver that scales them"),
 
 	// What the player notices on the desktop.
 	SDL_RULE_SET(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1", true,
@@ -48,7 +48,7 @@ SdlRule const s_rules[] = {
 	SDL_RULE_SET(SDL_HINT_MOUSE_AUTO_CAPTURE, "1", true,
 		"a touch made with the mouse keeps moving outside the window and ends where the button is released"),
 	SDL_RULE_SET(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "0", true,
-		"the click that brings the window to the front does not touch the game"),
+		"the click that brings the window to the front is not a touch, where the driver tells such clicks apart"),
 	SDL_RULE_SET(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "1", true,
 		"closing the window ends the run; the shell also ends it on the window's own close event, so 0 changes nothing"),
 	SDL_RULE_SET(SDL_HINT_GRAB_KEYBOARD, "0", true,

@@ -1,4 +1,6 @@
 #include <support/RecordingApp.h>
+#include <support/ScopedVariable.h>
+#include <framework/OSInterface.h>
 #include <framework/linux/AppController.h>
 #include <framework/linux/MyEAGLView.h>
 #include <framework/linux/SdlHost.h>
@@ -103,22 +105,58 @@ TEST_F(SdlHostTest, FramesOfBothRenderersReadBack)
 
 TEST_F(SdlHostTest, TheWindowIsTitledWithTheApplicationsName)
 {
+	// The desktop lists the game by the same name while the screen is kept
+	// awake, unless the player's SDL_APP_NAME names it otherwise.
 	struct Case
 	{
 		char const* name;
+		char const* players;
 		char const* title;
+		char const* appName;
 	};
-	Case const cases[] = {{"Lantern Drift", "Lantern Drift"}, {"", "shell"}};
+	Case const cases[] = {
+		{"Lantern Drift", nullptr, "Lantern Drift", "Lantern Drift"},
+		{"", nullptr, "shell", "shell"},
+		{"Lantern Drift", "Drift on the desk", "Lantern Drift", "Drift on the desk"},
+	};
 	for (Case const& k : cases)
 	{
 		SCOPED_TRACE(k.name);
+		std::unique_ptr<test::ScopedVariable> players;
+		if (k.players)
+			players.reset(new test::ScopedVariable("SDL_APP_NAME", k.players));
 		g_name = k.name;
 		start({1});
 		ASSERT_NE(host->window(), nullptr);
 		EXPECT_STREQ(SDL_GetWindowTitle(host->window()), k.title);
+		EXPECT_STREQ(SDL_GetHint(SDL_HINT_APP_NAME), k.appName);
 		EXPECT_EQ(host->finish(), 0);
 		host.reset();
 	}
+}
+
+TEST_F(SdlHostTest, TheScreenMaySleepUntilTheGameSaysOtherwise)
+{
+	// SDL keeps the screen awake from the start of its video unless told
+	// otherwise: a game that never asks must not.
+	EXPECT_TRUE(SDL_IsScreenSaverEnabled());
+	start({1});
+	ASSERT_NE(app(), nullptr);
+	EXPECT_TRUE(SDL_IsScreenSaverEnabled());
+	app()->os()->allowSleep(false);
+	EXPECT_FALSE(SDL_IsScreenSaverEnabled());
+	app()->os()->allowSleep(true);
+	EXPECT_TRUE(SDL_IsScreenSaverEnabled());
+}
+
+TEST_F(SdlHostTest, NoTextInputComposesOverTheGame)
+{
+	// SDL starts text input with its video; the shell reads keys only.
+	EXPECT_FALSE(SDL_IsTextInputActive());
+	start({1});
+	ASSERT_NE(host->window(), nullptr);
+	EXPECT_FALSE(SDL_IsTextInputActive());
+	EXPECT_EQ(SDL_EventState(SDL_TEXTINPUT, SDL_QUERY), SDL_DISABLE);
 }
 
 TEST_F(SdlHostTest, PushedEventsArrive)

@@ -5,6 +5,7 @@
 #include "MyEAGLViewController.h"
 #include "ShellEvents.h"
 #include "SdlKeys.h"
+#include "SdlRules.h"
 #include "StartReport.h"
 #include "StopSignals.h"
 #include "XWindowWatch.h"
@@ -46,10 +47,8 @@ bool initVideo()
 		return false;
 	if (SDL_WasInit(SDL_INIT_VIDEO))
 		return true;
-	// The shell's own handlers end the run on signals (StopSignals).
-	SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-	SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
-	SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+	// Every hint SDL reads at its start is chosen before (SdlRules).
+	applySdlRules();
 	// Only the display the environment names is tried: X11's for DISPLAY,
 	// Wayland's for WAYLAND_DISPLAY (SDL picks between the two when both
 	// are set), or the driver SDL_VIDEODRIVER names.
@@ -84,6 +83,9 @@ bool initVideo()
 		return false;
 	}
 	s_videoProblem.clear();
+	// SDL starts text input with its video: the shell reads keys, never
+	// text, so no input method composes over the game.
+	SDL_StopTextInput();
 	// One more hold on the GL library, so that closing a window does not
 	// unload the driver (its allocations would then be reported as leaks).
 	SDL_GL_LoadLibrary(nullptr);
@@ -443,9 +445,13 @@ GLSurface* SdlHost::createGLSurface(gr::gl::GL_BackendDescription const& backend
 	StartReport::glBegins();
 	if (!m_window)
 	{
-		// The window is titled with the application's name.
-		std::string const& name = m_controller->config().name;
-		m_window = SDL_CreateWindow(name.empty() ? "shell" : name.c_str(), SDL_WINDOWPOS_UNDEFINED,
+		// The window is titled with the application's name, and the
+		// desktop lists the game by it while the screen is kept awake
+		// (the player's SDL_APP_NAME wins).
+		std::string const& configured = m_controller->config().name;
+		char const* const name = configured.empty() ? "shell" : configured.c_str();
+		SDL_SetHintWithPriority(SDL_HINT_APP_NAME, name, SDL_HINT_DEFAULT);
+		m_window = SDL_CreateWindow(name, SDL_WINDOWPOS_UNDEFINED,
 			SDL_WINDOWPOS_UNDEFINED, width, height, SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
 		if (!m_window)
 			lang::throwError(lang::Exception(lang::Format("SDL window could not be made: {0}", SDL_GetError())));

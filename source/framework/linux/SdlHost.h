@@ -27,7 +27,9 @@ class XWindowWatch;
  * buttons RBUTTON and MBUTTON, keys map by name onto App::KeyType, focus
  * and minimising resign or activate, closing, quitting, a stop signal
  * (StopSignals) and the window destroyed from outside (XWindowWatch)
- * terminate.
+ * terminate. The screen may sleep until the game calls allowSleep(false);
+ * SDL's text input (an input method) is off. Every SDL hint is chosen in
+ * SdlRules.
  * Owns its AppController. Main thread only.
  */
 class SdlHost : public Host

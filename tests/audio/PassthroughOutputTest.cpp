@@ -1,0 +1,140 @@
+// The final mix reaches the device as it is, whatever the player's audio
+// library configuration asks of what it may colour. The library reads its
+// configuration once per process, so each case plays in a child process of
+// its own, into the library's wave writer.
+#include "AudioTestSupport.h"
+#include <audio/AudioOutput.h>
+#include <gtest/gtest.h>
+#include <lang/Thread.h>
+#include <support/AudioWaveEnvironment.h>
+#include <support/TempFolder.h>
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace audiotest;
+using audio::AudioConfiguration;
+using audio::AudioOutput;
+
+namespace
+{
+
+int const FRAMES = 4000;
+
+/** A ramp of distinct values, so that its place in the device's file is found by its first samples. */
+std::vector<int16_t> ramp()
+{
+	std::vector<int16_t> out;
+	for (int i = 0; i < FRAMES; ++i)
+		out.push_back(static_cast<int16_t>(i * 7 % 24000 - 12000));
+	return out;
+}
+
+/** The mix: ramp on the right and silence on the left, or ramp alone for a mono mix. */
+Bytes mixBytes(int channels)
+{
+	std::vector<int16_t> samples;
+	for (int16_t s : ramp())
+	{
+		if (channels == 2)
+			samples.push_back(0);
+		samples.push_back(s);
+	}
+	Bytes out(samples.size() * 2);
+	memcpy(out.data(), samples.data(), out.size());
+	return out;
+}
+
+/**
+ * Plays the mix of config in a child process whose library reads conf
+ * (its [general] lines, after the wave writer's), and returns the device's file.
+ */
+WaveFile playInChild(test::TempFolder const& folder, std::string const& conf, AudioConfiguration const& config)
+{
+	std::string const path = folder / "out.wav";
+	folder.write("alsoft.conf", "[general]\ndrivers = wave\nsample-type = int16\n" + conf + "\n[wave]\nfile = " + path + "\n");
+	pid_t const child = fork();
+	if (child == 0)
+	{
+		setenv("ALSOFT_DRIVERS", "wave", 1);
+		setenv("ALSOFT_CONF", (folder / "alsoft.conf").c_str(), 1);
+		int status = 0;
+		try
+		{
+			lang::Ptr<AudioOutput> out = new AudioOutput(config);
+			out->startOutput();
+			out->playClip(memoryClip(mixBytes(config.channels), config.channels, 16, config.sampleRate).ptr(), 1.f, false, 0);
+			lang::Thread::sleep(static_cast<unsigned>(1000 * FRAMES / config.sampleRate + 400));
+		}
+		catch (...)
+		{
+			status = 1;
+		}
+		_exit(status);
+	}
+	int status = -1;
+	waitpid(child, &status, 0);
+	EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child failed to play";
+	return readWave(folder.read("out.wav"));
+}
+
+} // namespace
+
+// The cases the library would colour by default or by the player's choice:
+// HRTF on headphones (its default) or forced, a limiter, another resampler,
+// a surround device, a mono mix on a stereo device, dithering. Each plays
+// a ramp on one channel and silence on the other. The library's dither,
+// which no attribute turns off, moves a sample by one step at most.
+TEST(PassthroughOutput, TheMixReachesTheDeviceAsItIs)
+{
+	struct Case
+	{
+		char const* what;
+		char const* conf;
+		AudioConfiguration mix;
+		int deviceChannels;
+		int tolerance;
+	};
+	Case const cases[] = {
+		{"headphones, HRTF left to the library, no rate set", "stereo-mode = headphones\ndither = false", {2, 16, 22050}, 2, 0},
+		{"HRTF, limiter, cubic resampler and stabiliser forced", "hrtf = true\nstereo-mode = headphones\noutput-limiter = true\n"
+			"resampler = cubic\nfront-stablizer = true\ndither = false", {2, 16, 44100}, 2, 0},
+		{"a 5.1 device", "channels = surround51\ndither = false", {2, 16, 22050}, 6, 0},
+		{"a mono mix on a stereo device", "channels = stereo\ndither = false", {1, 16, 22050}, 2, 0},
+		{"the library's own dither", "channels = stereo\nstereo-mode = headphones", {2, 16, 22050}, 2, 1},
+	};
+	std::vector<int16_t> const expected = ramp();
+	for (Case const& c : cases)
+	{
+		SCOPED_TRACE(c.what);
+		test::TempFolder folder;
+		WaveFile const wave = playInChild(folder, c.conf, c.mix);
+		ASSERT_EQ(c.deviceChannels, wave.channels);
+		EXPECT_EQ(c.mix.sampleRate, wave.rate);
+		size_t const frames = wave.samples.size() / static_cast<size_t>(wave.channels);
+		// Front right is the second channel of every layout; a mono mix is heard on both front channels.
+		std::vector<int> heard = {1};
+		if (c.mix.channels == 1)
+			heard.push_back(0);
+		for (int channel : heard)
+		{
+			std::vector<int16_t> got;
+			for (size_t i = 0; i < frames; ++i)
+				got.push_back(wave.samples[i * static_cast<size_t>(wave.channels) + static_cast<size_t>(channel)]);
+			auto near = [&c](int16_t a, int16_t b) { return std::abs(a - b) <= c.tolerance; };
+			bool const found = std::search(got.begin(), got.end(), expected.begin(), expected.end(), near) != got.end();
+			EXPECT_TRUE(found) << "channel " << channel << " is not the mix";
+		}
+		for (int channel = 0; channel < wave.channels; ++channel)
+		{
+			if (std::find(heard.begin(), heard.end(), channel) != heard.end())
+				continue;
+			int loudest = 0;
+			for (size_t i = 0; i < frames; ++i)
+				loudest = std::max(loudest, std::abs(int(wave.samples[i * static_cast<size_t>(wave.channels) + static_cast<size_t>(channel)])));
+			EXPECT_LE(loudest, c.tolerance) << "channel " << channel << " should be silent";
+		}
+	}
+}

@@ -49,7 +49,8 @@ Bytes mixBytes(int channels)
 
 /**
  * Plays the mix of config in a child process whose library reads conf
- * (its [general] lines, after the wave writer's), and returns the device's file.
+ * (its [general] lines, after the wave writer's), and returns the device's
+ * file; the child's output goes to log.txt in folder.
  */
 WaveFile playInChild(test::TempFolder const& folder, std::string const& conf, AudioConfiguration const& config)
 {
@@ -60,7 +61,7 @@ WaveFile playInChild(test::TempFolder const& folder, std::string const& conf, Au
 	{
 		setenv("ALSOFT_DRIVERS", "wave", 1);
 		setenv("ALSOFT_CONF", (folder / "alsoft.conf").c_str(), 1);
-		int status = 0;
+		int status = freopen((folder / "log.txt").c_str(), "w", stdout) ? 0 : 2;
 		try
 		{
 			lang::Ptr<AudioOutput> out = new AudioOutput(config);
@@ -86,7 +87,10 @@ WaveFile playInChild(test::TempFolder const& folder, std::string const& conf, Au
 // HRTF on headphones (its default) or forced, a limiter, another resampler,
 // a surround device, a mono mix on a stereo device, dithering. Each plays
 // a ramp on one channel and silence on the other. The library's dither,
-// which no attribute turns off, moves a sample by one step at most.
+// which no attribute turns off, moves a sample by one step at most. Where
+// the player's configuration beats an attribute (HRTF forced, which also
+// forces the rate of its data set) the output says so, and the library
+// resamples the mix, but its channels still pass HRTF by.
 TEST(PassthroughOutput, TheMixReachesTheDeviceAsItIs)
 {
 	struct Case
@@ -95,15 +99,21 @@ TEST(PassthroughOutput, TheMixReachesTheDeviceAsItIs)
 		char const* conf;
 		AudioConfiguration mix;
 		int deviceChannels;
+		int deviceRate;
 		int tolerance;
+		/** Part of the output's log; empty: no attribute was overridden. */
+		char const* logged;
 	};
 	Case const cases[] = {
-		{"headphones, HRTF left to the library, no rate set", "stereo-mode = headphones\ndither = false", {2, 16, 22050}, 2, 0},
+		{"headphones, HRTF left to the library, no rate set", "stereo-mode = headphones\ndither = false", {2, 16, 22050}, 2, 22050, 0, ""},
 		{"HRTF, limiter, cubic resampler and stabiliser forced", "hrtf = true\nstereo-mode = headphones\noutput-limiter = true\n"
-			"resampler = cubic\nfront-stablizer = true\ndither = false", {2, 16, 44100}, 2, 0},
-		{"a 5.1 device", "channels = surround51\ndither = false", {2, 16, 22050}, 6, 0},
-		{"a mono mix on a stereo device", "channels = stereo\ndither = false", {1, 16, 22050}, 2, 0},
-		{"the library's own dither", "channels = stereo\nstereo-mode = headphones", {2, 16, 22050}, 2, 1},
+			"resampler = cubic\nfront-stablizer = true\ndither = false", {2, 16, 44100}, 2, 44100, 0,
+			"keeps ALC_HRTF_SOFT at 1 where the engine asks 0"},
+		{"HRTF forced on a mix of another rate", "hrtf = true\ndither = false", {2, 16, 22050}, 2, 44100, 0,
+			"keeps ALC_FREQUENCY at 44100 where the engine asks 22050"},
+		{"a 5.1 device", "channels = surround51\ndither = false", {2, 16, 22050}, 6, 22050, 0, ""},
+		{"a mono mix on a stereo device", "channels = stereo\ndither = false", {1, 16, 22050}, 2, 22050, 0, ""},
+		{"the library's own dither", "channels = stereo\nstereo-mode = headphones", {2, 16, 22050}, 2, 22050, 1, ""},
 	};
 	std::vector<int16_t> const expected = ramp();
 	for (Case const& c : cases)
@@ -112,7 +122,12 @@ TEST(PassthroughOutput, TheMixReachesTheDeviceAsItIs)
 		test::TempFolder folder;
 		WaveFile const wave = playInChild(folder, c.conf, c.mix);
 		ASSERT_EQ(c.deviceChannels, wave.channels);
-		EXPECT_EQ(c.mix.sampleRate, wave.rate);
+		EXPECT_EQ(c.deviceRate, wave.rate);
+		std::string const log = folder.read("log.txt");
+		if (*c.logged)
+			EXPECT_NE(std::string::npos, log.find(c.logged)) << log;
+		else
+			EXPECT_EQ(std::string::npos, log.find("keeps")) << log;
 		size_t const frames = wave.samples.size() / static_cast<size_t>(wave.channels);
 		// Front right is the second channel of every layout; a mono mix is heard on both front channels.
 		std::vector<int> heard = {1};
@@ -125,7 +140,9 @@ TEST(PassthroughOutput, TheMixReachesTheDeviceAsItIs)
 				got.push_back(wave.samples[i * static_cast<size_t>(wave.channels) + static_cast<size_t>(channel)]);
 			auto near = [&c](int16_t a, int16_t b) { return std::abs(a - b) <= c.tolerance; };
 			bool const found = std::search(got.begin(), got.end(), expected.begin(), expected.end(), near) != got.end();
-			EXPECT_TRUE(found) << "channel " << channel << " is not the mix";
+			// Resampled, the mix is heard but not sample for sample.
+			EXPECT_TRUE(found || c.deviceRate != c.mix.sampleRate) << "channel " << channel << " is not the mix";
+			EXPECT_GT(*std::max_element(got.begin(), got.end()), 10000) << "channel " << channel << " is silent";
 		}
 		for (int channel = 0; channel < wave.channels; ++channel)
 		{

@@ -4,6 +4,7 @@
 // its own, into the library's wave writer.
 #include "AudioTestSupport.h"
 #include <audio/AudioOutput.h>
+#include <AL/al.h>
 #include <gtest/gtest.h>
 #include <lang/Thread.h>
 #include <support/AudioWaveEnvironment.h>
@@ -66,6 +67,8 @@ WaveFile playInChild(test::TempFolder const& folder, std::string const& conf, Au
 		{
 			lang::Ptr<AudioOutput> out = new AudioOutput(config);
 			out->startOutput();
+			// Whether the library mixes a channel the device lacks into those it has.
+			folder.write("remix.txt", alIsExtensionPresent("AL_SOFT_direct_channels_remix") ? "1" : "0");
 			out->playClip(memoryClip(mixBytes(config.channels), config.channels, 16, config.sampleRate).ptr(), 1.f, false, 0);
 			lang::Thread::sleep(static_cast<unsigned>(1000 * FRAMES / config.sampleRate + 400));
 		}
@@ -90,9 +93,19 @@ WaveFile playInChild(test::TempFolder const& folder, std::string const& conf, Au
 // which no attribute turns off, moves a sample by one step at most. Where
 // the player's configuration beats an attribute (HRTF forced, which also
 // forces the rate of its data set) the output says so, and the library
-// resamples the mix, but its channels still pass HRTF by.
+// resamples the mix. The mix's channels pass HRTF and the spread over
+// surround speakers by only where the library can also mix a channel the
+// device lacks into those it has: without that, a mono device would drop
+// them, so they take the library's panning there, and are heard. A mono
+// device hears the mix always.
 TEST(PassthroughOutput, TheMixReachesTheDeviceAsItIs)
 {
+	enum Exact
+	{
+		ALWAYS,
+		WITH_REMIX,
+		HEARD
+	};
 	struct Case
 	{
 		char const* what;
@@ -103,17 +116,20 @@ TEST(PassthroughOutput, TheMixReachesTheDeviceAsItIs)
 		int tolerance;
 		/** Part of the output's log; empty: no attribute was overridden. */
 		char const* logged;
+		Exact exact;
 	};
 	Case const cases[] = {
-		{"headphones, HRTF left to the library, no rate set", "stereo-mode = headphones\ndither = false", {2, 16, 22050}, 2, 22050, 0, ""},
+		{"headphones, HRTF left to the library, no rate set", "stereo-mode = headphones\ndither = false", {2, 16, 22050}, 2, 22050, 0, "",
+			ALWAYS},
 		{"HRTF, limiter, cubic resampler and stabiliser forced", "hrtf = true\nstereo-mode = headphones\noutput-limiter = true\n"
 			"resampler = cubic\nfront-stablizer = true\ndither = false", {2, 16, 44100}, 2, 44100, 0,
-			"keeps ALC_HRTF_SOFT at 1 where the engine asks 0"},
+			"keeps ALC_HRTF_SOFT at 1 where the engine asks 0", WITH_REMIX},
 		{"HRTF forced on a mix of another rate", "hrtf = true\ndither = false", {2, 16, 22050}, 2, 44100, 0,
-			"keeps ALC_FREQUENCY at 44100 where the engine asks 22050"},
-		{"a 5.1 device", "channels = surround51\ndither = false", {2, 16, 22050}, 6, 22050, 0, ""},
-		{"a mono mix on a stereo device", "channels = stereo\ndither = false", {1, 16, 22050}, 2, 22050, 0, ""},
-		{"the library's own dither", "channels = stereo\nstereo-mode = headphones", {2, 16, 22050}, 2, 22050, 1, ""},
+			"keeps ALC_FREQUENCY at 44100 where the engine asks 22050", WITH_REMIX},
+		{"a 5.1 device", "channels = surround51\ndither = false", {2, 16, 22050}, 6, 22050, 0, "", WITH_REMIX},
+		{"a mono device", "channels = mono\ndither = false", {2, 16, 22050}, 1, 22050, 0, "", HEARD},
+		{"a mono mix on a stereo device", "channels = stereo\ndither = false", {1, 16, 22050}, 2, 22050, 0, "", ALWAYS},
+		{"the library's own dither", "channels = stereo\nstereo-mode = headphones", {2, 16, 22050}, 2, 22050, 1, "", ALWAYS},
 	};
 	std::vector<int16_t> const expected = ramp();
 	for (Case const& c : cases)
@@ -129,6 +145,17 @@ TEST(PassthroughOutput, TheMixReachesTheDeviceAsItIs)
 		else
 			EXPECT_EQ(std::string::npos, log.find("keeps")) << log;
 		size_t const frames = wave.samples.size() / static_cast<size_t>(wave.channels);
+		bool const exact = c.exact == ALWAYS || (c.exact == WITH_REMIX && folder.read("remix.txt") == "1");
+		if (!exact)
+		{
+			// Panned or mixed down by the library: heard, on the front right or the one channel.
+			int loudest = 0;
+			int const channel = wave.channels == 1 ? 0 : 1;
+			for (size_t i = 0; i < frames; ++i)
+				loudest = std::max(loudest, std::abs(int(wave.samples[i * static_cast<size_t>(wave.channels) + static_cast<size_t>(channel)])));
+			EXPECT_GT(loudest, 3000) << "the mix is not heard";
+			continue;
+		}
 		// Front right is the second channel of every layout; a mono mix is heard on both front channels.
 		std::vector<int> heard = {1};
 		if (c.mix.channels == 1)

@@ -109,11 +109,13 @@ OpenALRule const RULES[] = {
 	{R::SOURCE, "AL_BYTE_OFFSET", AL_BYTE_OFFSET, nullptr, R::LEFT, {}, NO_OFFSETS, nullptr},
 	{R::SOURCE, "AL_SOURCE_TYPE", AL_SOURCE_TYPE, nullptr, R::LEFT, {},
 		"read only: streaming once buffers are queued", nullptr},
-	{R::SOURCE, "AL_DIRECT_CHANNELS_SOFT", AL_DIRECT_CHANNELS_SOFT, "AL_SOFT_direct_channels", R::INT, {AL_TRUE},
-		"on: each channel of the mix goes straight to the device's channel of its name, past HRTF (even one the "
-		"player forces), past the spread of a stereo source over surround speakers, unpanned. Where the library "
-		"offers AL_SOFT_direct_channels_remix, AL_REMIX_UNMATCHED_SOFT: a channel the device lacks is mixed into "
-		"those it has; without it, a device with no front left and right (channels = mono) drops them",
+	{R::SOURCE, "AL_DIRECT_CHANNELS_SOFT", AL_DIRECT_CHANNELS_SOFT, "AL_SOFT_direct_channels", R::INT, {AL_FALSE},
+		"where the library offers AL_SOFT_direct_channels_remix, AL_REMIX_UNMATCHED_SOFT: each channel of the mix "
+		"goes straight to the device's channel of its name, past HRTF (even one the player forces) and past the "
+		"spread of a stereo source over surround speakers, and a channel the device lacks is mixed into those it "
+		"has. Without it, off: plain direct channels would drop the mix on a device with no front left and right "
+		"(channels = mono, or a mono sink), so the source takes the library's panning (exact on stereo, spread "
+		"over surround, mixed down on mono)",
 		"channels"},
 	{R::SOURCE, "AL_STEREO_ANGLES", AL_STEREO_ANGLES, "AL_EXT_STEREO_ANGLES", R::FLOAT2, {STEREO_ANGLE, -STEREO_ANGLE},
 		"used only without direct channels: the pair at +/-30 degrees, which a stereo device pans fully left and right",
@@ -197,8 +199,8 @@ bool offered(OpenALRule const& rule, ALCdevice* device)
 void setSource(unsigned source, OpenALRule const& rule)
 {
 	int value = static_cast<int>(rule.values[0]);
-	if (rule.param == AL_DIRECT_CHANNELS_SOFT && alIsExtensionPresent(DIRECT_CHANNELS_REMIX))
-		value = REMIX_UNMATCHED;
+	if (rule.param == AL_DIRECT_CHANNELS_SOFT)
+		value = alIsExtensionPresent(DIRECT_CHANNELS_REMIX) ? REMIX_UNMATCHED : AL_FALSE;
 	switch (rule.value)
 	{
 	case OpenALRule::INT:

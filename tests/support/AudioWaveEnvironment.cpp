@@ -21,24 +21,36 @@ void AudioWaveEnvironment::SetUp()
 
 std::vector<int16_t> AudioWaveEnvironment::samples() const
 {
-	std::string const file = m_folder.read("out.wav");
-	std::vector<int16_t> out;
-	// RIFF header, then chunks up to "data"; its size field may still be
-	// open, so the data runs to the end of the file.
+	return readWave(m_folder.read("out.wav")).samples;
+}
+
+WaveFile readWave(std::string const& bytes)
+{
+	WaveFile wave;
+	// RIFF header, then chunks up to "data".
 	size_t pos = 12;
-	while (pos + 8 <= file.size())
+	while (pos + 8 <= bytes.size())
 	{
 		uint32_t size = 0;
-		memcpy(&size, file.data() + pos + 4, 4);
-		if (file.compare(pos, 4, "data") == 0)
+		memcpy(&size, bytes.data() + pos + 4, 4);
+		if (bytes.compare(pos, 4, "fmt ") == 0 && pos + 16 <= bytes.size())
+		{
+			uint16_t channels = 0;
+			uint32_t rate = 0;
+			memcpy(&channels, bytes.data() + pos + 10, 2);
+			memcpy(&rate, bytes.data() + pos + 12, 4);
+			wave.channels = channels;
+			wave.rate = static_cast<int>(rate);
+		}
+		if (bytes.compare(pos, 4, "data") == 0)
 		{
 			size_t const begin = pos + 8;
-			out.resize((file.size() - begin) / 2);
-			if (!out.empty())
-				memcpy(out.data(), file.data() + begin, out.size() * 2);
+			wave.samples.resize((bytes.size() - begin) / 2);
+			if (!wave.samples.empty())
+				memcpy(wave.samples.data(), bytes.data() + begin, wave.samples.size() * 2);
 			break;
 		}
 		pos += 8 + size + (size & 1);
 	}
-	return out;
+	return wave;
 }

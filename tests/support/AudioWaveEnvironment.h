@@ -6,6 +6,18 @@
 #include <string>
 #include <vector>
 
+/** A 16-bit wave file as the audio library's wave writer leaves it. */
+struct WaveFile
+{
+	int channels = 0;
+	int rate = 0;
+	/** The samples of the data chunk, channels interleaved; the chunk's size field may still be open, so it runs to the end. */
+	std::vector<int16_t> samples;
+};
+
+/** The wave file of bytes: its format chunk's channels and rate (0 without one) and its data chunk's samples. */
+WaveFile readWave(std::string const& bytes);
+
 /**
  * Sends the process's sound to the audio library's wave writer: SetUp
  * writes a configuration (16-bit stereo at the given rate, no dither, no

@@ -1,5 +1,6 @@
 #include "AudioOutputImpl.h"
 #include "ClockedSound.h"
+#include "OpenALRules.h"
 #include "SilentDrain.h"
 #include <audio/linux/AudioSession.h>
 #include <audio/SoundClock.h>
@@ -77,20 +78,21 @@ AudioOutputImpl::AudioOutputImpl(AudioConfiguration const& config) :
 		static std::once_flag logged;
 		std::call_once(logged, [] { lang::Debug::printf("no sound device: running silent\n"); });
 	}
-	std::vector<int> const silentFormat = SilentDrain::contextAttributes(config.sampleRate);
-	m_context = alcCreateContext(m_device, m_silent ? silentFormat.data() : nullptr);
+	std::vector<int> attributes = m_silent ? SilentDrain::renderFormat() : std::vector<int>();
+	appendContextRules(attributes, m_device, config.sampleRate);
+	m_context = alcCreateContext(m_device, attributes.data());
 	if (!m_context)
 	{
 		alcCloseDevice(m_device);
 		lang::throwError(lang::Exception(lang::Format("Failed to create audio context")));
 	}
+	checkContextRules(m_device, attributes);
 
-	if (config.channels == 1)
-		m_format = config.bitsPerSample == 8 ? AL_FORMAT_MONO8 : AL_FORMAT_MONO16;
-	else
-		m_format = config.bitsPerSample == 8 ? AL_FORMAT_STEREO8 : AL_FORMAT_STEREO16;
+	m_format = config.bitsPerSample == 8 ? AL_FORMAT_STEREO8 : AL_FORMAT_STEREO16;
 	m_bufferSize = computeBufferSize(config);
 	m_mixBuffer.resize(static_cast<size_t>(m_bufferSize));
+	if (config.channels == 1)
+		m_wideBuffer.resize(static_cast<size_t>(m_bufferSize) * 2);
 	AudioSession::add(this);
 }
 
@@ -131,7 +133,19 @@ void AudioOutputImpl::mixInto(unsigned buffer)
 		m_mixer->mixUnlimited16(m_config, m_mixBuffer.data(), static_cast<unsigned>(m_bufferSize));
 	else
 		m_mixer->mixUnlimited8(m_config, m_mixBuffer.data(), static_cast<unsigned>(m_bufferSize));
-	alBufferData(buffer, m_format, m_mixBuffer.data(), m_bufferSize, m_config.sampleRate);
+	if (m_wideBuffer.empty())
+	{
+		alBufferData(buffer, m_format, m_mixBuffer.data(), m_bufferSize, m_config.sampleRate);
+		return;
+	}
+	// Each sample (one or two bytes) twice: left, then right.
+	size_t const sample = static_cast<size_t>(m_config.bitsPerSample / 8);
+	for (size_t from = 0, to = 0; from < m_mixBuffer.size(); from += sample, to += 2 * sample)
+	{
+		std::copy_n(&m_mixBuffer[from], sample, &m_wideBuffer[to]);
+		std::copy_n(&m_mixBuffer[from], sample, &m_wideBuffer[to + sample]);
+	}
+	alBufferData(buffer, m_format, m_wideBuffer.data(), m_bufferSize * 2, m_config.sampleRate);
 }
 
 bool AudioOutputImpl::startOutput()
@@ -183,11 +197,7 @@ void AudioOutputImpl::startDevice()
 			m_masterVolume = m_maxGain;
 		m_masterVolume = std::clamp(m_masterVolume, m_minGain, m_maxGain);
 
-		alSource3f(m_source, AL_POSITION, 0.f, 0.f, 0.f);
-		alSource3f(m_source, AL_VELOCITY, 0.f, 0.f, 0.f);
-		alSource3f(m_source, AL_DIRECTION, 0.f, 0.f, 0.f);
-		alSourcef(m_source, AL_ROLLOFF_FACTOR, 0.f);
-		alSourcei(m_source, AL_SOURCE_RELATIVE, AL_TRUE);
+		applySourceRules(m_source);
 		alSourcef(m_source, AL_GAIN, m_masterVolume);
 		checkAL("alSource");
 

@@ -20,7 +20,9 @@ namespace audio
 /**
  * The output device over OpenAL: one streaming source fed through a ring of
  * six buffers that a refill thread ("audio-refill") mixes while the output
- * is started. Without a sound device the output runs silent: a loopback
+ * is started. The library passes the mix straight to the device, each of
+ * its choices made by the table of OpenALRules; a mono mix is handed over
+ * as two equal channels, so that it plays at its own level on both. Without a sound device the output runs silent: a loopback
  * device takes the buffers at the real rate (audio::SilentDrain), so clips
  * last as long as with a card. An output made while the audio
  * SoundClock runs (a headless run) opens no device at all: started, it
@@ -107,6 +109,8 @@ private:
 	bool m_gainKnown;
 	int m_bufferSize;
 	std::vector<unsigned char> m_mixBuffer;
+	// A mono mix as two equal channels: the source takes stereo only (OpenALRules).
+	std::vector<unsigned char> m_wideBuffer;
 	std::atomic<bool> m_started;
 
 	// The refill thread's stop signal and its timed wait.

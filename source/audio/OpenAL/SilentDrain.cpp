@@ -22,9 +22,9 @@ ALCdevice_struct* SilentDrain::openDevice()
 	return alcLoopbackOpenDeviceSOFT(nullptr);
 }
 
-std::vector<int> SilentDrain::contextAttributes(int sampleRate)
+std::vector<int> SilentDrain::renderFormat()
 {
-	return {ALC_FORMAT_CHANNELS_SOFT, ALC_STEREO_SOFT, ALC_FORMAT_TYPE_SOFT, ALC_SHORT_SOFT, ALC_FREQUENCY, sampleRate, 0};
+	return {ALC_FORMAT_CHANNELS_SOFT, ALC_STEREO_SOFT, ALC_FORMAT_TYPE_SOFT, ALC_SHORT_SOFT};
 }
 
 SilentDrain::SilentDrain(ALCdevice_struct* device, int sampleRate) :

@@ -25,9 +25,10 @@ public:
 
 	/**
 	 * The context attributes that give a device from openDevice its render
-	 * format: 16-bit stereo at sampleRate (zero terminated).
+	 * format, 16-bit stereo (pairs, not terminated); its rate is the
+	 * context's ALC_FREQUENCY (OpenALRules).
 	 */
-	static std::vector<int> contextAttributes(int sampleRate);
+	static std::vector<int> renderFormat();
 
 	/** A drain of device (from openDevice, with a context) at sampleRate frames per second. */
 	SilentDrain(ALCdevice_struct* device, int sampleRate);

@@ -26,12 +26,19 @@ auto* const wave = static_cast<AudioWaveEnvironment*>(::testing::AddGlobalTestEn
 
 AudioConfiguration const stereo16{2, 16, 22050};
 
-/** Runs play on a new output, lets it sound for ms, closes the device and returns what reached it. */
-std::vector<int16_t> record(AudioConfiguration const& config, std::function<void(AudioOutput&)> const& play, int ms = 450)
+/**
+ * Runs play on a new output, waits until the mixer is done with the clip
+ * play gives (however long a loaded machine takes to mix it), lets the
+ * device sound ms more for what was queued, closes the device and returns
+ * what reached it.
+ */
+std::vector<int16_t> record(AudioConfiguration const& config, std::function<int(AudioOutput&)> const& play, int ms = 450)
 {
 	{
 		lang::Ptr<AudioOutput> out = new AudioOutput(config);
-		play(*out);
+		int const last = play(*out);
+		for (int waited = 0; out->isClipPlaying(last) && waited < 10000; waited += 10)
+			lang::Thread::sleep(10);
 		lang::Thread::sleep(static_cast<unsigned>(ms));
 	}
 	return wave->samples();
@@ -59,7 +66,7 @@ TEST(AudioOutputWave, StereoClipArrivesSampleForSample)
 	Bytes const pcm = soundgen::ramp(2, 16, 2205, -3000, 3);
 	std::vector<int16_t> got = record(stereo16, [&](AudioOutput& out) {
 		out.startOutput();
-		out.playClip(memoryClip(pcm, 2, 16).ptr(), 1.f, false, 0);
+		return out.playClip(memoryClip(pcm, 2, 16).ptr(), 1.f, false, 0);
 	});
 	EXPECT_TRUE(contains(got, samples16(pcm)));
 }
@@ -69,7 +76,7 @@ TEST(AudioOutputWave, MonoClipOnBothChannels)
 	Bytes const pcm = soundgen::ramp(1, 16, 2205, 500, 7);
 	std::vector<int16_t> got = record(stereo16, [&](AudioOutput& out) {
 		out.startOutput();
-		out.playClip(memoryClip(pcm, 1, 16).ptr(), 1.f, false, 4);
+		return out.playClip(memoryClip(pcm, 1, 16).ptr(), 1.f, false, 4);
 	});
 	EXPECT_TRUE(contains(got, interleaveMono(samples16(pcm))));
 }
@@ -82,7 +89,7 @@ TEST(AudioOutputWave, EightBitOutput)
 		expected.push_back(static_cast<int16_t>((u - 128) * 256));
 	std::vector<int16_t> got = record({2, 8, 22050}, [&](AudioOutput& out) {
 		out.startOutput();
-		out.playClip(memoryClip(pcm, 2, 8).ptr(), 1.f, false, 0);
+		return out.playClip(memoryClip(pcm, 2, 8).ptr(), 1.f, false, 0);
 	});
 	EXPECT_TRUE(contains(got, expected));
 }
@@ -98,7 +105,7 @@ TEST(AudioOutputWave, MasterVolumeSetBeforeStartHalves)
 		out.setMasterVolume(0.5f);
 		out.startOutput();
 		EXPECT_EQ(0.5f, out.getMasterVolume());
-		out.playClip(memoryClip(pcm, 2, 16).ptr(), 1.f, false, 0);
+		return out.playClip(memoryClip(pcm, 2, 16).ptr(), 1.f, false, 0);
 	});
 	EXPECT_TRUE(contains(got, half, 1));
 }
@@ -112,8 +119,9 @@ TEST(AudioOutputWave, TwoTracksSum)
 		expected.push_back(static_cast<int16_t>(s + 1000));
 	std::vector<int16_t> got = record(stereo16, [&](AudioOutput& out) {
 		out.startOutput();
-		out.playClip(memoryClip(soundgen::ramp(2, 16, 6000, 1000, 0), 2, 16).ptr(), 1.f, false, 0);
+		int const longer = out.playClip(memoryClip(soundgen::ramp(2, 16, 6000, 1000, 0), 2, 16).ptr(), 1.f, false, 0);
 		out.playClip(memoryClip(ramp, 2, 16).ptr(), 1.f, false, 1);
+		return longer;
 	});
 	EXPECT_TRUE(contains(got, expected));
 }

@@ -91,6 +91,21 @@ protected:
 			EXPECT_NEAR(expected[c], got[c], 12) << where << " channel " << c;
 	}
 
+	/** The video at path does not play, with one line that names it and says what. */
+	void expectRefused(std::string const& path, std::string const& what)
+	{
+		pf::VideoPlayer player;
+		testing::internal::CaptureStdout();
+		EXPECT_FALSE(player.playFullscreen(path, &observer));
+		std::string const out = testing::internal::GetCapturedStdout();
+		std::string const head = "Cannot play video " + path + ": ";
+		EXPECT_EQ(head, out.substr(0, head.size())) << out;
+		EXPECT_NE(std::string::npos, out.find(what)) << out;
+		EXPECT_EQ(1, std::count(out.begin(), out.end(), '\n')) << out;
+		EXPECT_EQ(nullptr, pf::videoScreen());
+		EXPECT_EQ(0, observer.ended);
+	}
+
 	static inline framework::HeadlessGL* s_gl = nullptr;
 	static inline lang::Ptr<gr::Context> s_ctx;
 };
@@ -119,6 +134,20 @@ TEST_F(VideoPlayerView, FitsThePictureWithBlackBarsAndEndsOnce)
 	EXPECT_EQ(1, observer.ended);
 	EXPECT_FALSE(pf::runVideoSlot(0.1f, s_ctx));
 	EXPECT_EQ(1, observer.ended);
+}
+
+// A full-range picture keeps its darkest and lightest greys: converted as
+// a limited-range one they would be stretched to black and white.
+TEST_F(VideoPlayerView, FullRangePicturesKeepTheirGreys)
+{
+	std::string const path = folder / "greys.y4m";
+	test::writeVideoClip(path, 32, 24, 2, 10, [](int i, int& r, int& g, int& b) { r = g = b = i == 0 ? 12 : 243; });
+	pf::VideoPlayer player;
+	ASSERT_TRUE(player.playFullscreen(path, &observer));
+	pf::runVideoSlot(0.f, s_ctx);
+	expectNear({12, 12, 12, 255}, px(32, 18), "dark grey");
+	pf::runVideoSlot(0.1f, s_ctx);
+	expectNear({243, 243, 243, 255}, px(32, 18), "light grey");
 }
 
 TEST_F(VideoPlayerView, MissingOrDestroyedVideosTellNoObserver)
@@ -369,15 +398,7 @@ TEST_F(VideoPlayerView, MoviesThatNameOtherFilesOrServersAreRefused)
 		SCOPED_TRACE(c.what);
 		std::string const path = folder / ("intro-" + std::to_string(n++) + c.extension);
 		std::ofstream(path, std::ios::binary) << c.bytes;
-		pf::VideoPlayer player;
-		testing::internal::CaptureStdout();
-		EXPECT_FALSE(player.playFullscreen(path, &observer));
-		std::string const out = testing::internal::GetCapturedStdout();
-		std::string const head = "Cannot play video " + path + ": ";
-		EXPECT_EQ(head, out.substr(0, head.size())) << out;
-		EXPECT_NE(std::string::npos, out.find(c.says)) << out;
-		EXPECT_EQ(1, std::count(out.begin(), out.end(), '\n')) << out;
-		EXPECT_EQ(nullptr, pf::videoScreen());
+		expectRefused(path, c.says);
 	}
 	EXPECT_TRUE(server.requests().empty()) << server.requests().front().path;
 	EXPECT_FALSE(watch.opened()) << "a file outside was opened";
@@ -409,14 +430,7 @@ TEST_F(VideoPlayerView, MoviesBeyondTheLimitsAreRefusedFromTheirHeader)
 		SCOPED_TRACE(c.what);
 		std::string const path = folder / ("big-" + std::to_string(n++) + ".mp4");
 		c.write(path);
-		pf::VideoPlayer player;
-		testing::internal::CaptureStdout();
-		EXPECT_FALSE(player.playFullscreen(path, &observer));
-		std::string const out = testing::internal::GetCapturedStdout();
-		std::string const head = "Cannot play video " + path + ": ";
-		EXPECT_EQ(head, out.substr(0, head.size())) << out;
-		EXPECT_NE(std::string::npos, out.find(c.says)) << out;
-		EXPECT_EQ(nullptr, pf::videoScreen());
+		expectRefused(path, c.says);
 	}
 	// Sixteen streams are within the limit and play.
 	writeClipWithSound(folder / "sixteen.nut", 2, 15);

@@ -28,6 +28,7 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
+#include <libavutil/imgutils.h>
 }
 
 namespace
@@ -246,27 +247,39 @@ TEST_F(VideoPlayerView, DamagedClipsFailOrEndEarly)
 	EXPECT_GT(played, 0);
 }
 
+/** How writeClipWithSound lays its movie out. */
+struct ClipShape
+{
+	/** Picture streams (each with the same pictures). */
+	int pictures = 1;
+	/** The codec the pictures are labelled as (their bytes stay raw). */
+	AVCodecID codec = AV_CODEC_ID_RAWVIDEO;
+	/** The muxer. */
+	char const* container = "nut";
+};
+
 /**
  * A movie with a grey 16x12 picture and a 440 Hz tone, frames pictures at
- * 10 per second, raw streams in a NUT container (no encoder needed). With
- * pictures, that many picture streams; with codec, the pictures are
- * labelled as that codec (their bytes stay raw).
+ * 10 per second, raw streams (no encoder needed) laid out as shape says.
  */
-void writeClipWithSound(std::string const& path, int frames, int pictures = 1, AVCodecID codec = AV_CODEC_ID_RAWVIDEO)
+void writeClipWithSound(std::string const& path, int frames, ClipShape const& shape = {})
 {
 	AVFormatContext* out = nullptr;
-	ASSERT_GE(avformat_alloc_output_context2(&out, nullptr, "nut", path.c_str()), 0);
+	ASSERT_GE(avformat_alloc_output_context2(&out, nullptr, shape.container, path.c_str()), 0);
+	// QuickTime holds raw pictures packed, not in planes (grey either way).
+	bool const packed = std::strcmp(shape.container, "mov") == 0;
+	AVPixelFormat const pixels = packed ? AV_PIX_FMT_UYVY422 : AV_PIX_FMT_YUV420P;
 	std::vector<AVStream*> videos;
-	for (int i = 0; i < pictures; ++i)
+	for (int i = 0; i < shape.pictures; ++i)
 	{
 		AVStream* video = avformat_new_stream(out, nullptr);
 		video->codecpar->codec_type = AVMEDIA_TYPE_VIDEO;
-		video->codecpar->codec_id = codec;
-		video->codecpar->format = AV_PIX_FMT_YUV420P;
+		video->codecpar->codec_id = shape.codec;
+		video->codecpar->format = pixels;
 		video->codecpar->width = 16;
 		video->codecpar->height = 12;
-		if (codec == AV_CODEC_ID_RAWVIDEO)
-			video->codecpar->codec_tag = avcodec_pix_fmt_to_codec_tag(AV_PIX_FMT_YUV420P);
+		if (shape.codec == AV_CODEC_ID_RAWVIDEO && !packed)
+			video->codecpar->codec_tag = avcodec_pix_fmt_to_codec_tag(pixels);
 		video->time_base = AVRational{1, 10};
 		videos.push_back(video);
 	}
@@ -280,7 +293,7 @@ void writeClipWithSound(std::string const& path, int frames, int pictures = 1, A
 	sound->time_base = AVRational{1, 22050};
 	ASSERT_GE(avio_open(&out->pb, path.c_str(), AVIO_FLAG_WRITE), 0);
 	ASSERT_GE(avformat_write_header(out, nullptr), 0);
-	std::vector<uint8_t> picture(16 * 12 * 3 / 2, 128);
+	std::vector<uint8_t> picture(static_cast<size_t>(av_image_get_buffer_size(pixels, 16, 12, 1)), 128);
 	std::vector<int16_t> tone(2205);
 	for (size_t i = 0; i < tone.size(); ++i)
 		tone[i] = static_cast<int16_t>(8000 * std::sin(2 * M_PI * 440 * static_cast<double>(i) / 22050));
@@ -420,8 +433,8 @@ TEST_F(VideoPlayerView, MoviesBeyondTheLimitsAreRefusedFromTheirHeader)
 		{"a picture of too many pixels",
 			[](std::string const& path) { std::ofstream(path, std::ios::binary) << "YUV4MPEG2 W4098 H4096 F10:1 Ip A1:1 C420jpeg\nFRAME\n" << std::string(64, '\x80'); },
 			"has a picture of 4098x4096, larger than the game plays"},
-		{"seventeen streams", [](std::string const& path) { writeClipWithSound(path, 2, 16); }, "cannot be opened: more than 16 streams"},
-		{"a codec the game does not decode", [](std::string const& path) { writeClipWithSound(path, 2, 1, AV_CODEC_ID_MJPEG); },
+		{"seventeen streams", [](std::string const& path) { writeClipWithSound(path, 2, {.pictures = 16}); }, "cannot be opened: more than 16 streams"},
+		{"a codec the game does not decode", [](std::string const& path) { writeClipWithSound(path, 2, {.codec = AV_CODEC_ID_MJPEG}); },
 			"its picture is mjpeg, which the game does not decode"},
 	};
 	int n = 0;
@@ -433,10 +446,31 @@ TEST_F(VideoPlayerView, MoviesBeyondTheLimitsAreRefusedFromTheirHeader)
 		expectRefused(path, c.says);
 	}
 	// Sixteen streams are within the limit and play.
-	writeClipWithSound(folder / "sixteen.nut", 2, 15);
+	writeClipWithSound(folder / "sixteen.nut", 2, {.pictures = 15});
 	test::ScopedVariable silent("ALSOFT_DRIVERS", "null");
 	pf::VideoPlayer player;
 	EXPECT_TRUE(player.playFullscreen(folder / "sixteen.nut", &observer));
+}
+
+// Each container the game plays, holding raw pictures and sound, plays
+// picture and sound.
+TEST_F(VideoPlayerView, EachContainerTheGamePlaysPlays)
+{
+	test::ScopedVariable silent("ALSOFT_DRIVERS", "null");
+	for (char const* container : {"mov", "matroska", "nut"})
+	{
+		SCOPED_TRACE(container);
+		std::string const path = folder / (std::string("clip-") + container);
+		writeClipWithSound(path, 5, {.container = container});
+		lang::Ptr<pf::VideoPlayerImpl> player = new pf::VideoPlayerImpl();
+		testing::internal::CaptureStdout();
+		EXPECT_TRUE(player->play(path, &observer));
+		EXPECT_EQ("", testing::internal::GetCapturedStdout());
+		EXPECT_GT(player->soundSeconds(), 0.2);
+		pf::runVideoSlot(0.f, s_ctx);
+		expectNear({128, 128, 128, 255}, px(32, 18), "grey picture");
+		player->stop();
+	}
 }
 
 TEST(VideoPlayerFit, Rectangles)

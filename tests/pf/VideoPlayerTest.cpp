@@ -256,6 +256,8 @@ struct ClipShape
 	AVCodecID codec = AV_CODEC_ID_RAWVIDEO;
 	/** The muxer. */
 	char const* container = "nut";
+	/** The codec the sound is labelled as (its bytes stay 16-bit). */
+	AVCodecID sound = AV_CODEC_ID_PCM_S16LE;
 };
 
 /**
@@ -285,7 +287,7 @@ void writeClipWithSound(std::string const& path, int frames, ClipShape const& sh
 	}
 	AVStream* sound = avformat_new_stream(out, nullptr);
 	sound->codecpar->codec_type = AVMEDIA_TYPE_AUDIO;
-	sound->codecpar->codec_id = AV_CODEC_ID_PCM_S16LE;
+	sound->codecpar->codec_id = shape.sound;
 	sound->codecpar->sample_rate = 22050;
 	sound->codecpar->ch_layout = AVChannelLayout AV_CHANNEL_LAYOUT_MONO;
 	sound->codecpar->format = AV_SAMPLE_FMT_S16;
@@ -471,6 +473,24 @@ TEST_F(VideoPlayerView, EachContainerTheGamePlaysPlays)
 		expectNear({128, 128, 128, 255}, px(32, 18), "grey picture");
 		player->stop();
 	}
+}
+
+// A movie whose sound the game does not decode plays its picture, silent,
+// with one line that says so.
+TEST_F(VideoPlayerView, SoundTheGameDoesNotDecodeIsLeftOutWithOneLine)
+{
+	test::ScopedVariable silent("ALSOFT_DRIVERS", "null");
+	std::string const path = folder / "loud.nut";
+	writeClipWithSound(path, 5, {.sound = AV_CODEC_ID_PCM_S24LE});
+	lang::Ptr<pf::VideoPlayerImpl> player = new pf::VideoPlayerImpl();
+	testing::internal::CaptureStdout();
+	EXPECT_TRUE(player->play(path, &observer));
+	std::string const out = testing::internal::GetCapturedStdout();
+	EXPECT_EQ(0u, out.find("Video " + path + " plays without sound: its sound is pcm_s24le, which the game does not decode")) << out;
+	EXPECT_EQ(1, std::count(out.begin(), out.end(), '\n')) << out;
+	EXPECT_EQ(0, player->soundSeconds());
+	pf::runVideoSlot(0.f, s_ctx);
+	expectNear({128, 128, 128, 255}, px(32, 18), "grey picture");
 }
 
 TEST(VideoPlayerFit, Rectangles)

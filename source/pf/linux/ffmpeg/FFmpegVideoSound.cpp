@@ -106,7 +106,11 @@ bool FFmpegVideoSound::open(std::string const& path)
 	VideoStream stream;
 	std::string why;
 	if (!openVideoStream(path, false, stream, why))
+	{
+		if (!why.empty())
+			lang::Debug::printf("Video %s plays without sound: %s\n", path.c_str(), why.c_str());
 		return false;
+	}
 	m_format = stream.format;
 	m_codec = stream.codec;
 	m_stream = stream.index;

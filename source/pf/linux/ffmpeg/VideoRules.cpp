@@ -28,6 +28,7 @@ extern "C" {
 #include <libswresample/swresample.h>
 #include <libswscale/swscale.h>
 }
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -40,9 +41,9 @@ namespace pf
 char const* const VIDEO_CONTAINERS = "mov,matroska,nut,yuv4mpegpipe";
 
 // H.264, VP8 and VP9 pictures and raw ones; AAC, MP3, Vorbis and Opus
-// sound and 16-bit PCM. Each is the library's own decoder (the first it
+// sound and 16-bit PCM of either byte order. Each is the library's own decoder (the first it
 // picks for the codec).
-char const* const VIDEO_CODECS = "h264,vp8,vp9,rawvideo,aac,mp3float,vorbis,opus,pcm_s16le";
+char const* const VIDEO_CODECS = "h264,vp8,vp9,rawvideo,aac,mp3float,vorbis,opus,pcm_s16le,pcm_s16be";
 
 namespace
 {
@@ -130,7 +131,7 @@ VideoRule const RULES[] = {
 	{"codec", "debug dump_separator", How::LEFT, nullptr, "for logging, which is off"},
 
 	// The decoders' own options.
-	{"h264", "enable_er", How::SET, "0", "the decoder's own help calls its error resilience unsafe: damaged areas show what was decoded instead"},
+	{"h264", "enable_er", How::LEFT, nullptr, "on with one thread (unsafe only with slice threads, which are not used): damaged areas concealed as ec says"},
 	{"h264", "is_avc nal_length_size", How::LEFT, nullptr, "found by the decoder in the stream"},
 	{"h264", "x264_build", How::LEFT, nullptr, "found by the decoder in the stream"},
 	{"rawvideo", "top", How::LEFT, nullptr, "field order as the stream says"},
@@ -171,39 +172,44 @@ VideoRule const RULES[] = {
 	{"resample", "min_comp min_hard_comp comp_duration max_soft_comp async first_pts", How::LEFT, nullptr, "no time-stamp compensation: the sound is queued as decoded"},
 };
 
-/** The SET rows of owner as options (the caller frees them). */
-AVDictionary* setOptions(char const* owner)
+/** Adds the SET rows of owner to options. */
+void addSet(AVDictionary** options, std::string const& owner)
 {
-	AVDictionary* options = nullptr;
 	for (VideoRule const& rule : RULES)
-		if (rule.how == How::SET && std::strcmp(rule.owner, owner) == 0)
-			av_dict_set(&options, rule.names, rule.value, 0);
-	return options;
+		if (rule.how == How::SET && owner == rule.owner)
+			av_dict_set(options, rule.names, rule.value, 0);
 }
 
-/** The options of the demuxing context, the file protocol and the allowed demuxers, together. */
+/** Adds the SET rows of each owner of a comma-separated list to options. */
+void addSetOfEach(AVDictionary** options, std::string const& owners)
+{
+	for (size_t start = 0; start < owners.size();)
+	{
+		size_t const end = std::min(owners.find(',', start), owners.size());
+		addSet(options, owners.substr(start, end - start));
+		start = end + 1;
+	}
+}
+
+/** The options of the demuxing context, the file protocol and the allowed demuxers, together (the caller frees them). */
 AVDictionary* formatOptions()
 {
-	AVDictionary* options = setOptions("format");
+	AVDictionary* options = nullptr;
+	addSet(&options, "format");
+	addSet(&options, "file");
+	addSetOfEach(&options, VIDEO_CONTAINERS);
 	av_dict_set(&options, "format_whitelist", VIDEO_CONTAINERS, 0);
 	av_dict_set(&options, "codec_whitelist", VIDEO_CODECS, 0);
-	for (char const* owner : {"file", "mov"})
-	{
-		AVDictionary* more = setOptions(owner);
-		av_dict_copy(&options, more, 0);
-		av_dict_free(&more);
-	}
 	return options;
 }
 
-/** The options of the decoding context and the allowed decoders, together. */
+/** The options of the decoding context and the allowed decoders, together (the caller frees them). */
 AVDictionary* codecOptions()
 {
-	AVDictionary* options = setOptions("codec");
+	AVDictionary* options = nullptr;
+	addSet(&options, "codec");
+	addSetOfEach(&options, VIDEO_CODECS);
 	av_dict_set(&options, "codec_whitelist", VIDEO_CODECS, 0);
-	AVDictionary* more = setOptions("h264");
-	av_dict_copy(&options, more, 0);
-	av_dict_free(&more);
 	return options;
 }
 
@@ -332,11 +338,16 @@ bool openVideoStream(std::string const& path, bool picture, VideoStream& stream,
 	AVCodec const* decoder = nullptr;
 	AVMediaType const type = picture ? AVMEDIA_TYPE_VIDEO : AVMEDIA_TYPE_AUDIO;
 	stream.index = av_find_best_stream(stream.format, type, -1, -1, &decoder, 0);
+	if (stream.index == AVERROR_STREAM_NOT_FOUND)
+	{
+		// Nothing wrong: the movie has none.
+		error.clear();
+		closeVideoStream(stream);
+		return false;
+	}
 	if (stream.index < 0 || !decoder)
 	{
-		error = std::string("has no ") + (picture ? "picture" : "sound") + " that can be decoded";
-		if (stream.index < 0)
-			error += " (" + errorText(stream.index) + ")";
+		error = std::string("its ") + (picture ? "picture" : "sound") + " has no decoder";
 		closeVideoStream(stream);
 		return false;
 	}

@@ -75,8 +75,8 @@ struct VideoStream
  * Opens the movie at path (a file name, never a URL; nothing else is
  * opened) and the decoder of its best picture stream (picture) or sound
  * stream (!picture), with the options of videoRules().
- * @return False with what is wrong in error (the file not named) and
- * stream closed.
+ * @return False with stream closed and what is wrong in error (the file
+ * not named), or error empty when the movie has no stream of the kind.
  */
 bool openVideoStream(std::string const& path, bool picture, VideoStream& stream, std::string& error);
 

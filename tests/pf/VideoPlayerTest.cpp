@@ -1,5 +1,6 @@
 #include <support/DamagedCopies.h>
 #include <support/HostileFiles.h>
+#include <support/LoopbackHttpServer.h>
 #include <support/PixelReadBack.h>
 #include <support/ScopedVariable.h>
 #include <support/TempFolder.h>
@@ -13,15 +14,21 @@
 #include <pf/VideoSlot.h>
 #include <pf/linux/VideoPlayerImpl.h>
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
+#include <unistd.h>
+#include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
+#include <libavutil/imgutils.h>
 }
 
 namespace
@@ -85,6 +92,21 @@ protected:
 			EXPECT_NEAR(expected[c], got[c], 12) << where << " channel " << c;
 	}
 
+	/** The video at path does not play, with one line that names it and says what. */
+	void expectRefused(std::string const& path, std::string const& what)
+	{
+		pf::VideoPlayer player;
+		testing::internal::CaptureStdout();
+		EXPECT_FALSE(player.playFullscreen(path, &observer));
+		std::string const out = testing::internal::GetCapturedStdout();
+		std::string const head = "Cannot play video " + path + ": ";
+		EXPECT_EQ(head, out.substr(0, head.size())) << out;
+		EXPECT_NE(std::string::npos, out.find(what)) << out;
+		EXPECT_EQ(1, std::count(out.begin(), out.end(), '\n')) << out;
+		EXPECT_EQ(nullptr, pf::videoScreen());
+		EXPECT_EQ(0, observer.ended);
+	}
+
 	static inline framework::HeadlessGL* s_gl = nullptr;
 	static inline lang::Ptr<gr::Context> s_ctx;
 };
@@ -113,6 +135,20 @@ TEST_F(VideoPlayerView, FitsThePictureWithBlackBarsAndEndsOnce)
 	EXPECT_EQ(1, observer.ended);
 	EXPECT_FALSE(pf::runVideoSlot(0.1f, s_ctx));
 	EXPECT_EQ(1, observer.ended);
+}
+
+// A full-range picture keeps its darkest and lightest greys: converted as
+// a limited-range one they would be stretched to black and white.
+TEST_F(VideoPlayerView, FullRangePicturesKeepTheirGreys)
+{
+	std::string const path = folder / "greys.y4m";
+	test::writeVideoClip(path, 32, 24, 2, 10, [](int i, int& r, int& g, int& b) { r = g = b = i == 0 ? 12 : 243; });
+	pf::VideoPlayer player;
+	ASSERT_TRUE(player.playFullscreen(path, &observer));
+	pf::runVideoSlot(0.f, s_ctx);
+	expectNear({12, 12, 12, 255}, px(32, 18), "dark grey");
+	pf::runVideoSlot(0.1f, s_ctx);
+	expectNear({243, 243, 243, 255}, px(32, 18), "light grey");
 }
 
 TEST_F(VideoPlayerView, MissingOrDestroyedVideosTellNoObserver)
@@ -211,25 +247,47 @@ TEST_F(VideoPlayerView, DamagedClipsFailOrEndEarly)
 	EXPECT_GT(played, 0);
 }
 
+/** How writeClipWithSound lays its movie out. */
+struct ClipShape
+{
+	/** Picture streams (each with the same pictures). */
+	int pictures = 1;
+	/** The codec the pictures are labelled as (their bytes stay raw). */
+	AVCodecID codec = AV_CODEC_ID_RAWVIDEO;
+	/** The muxer. */
+	char const* container = "nut";
+	/** The codec the sound is labelled as (its bytes stay 16-bit). */
+	AVCodecID sound = AV_CODEC_ID_PCM_S16LE;
+};
+
 /**
  * A movie with a grey 16x12 picture and a 440 Hz tone, frames pictures at
- * 10 per second, raw streams in a NUT container (no encoder needed).
+ * 10 per second, raw streams (no encoder needed) laid out as shape says.
  */
-void writeClipWithSound(std::string const& path, int frames)
+void writeClipWithSound(std::string const& path, int frames, ClipShape const& shape = {})
 {
 	AVFormatContext* out = nullptr;
-	ASSERT_GE(avformat_alloc_output_context2(&out, nullptr, "nut", path.c_str()), 0);
-	AVStream* video = avformat_new_stream(out, nullptr);
-	video->codecpar->codec_type = AVMEDIA_TYPE_VIDEO;
-	video->codecpar->codec_id = AV_CODEC_ID_RAWVIDEO;
-	video->codecpar->format = AV_PIX_FMT_YUV420P;
-	video->codecpar->width = 16;
-	video->codecpar->height = 12;
-	video->codecpar->codec_tag = avcodec_pix_fmt_to_codec_tag(AV_PIX_FMT_YUV420P);
-	video->time_base = AVRational{1, 10};
+	ASSERT_GE(avformat_alloc_output_context2(&out, nullptr, shape.container, path.c_str()), 0);
+	// QuickTime holds raw pictures packed, not in planes (grey either way).
+	bool const packed = std::strcmp(shape.container, "mov") == 0;
+	AVPixelFormat const pixels = packed ? AV_PIX_FMT_UYVY422 : AV_PIX_FMT_YUV420P;
+	std::vector<AVStream*> videos;
+	for (int i = 0; i < shape.pictures; ++i)
+	{
+		AVStream* video = avformat_new_stream(out, nullptr);
+		video->codecpar->codec_type = AVMEDIA_TYPE_VIDEO;
+		video->codecpar->codec_id = shape.codec;
+		video->codecpar->format = pixels;
+		video->codecpar->width = 16;
+		video->codecpar->height = 12;
+		if (shape.codec == AV_CODEC_ID_RAWVIDEO && !packed)
+			video->codecpar->codec_tag = avcodec_pix_fmt_to_codec_tag(pixels);
+		video->time_base = AVRational{1, 10};
+		videos.push_back(video);
+	}
 	AVStream* sound = avformat_new_stream(out, nullptr);
 	sound->codecpar->codec_type = AVMEDIA_TYPE_AUDIO;
-	sound->codecpar->codec_id = AV_CODEC_ID_PCM_S16LE;
+	sound->codecpar->codec_id = shape.sound;
 	sound->codecpar->sample_rate = 22050;
 	sound->codecpar->ch_layout = AVChannelLayout AV_CHANNEL_LAYOUT_MONO;
 	sound->codecpar->format = AV_SAMPLE_FMT_S16;
@@ -237,19 +295,22 @@ void writeClipWithSound(std::string const& path, int frames)
 	sound->time_base = AVRational{1, 22050};
 	ASSERT_GE(avio_open(&out->pb, path.c_str(), AVIO_FLAG_WRITE), 0);
 	ASSERT_GE(avformat_write_header(out, nullptr), 0);
-	std::vector<uint8_t> picture(16 * 12 * 3 / 2, 128);
+	std::vector<uint8_t> picture(static_cast<size_t>(av_image_get_buffer_size(pixels, 16, 12, 1)), 128);
 	std::vector<int16_t> tone(2205);
 	for (size_t i = 0; i < tone.size(); ++i)
 		tone[i] = static_cast<int16_t>(8000 * std::sin(2 * M_PI * 440 * static_cast<double>(i) / 22050));
 	for (int i = 0; i < frames; ++i)
 	{
 		AVPacket* packet = av_packet_alloc();
-		av_new_packet(packet, static_cast<int>(picture.size()));
-		memcpy(packet->data, picture.data(), picture.size());
-		packet->stream_index = video->index;
-		packet->pts = packet->dts = av_rescale_q(i, AVRational{1, 10}, video->time_base);
-		packet->flags |= AV_PKT_FLAG_KEY;
-		av_interleaved_write_frame(out, packet);
+		for (AVStream* video : videos)
+		{
+			av_new_packet(packet, static_cast<int>(picture.size()));
+			memcpy(packet->data, picture.data(), picture.size());
+			packet->stream_index = video->index;
+			packet->pts = packet->dts = av_rescale_q(i, AVRational{1, 10}, video->time_base);
+			packet->flags |= AV_PKT_FLAG_KEY;
+			av_interleaved_write_frame(out, packet);
+		}
 		av_new_packet(packet, static_cast<int>(tone.size() * 2));
 		memcpy(packet->data, tone.data(), tone.size() * 2);
 		packet->stream_index = sound->index;
@@ -280,6 +341,155 @@ TEST_F(VideoPlayerView, SoundPlaysAlongOnItsOwnDevice)
 	while (pf::videoScreen())
 		pf::runVideoSlot(0.1f, s_ctx);
 	EXPECT_EQ(1, observer.ended);
+	expectNear({128, 128, 128, 255}, px(32, 18), "grey picture");
+}
+
+/** Whether anything opened the file at path, or a file in the folder at path, since the watch began (inotify). */
+class OpenWatch
+{
+public:
+	explicit OpenWatch(std::string const& path) :
+		m_fd(inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
+	{
+		EXPECT_GE(m_fd, 0) << std::strerror(errno);
+		EXPECT_GE(inotify_add_watch(m_fd, path.c_str(), IN_OPEN | IN_ACCESS), 0) << path << ": " << std::strerror(errno);
+	}
+	~OpenWatch() { ::close(m_fd); }
+
+	bool opened() const
+	{
+		char events[4096];
+		return read(m_fd, events, sizeof(events)) > 0;
+	}
+
+private:
+	int m_fd;
+};
+
+// A movie is the one file the game names, read with a container the game
+// plays: whatever its bytes are (a playlist, a list of other files, a
+// network session, text), opening it reaches no server and no other file,
+// and it is refused with one line naming it and what it is.
+TEST_F(VideoPlayerView, MoviesThatNameOtherFilesOrServersAreRefused)
+{
+	test::LoopbackHttpServer server;
+	std::filesystem::create_directories(folder / "outside");
+	std::string const outside = folder / "outside/secret.y4m";
+	test::writeVideoClip(outside, 16, 16, 2, 10, [](int, int& r, int& g, int& b) { r = g = b = 128; });
+	OpenWatch const watch(folder / "outside");
+	std::string const port = std::to_string(server.port());
+	struct Case
+	{
+		char const* what;
+		std::string bytes;
+		char const* says;
+		char const* extension = ".mp4";
+	} const cases[] = {
+		{"a playlist named as one", "#EXTM3U\n#EXT-X-TARGETDURATION:10\n#EXTINF:10,\n" + server.url("/a.ts") + "\n#EXT-X-ENDLIST\n",
+			"not a movie", ".m3u8"},
+		{"a list of other files named as one", "ffconcat version 1.0\nfile '" + outside + "'\n", "not a movie", ".ffconcat"},
+		{"a list of a file beside it", "ffconcat version 1.0\nfile 'outside/secret.y4m'\n", "not a movie"},
+		{"a playlist of a file beside it", "#EXTM3U\n#EXT-X-TARGETDURATION:10\n#EXTINF:10,\noutside/secret.y4m\n#EXT-X-ENDLIST\n", "not a movie",
+			".m3u8"},
+		{"a playlist of the server's segments",
+			"#EXTM3U\n#EXT-X-TARGETDURATION:10\n#EXTINF:10,\n" + server.url("/a.ts") + "\n#EXT-X-ENDLIST\n", "not a movie"},
+		{"a playlist of another file",
+			"#EXTM3U\n#EXT-X-TARGETDURATION:10\n#EXTINF:10,\nfile:" + outside + "\n#EXT-X-ENDLIST\n", "not a movie"},
+		{"a playlist of playlists", "#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=1\n" + server.url("/b.m3u8") + "\n", "not a movie"},
+		{"a list of other files", "ffconcat version 1.0\nfile '" + outside + "'\n", "not a movie"},
+		{"a streaming manifest",
+			"<?xml version=\"1.0\"?>\n<MPD xmlns=\"urn:mpeg:dash:schema:mpd:2011\" type=\"static\" mediaPresentationDuration=\"PT1S\">"
+			"<Period><AdaptationSet mimeType=\"video/mp4\"><Representation id=\"1\" bandwidth=\"1\"><BaseURL>" +
+				server.url("/v.mp4") + "</BaseURL></Representation></AdaptationSet></Period></MPD>\n",
+			"not a movie"},
+		{"a network session", "v=0\r\no=- 0 0 IN IP4 127.0.0.1\r\ns=x\r\nc=IN IP4 127.0.0.1\r\nt=0 0\r\nm=video " + port + " RTP/AVP 96\r\na=rtpmap:96 H264/90000\r\n",
+			"not a movie"},
+		{"subtitles", "1\n00:00:01,000 --> 00:00:02,000\nhello\n\n2\n00:00:03,000 --> 00:00:04,000\nagain\n\n", "not a movie"},
+		{"a web page", "<html><body><video src=\"" + server.url("/c.mp4") + "\"></video></body></html>\n", "not a movie"},
+	};
+	int n = 0;
+	for (Case const& c : cases)
+	{
+		SCOPED_TRACE(c.what);
+		std::string const path = folder / ("intro-" + std::to_string(n++) + c.extension);
+		std::ofstream(path, std::ios::binary) << c.bytes;
+		expectRefused(path, c.says);
+	}
+	EXPECT_TRUE(server.requests().empty()) << server.requests().front().path;
+	EXPECT_FALSE(watch.opened()) << "a file outside was opened";
+}
+
+// A movie that claims more than the game plays is refused from its header,
+// before anything of that size is made, with one line naming it.
+TEST_F(VideoPlayerView, MoviesBeyondTheLimitsAreRefusedFromTheirHeader)
+{
+	struct Case
+	{
+		char const* what;
+		std::function<void(std::string const&)> write;
+		char const* says;
+	} const cases[] = {
+		{"a picture too wide",
+			[](std::string const& path) { std::ofstream(path, std::ios::binary) << "YUV4MPEG2 W8194 H16 F10:1 Ip A1:1 C420jpeg\nFRAME\n" << std::string(64, '\x80'); },
+			"has a picture of 8194x16, larger than the game plays (8192 a side, 16777216 pixels)"},
+		{"a picture of too many pixels",
+			[](std::string const& path) { std::ofstream(path, std::ios::binary) << "YUV4MPEG2 W4098 H4096 F10:1 Ip A1:1 C420jpeg\nFRAME\n" << std::string(64, '\x80'); },
+			"has a picture of 4098x4096, larger than the game plays"},
+		{"seventeen streams", [](std::string const& path) { writeClipWithSound(path, 2, {.pictures = 16}); }, "cannot be opened: more than 16 streams"},
+		{"a codec the game does not decode", [](std::string const& path) { writeClipWithSound(path, 2, {.codec = AV_CODEC_ID_MJPEG}); },
+			"its picture is mjpeg, which the game does not decode"},
+	};
+	int n = 0;
+	for (Case const& c : cases)
+	{
+		SCOPED_TRACE(c.what);
+		std::string const path = folder / ("big-" + std::to_string(n++) + ".mp4");
+		c.write(path);
+		expectRefused(path, c.says);
+	}
+	// Sixteen streams are within the limit and play.
+	writeClipWithSound(folder / "sixteen.nut", 2, {.pictures = 15});
+	test::ScopedVariable silent("ALSOFT_DRIVERS", "null");
+	pf::VideoPlayer player;
+	EXPECT_TRUE(player.playFullscreen(folder / "sixteen.nut", &observer));
+}
+
+// Each container the game plays, holding raw pictures and sound, plays
+// picture and sound.
+TEST_F(VideoPlayerView, EachContainerTheGamePlaysPlays)
+{
+	test::ScopedVariable silent("ALSOFT_DRIVERS", "null");
+	for (char const* container : {"mov", "matroska", "nut"})
+	{
+		SCOPED_TRACE(container);
+		std::string const path = folder / (std::string("clip-") + container);
+		writeClipWithSound(path, 5, {.container = container});
+		lang::Ptr<pf::VideoPlayerImpl> player = new pf::VideoPlayerImpl();
+		testing::internal::CaptureStdout();
+		EXPECT_TRUE(player->play(path, &observer));
+		EXPECT_EQ("", testing::internal::GetCapturedStdout());
+		EXPECT_GT(player->soundSeconds(), 0.2);
+		pf::runVideoSlot(0.f, s_ctx);
+		expectNear({128, 128, 128, 255}, px(32, 18), "grey picture");
+		player->stop();
+	}
+}
+
+// A movie whose sound the game does not decode plays its picture, silent,
+// with one line that says so.
+TEST_F(VideoPlayerView, SoundTheGameDoesNotDecodeIsLeftOutWithOneLine)
+{
+	test::ScopedVariable silent("ALSOFT_DRIVERS", "null");
+	std::string const path = folder / "loud.nut";
+	writeClipWithSound(path, 5, {.sound = AV_CODEC_ID_PCM_S24LE});
+	lang::Ptr<pf::VideoPlayerImpl> player = new pf::VideoPlayerImpl();
+	testing::internal::CaptureStdout();
+	EXPECT_TRUE(player->play(path, &observer));
+	std::string const out = testing::internal::GetCapturedStdout();
+	EXPECT_EQ(0u, out.find("Video " + path + " plays without sound: its sound is pcm_s24le, which the game does not decode")) << out;
+	EXPECT_EQ(1, std::count(out.begin(), out.end(), '\n')) << out;
+	EXPECT_EQ(0, player->soundSeconds());
+	pf::runVideoSlot(0.f, s_ctx);
 	expectNear({128, 128, 128, 255}, px(32, 18), "grey picture");
 }
 

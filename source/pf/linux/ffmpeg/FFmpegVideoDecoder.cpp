@@ -1,21 +1,13 @@
 #include "FFmpegVideoDecoder.h"
+#include "VideoRules.h"
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
-#include <libavutil/imgutils.h>
 #include <libswscale/swscale.h>
 }
 
 namespace pf
 {
-
-namespace
-{
-
-/** Pictures larger than this are refused (a damaged header may claim anything). */
-int const MAX_SIDE = 8192;
-
-} // namespace
 
 FFmpegVideoDecoder::FFmpegVideoDecoder() :
 	m_format(nullptr),
@@ -63,29 +55,15 @@ bool FFmpegVideoDecoder::open(std::string const& path)
 {
 	close();
 	m_error.clear();
-	av_log_set_level(AV_LOG_QUIET);
-	int result = avformat_open_input(&m_format, path.c_str(), nullptr, nullptr);
-	if (result < 0)
-		return fail("cannot be opened", result);
-	result = avformat_find_stream_info(m_format, nullptr);
-	if (result < 0)
-		return fail("has no readable streams", result);
-	AVCodec const* decoder = nullptr;
-	m_stream = av_find_best_stream(m_format, AVMEDIA_TYPE_VIDEO, -1, -1, &decoder, 0);
-	if (m_stream < 0 || !decoder)
-		return fail("has no picture that can be decoded", m_stream);
-	AVStream* stream = m_format->streams[m_stream];
-	m_codec = avcodec_alloc_context3(decoder);
-	if (!m_codec)
-		return fail("cannot be decoded: out of memory", 0);
-	result = avcodec_parameters_to_context(m_codec, stream->codecpar);
-	if (result >= 0)
-		result = avcodec_open2(m_codec, decoder, nullptr);
-	if (result < 0)
-		return fail("cannot be decoded", result);
-	if (m_codec->width <= 0 || m_codec->height <= 0 || m_codec->width > MAX_SIDE || m_codec->height > MAX_SIDE)
+	VideoStream stream;
+	if (!openVideoStream(path, true, stream, m_error))
+		return false;
+	m_format = stream.format;
+	m_codec = stream.codec;
+	m_stream = stream.index;
+	if (m_codec->width <= 0 || m_codec->height <= 0 || m_codec->width > MAX_VIDEO_SIDE || m_codec->height > MAX_VIDEO_SIDE)
 		return fail("has a picture of an unusable size", 0);
-	m_timeBase = av_q2d(stream->time_base);
+	m_timeBase = av_q2d(m_format->streams[m_stream]->time_base);
 	m_frame = av_frame_alloc();
 	m_packet = av_packet_alloc();
 	if (!m_frame || !m_packet)
@@ -157,10 +135,10 @@ bool FFmpegVideoDecoder::next()
 		return false;
 	int const w = m_frame->width;
 	int const h = m_frame->height;
-	if (w <= 0 || h <= 0 || w > MAX_SIDE || h > MAX_SIDE || m_frame->format < 0)
+	if (w <= 0 || h <= 0 || w > MAX_VIDEO_SIDE || h > MAX_VIDEO_SIDE || static_cast<int64_t>(w) * h > MAX_VIDEO_PIXELS ||
+		m_frame->format < 0)
 		return fail("stopped at a picture of an unusable size", 0);
-	m_scale = sws_getCachedContext(m_scale, w, h, static_cast<AVPixelFormat>(m_frame->format), w, h, AV_PIX_FMT_RGBA,
-		SWS_BILINEAR, nullptr, nullptr, nullptr);
+	m_scale = videoScaler(m_scale, m_frame);
 	if (!m_scale)
 		return fail("stopped at a picture that cannot be converted", 0);
 	m_width = w;

@@ -27,7 +27,8 @@ public:
 	~FFmpegVideoDecoder() override;
 
 	/**
-	 * Opens the movie at path and its best picture stream.
+	 * Opens the movie at path and its best picture stream, with the
+	 * libraries' options of VideoRules.h (only that file is read).
 	 * @return False with the reason in error() when it cannot be played.
 	 */
 	bool open(std::string const& path) override;

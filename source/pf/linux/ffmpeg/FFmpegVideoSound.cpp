@@ -1,5 +1,6 @@
 #include "FFmpegVideoSound.h"
 #include "FFmpegVideoDecoder.h"
+#include "VideoRules.h"
 #include <lang/Debug.h>
 #define AL_ALEXT_PROTOTYPES
 #include <AL/al.h>
@@ -9,7 +10,6 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
-#include <libavutil/channel_layout.h>
 #include <libswresample/swresample.h>
 }
 
@@ -19,7 +19,7 @@ namespace pf
 namespace
 {
 
-int const RATE = 44100;
+int const RATE = VIDEO_SOUND_RATE;
 /** How far ahead of the picture's clock the sound is queued. */
 double const AHEAD = 0.25;
 
@@ -103,20 +103,18 @@ double FFmpegVideoSound::decodedSeconds() const
 bool FFmpegVideoSound::open(std::string const& path)
 {
 	close();
-	AVCodec const* decoder = nullptr;
-	AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
-	if (avformat_open_input(&m_format, path.c_str(), nullptr, nullptr) < 0 || avformat_find_stream_info(m_format, nullptr) < 0)
+	VideoStream stream;
+	std::string why;
+	if (!openVideoStream(path, false, stream, why))
 	{
-		release();
+		if (!why.empty())
+			lang::Debug::printf("Video %s plays without sound: %s\n", path.c_str(), why.c_str());
 		return false;
 	}
-	m_stream = av_find_best_stream(m_format, AVMEDIA_TYPE_AUDIO, -1, -1, &decoder, 0);
-	if (m_stream < 0 || !decoder || !(m_codec = avcodec_alloc_context3(decoder)) ||
-		avcodec_parameters_to_context(m_codec, m_format->streams[m_stream]->codecpar) < 0 ||
-		avcodec_open2(m_codec, decoder, nullptr) < 0 ||
-		swr_alloc_set_opts2(&m_resample, &stereo, AV_SAMPLE_FMT_S16, RATE, &m_codec->ch_layout, m_codec->sample_fmt,
-			m_codec->sample_rate, 0, nullptr) < 0 ||
-		swr_init(m_resample) < 0 || !(m_frame = av_frame_alloc()) || !(m_packet = av_packet_alloc()))
+	m_format = stream.format;
+	m_codec = stream.codec;
+	m_stream = stream.index;
+	if (videoResampler(&m_resample, m_codec) < 0 || !(m_frame = av_frame_alloc()) || !(m_packet = av_packet_alloc()))
 	{
 		release();
 		return false;

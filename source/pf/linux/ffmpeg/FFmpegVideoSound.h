@@ -29,7 +29,11 @@ public:
 	/** Stops the sound and closes the device. */
 	~FFmpegVideoSound() override;
 
-	/** Opens the sound of the movie at path; false (logged once) when it has none that can play. */
+	/**
+	 * Opens the sound of the movie at path (with the rules of VideoRules.h);
+	 * false when it has none, or none that can play (then logged once, naming
+	 * the file and why).
+	 */
 	bool open(std::string const& path) override;
 
 	/** Keeps the sound decoded and queued a little ahead of clock (seconds from the start). */

@@ -3,7 +3,7 @@
 #include <TallyGuard.h>
 #include <TallyLog.h>
 #include <net/GlobalInit.h>
-#include <net/HttpLimits.h>
+#include <net/CurlRules.h>
 #include <lang/Throwable.h>
 #include <curl/curl.h>
 #include <memory>
@@ -80,23 +80,20 @@ void perform(TallyConnectionDelegate& delegate, std::string const& method, std::
 		addHeader(name + ": " + value);
 	// No "Expect: 100-continue" round trip for larger bodies.
 	addHeader("Expect:");
+	// Every choice of the library is a row of the rules (net/CurlRules.cpp),
+	// with the limits of the game's downloads but the agent's own time-out
+	// and body size; the rows set by the caller follow.
+	net::HttpLimits limits;
+	limits.totalTimeoutMs = 1000L * (timeoutSeconds < 1 ? 1 : timeoutSeconds);
+	limits.maxBodyBytes = TallyConnectionDelegate::MAX_BODY_SIZE;
+	std::string const refused = net::applyCurlRules(e, net::CURL_AGENT, limits);
+	if (!refused.empty())
+	{
+		delegate.didFailWithError(TallyError{static_cast<int>(CURLE_FAILED_INIT), "curl", refused, curl_easy_strerror(CURLE_FAILED_INIT)});
+		return;
+	}
 	curl_easy_setopt(e, CURLOPT_URL, url.c_str());
 	curl_easy_setopt(e, CURLOPT_ERRORBUFFER, errorText);
-	curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
-	curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
-	curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-	curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
-	// A redirected POST stays a POST with its body (libcurl would send a
-	// GET without it after 301, 302 and 303, and that GET's answer would
-	// count for a report the server never got).
-	curl_easy_setopt(e, CURLOPT_POSTREDIR, static_cast<long>(CURL_REDIR_POST_ALL));
-	net::HttpLimits const limits;
-	curl_easy_setopt(e, CURLOPT_MAXREDIRS, limits.maxRedirects);
-	curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, limits.connectTimeoutMs);
-	curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, limits.lowSpeedBytes);
-	curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, limits.lowSpeedSeconds);
-	curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(TallyConnectionDelegate::MAX_BODY_SIZE));
-	curl_easy_setopt(e, CURLOPT_TIMEOUT, static_cast<long>(timeoutSeconds < 1 ? 1 : timeoutSeconds));
 	curl_easy_setopt(e, CURLOPT_HTTPHEADER, headers.get());
 	curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, onHeader);
 	curl_easy_setopt(e, CURLOPT_HEADERDATA, &delegate);

@@ -13,7 +13,8 @@
  * whatever the redirect's status); no cookies, nothing cached, TLS
  * verified; a body over 16 MiB fails, one announced larger before it is
  * read. Each request has the connect and low-speed limits of
- * net::HttpLimits besides its own time-out. libcurl's set-up is the one of
+ * net::HttpLimits besides its own time-out;
+ * every other choice of libcurl is a row of net/CurlRules.h. libcurl's set-up is the one of
  * the process (net::globalInit). Class operations only; thread-safe (each
  * call has its own transfer).
  */

@@ -1,4 +1,5 @@
 #include "HttpRequest.h"
+#include "CurlRules.h"
 #include "GlobalInit.h"
 #include "HttpRequestException.h"
 #include <lang/Format.h>
@@ -108,12 +109,6 @@ public:
 		m_curl = curl_easy_init();
 		if (!m_curl)
 			lang::throwError(HttpRequestException(lang::Format("Creating HttpRequest failed")));
-		curl_easy_setopt(m_curl, CURLOPT_FOLLOWLOCATION, 1L);
-		// Turns the cookie engine on without a file to write.
-		curl_easy_setopt(m_curl, CURLOPT_COOKIEJAR, static_cast<char const*>(nullptr));
-		curl_easy_setopt(m_curl, CURLOPT_NOSIGNAL, 1L);
-		curl_easy_setopt(m_curl, CURLOPT_PROTOCOLS_STR, "http,https");
-		curl_easy_setopt(m_curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
 	}
 
 	~Impl() override { curl_easy_cleanup(m_curl); }
@@ -122,6 +117,12 @@ public:
 	{
 		HttpResponse response;
 		Transfer transfer{m_curl, &response, m_limits.maxBodyBytes, m_cancel};
+
+		// Every choice of the library is a row of the rules (CurlRules.cpp);
+		// the rows set by the caller follow.
+		std::string const refused = applyCurlRules(m_curl, CURL_DOWNLOADS, m_limits);
+		if (!refused.empty())
+			lang::throwError(HttpRequestException(lang::Format("Setting up the request for {0} failed: {1}", url, refused)));
 
 		curl_easy_setopt(m_curl, CURLOPT_URL, url.c_str());
 		HeaderList headers;
@@ -133,19 +134,10 @@ public:
 			headers.list = next;
 		}
 		curl_easy_setopt(m_curl, CURLOPT_HTTPHEADER, headers.list);
-		curl_easy_setopt(m_curl, CURLOPT_CONNECTTIMEOUT_MS, m_limits.connectTimeoutMs);
-		curl_easy_setopt(m_curl, CURLOPT_TIMEOUT_MS, m_limits.totalTimeoutMs);
-		// A body announced larger than the limit fails before it is read.
-		curl_easy_setopt(m_curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(m_limits.maxBodyBytes));
-		curl_easy_setopt(m_curl, CURLOPT_LOW_SPEED_LIMIT, m_limits.lowSpeedBytes);
-		curl_easy_setopt(m_curl, CURLOPT_LOW_SPEED_TIME, m_limits.lowSpeedSeconds);
-		curl_easy_setopt(m_curl, CURLOPT_MAXREDIRS, m_limits.maxRedirects);
 		curl_easy_setopt(m_curl, CURLOPT_WRITEFUNCTION, &receiveBody);
 		curl_easy_setopt(m_curl, CURLOPT_WRITEDATA, &transfer);
 		curl_easy_setopt(m_curl, CURLOPT_HEADERFUNCTION, &receiveHeader);
 		curl_easy_setopt(m_curl, CURLOPT_HEADERDATA, &transfer);
-		curl_easy_setopt(m_curl, CURLOPT_READFUNCTION, static_cast<void*>(nullptr));
-		curl_easy_setopt(m_curl, CURLOPT_READDATA, static_cast<void*>(nullptr));
 		curl_easy_setopt(m_curl, CURLOPT_XFERINFOFUNCTION, &progress);
 		curl_easy_setopt(m_curl, CURLOPT_XFERINFODATA, &transfer);
 		curl_easy_setopt(m_curl, CURLOPT_NOPROGRESS, m_cancel ? 0L : 1L);

@@ -26,15 +26,32 @@ bool initializeLibrary()
 	}
 }
 
+/** The delegate a transfer feeds, and what its header lines came to so far. */
+struct Receiver
+{
+	TallyConnectionDelegate* delegate;
+	size_t maxHeaderBytes;
+	size_t headerBytes = 0;
+	bool headersTooLarge = false;
+};
+
 size_t onHeader(char* data, size_t size, size_t count, void* user)
 {
-	static_cast<TallyConnectionDelegate*>(user)->didReceiveHeaderLine(std::string(data, size * count));
-	return size * count;
+	Receiver& receiver = *static_cast<Receiver*>(user);
+	size_t const bytes = size * count;
+	if (bytes > receiver.maxHeaderBytes - receiver.headerBytes)
+	{
+		receiver.headersTooLarge = true;
+		return 0;
+	}
+	receiver.headerBytes += bytes;
+	receiver.delegate->didReceiveHeaderLine(std::string(data, bytes));
+	return bytes;
 }
 
 size_t onBody(char* data, size_t size, size_t count, void* user)
 {
-	return static_cast<TallyConnectionDelegate*>(user)->didReceiveData(data, size * count) ? size * count : 0;
+	return static_cast<Receiver*>(user)->delegate->didReceiveData(data, size * count) ? size * count : 0;
 }
 
 struct EasyDeleter
@@ -56,15 +73,15 @@ TallyHTTPResponse failure(CURLcode code, std::string const& text)
 	return TallyHTTPResponse(std::nullopt, 0, std::nullopt, error);
 }
 
-/** Runs one transfer into the delegate. */
-void perform(TallyConnectionDelegate& delegate, std::string const& method, std::string const& url, std::optional<std::string> const& body,
+/** Runs one transfer into the delegate. @return False when the answer's header lines passed the limit (the delegate was told of a failure). */
+bool perform(TallyConnectionDelegate& delegate, std::string const& method, std::string const& url, std::optional<std::string> const& body,
              TallyHTTPEater::Fields const& headerFields, int timeoutSeconds)
 {
 	std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
 	if (!easy)
 	{
 		delegate.didFailWithError(TallyError{static_cast<int>(CURLE_FAILED_INIT), "curl", curl_easy_strerror(CURLE_FAILED_INIT), ""});
-		return;
+		return true;
 	}
 	CURL* e = easy.get();
 	char errorText[CURL_ERROR_SIZE] = "";
@@ -90,15 +107,16 @@ void perform(TallyConnectionDelegate& delegate, std::string const& method, std::
 	if (!refused.empty())
 	{
 		delegate.didFailWithError(TallyError{static_cast<int>(CURLE_FAILED_INIT), "curl", refused, curl_easy_strerror(CURLE_FAILED_INIT)});
-		return;
+		return true;
 	}
+	Receiver receiver{&delegate, limits.maxHeaderBytes};
 	curl_easy_setopt(e, CURLOPT_URL, url.c_str());
 	curl_easy_setopt(e, CURLOPT_ERRORBUFFER, errorText);
 	curl_easy_setopt(e, CURLOPT_HTTPHEADER, headers.get());
 	curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, onHeader);
-	curl_easy_setopt(e, CURLOPT_HEADERDATA, &delegate);
+	curl_easy_setopt(e, CURLOPT_HEADERDATA, &receiver);
 	curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, onBody);
-	curl_easy_setopt(e, CURLOPT_WRITEDATA, &delegate);
+	curl_easy_setopt(e, CURLOPT_WRITEDATA, &receiver);
 	if (method == "GET")
 		curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
 	else
@@ -120,6 +138,7 @@ void perform(TallyConnectionDelegate& delegate, std::string const& method, std::
 		std::string text = errorText[0] ? errorText : curl_easy_strerror(code);
 		delegate.didFailWithError(TallyError{static_cast<int>(code), "curl", text, curl_easy_strerror(code)});
 	}
+	return !receiver.headersTooLarge;
 }
 
 } // namespace
@@ -158,8 +177,10 @@ std::optional<TallyHTTPResponse> TallyHTTPEater::sendMethod(std::string const& m
 		if (!isValidURL(url))
 			return;
 		TallyConnectionDelegate delegate;
-		perform(delegate, method, url, body, headerFields, timeoutSeconds);
-		if (delegate.bodyTooLarge() || (delegate.error() && delegate.error()->code == static_cast<int>(CURLE_FILESIZE_EXCEEDED)))
+		bool const headersKept = perform(delegate, method, url, body, headerFields, timeoutSeconds);
+		if (!headersKept)
+			response = failure(CURLE_WRITE_ERROR, "the answer's header lines are larger than 256 KiB");
+		else if (delegate.bodyTooLarge() || (delegate.error() && delegate.error()->code == static_cast<int>(CURLE_FILESIZE_EXCEEDED)))
 			response = failure(CURLE_WRITE_ERROR, "the answer's body is larger than 16 MiB");
 		else if (delegate.hasResponse())
 			response = TallyHTTPResponse(delegate.body(), delegate.statusCode(), delegate.headers(), delegate.error());

@@ -12,8 +12,8 @@
  * for redirects (followed, at most 10; a POST stays a POST with its body,
  * whatever the redirect's status); no cookies, nothing cached, TLS
  * verified; a body over 16 MiB fails, one announced larger before it is
- * read. Each request has the connect and low-speed limits of
- * net::HttpLimits besides its own time-out;
+ * read, and so do header lines over 256 KiB. Each request has the connect,
+ * low-speed and header limits of net::HttpLimits besides its own time-out;
  * every other choice of libcurl is a row of net/CurlRules.h. libcurl's set-up is the one of
  * the process (net::globalInit). Class operations only; thread-safe (each
  * call has its own transfer).

@@ -87,7 +87,7 @@ CurlRule const s_rules[] = {
 	// The answer: headers and body go to the user's own functions, raw.
 	caller("WRITEFUNCTION", CURL_BOTH, "The user's body function, which stops the body at the limit (over the write function's return)."),
 	caller("WRITEDATA", CURL_BOTH, "The user's transfer state."),
-	caller("HEADERFUNCTION", CURL_BOTH, "The user's header function."),
+	caller("HEADERFUNCTION", CURL_BOTH, "The user's header function, which stops a header section past HttpLimits::maxHeaderBytes."),
 	caller("HEADERDATA", CURL_BOTH, "The user's transfer state."),
 	number("HEADER", CURL_BOTH, 0, "Off: headers go to the header function only, never into the body."),
 	number("NOBODY", CURL_BOTH, 0, "Off: every request wants the body (no HEAD)."),

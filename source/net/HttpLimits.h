@@ -38,6 +38,13 @@ struct HttpLimits
 	 * announces more (Content-Length) is refused before it is read.
 	 */
 	size_t maxBodyBytes = size_t(64) << 20;
+	/**
+	 * Most bytes of header lines accepted over the whole request, the
+	 * heads of redirects and interim answers included (256 KiB): a real
+	 * head is a few KiB, and a server that sends header lines without end
+	 * is stopped here rather than by the time limit.
+	 */
+	size_t maxHeaderBytes = size_t(256) << 10;
 };
 
 } // net

@@ -23,8 +23,11 @@ struct Transfer
 	CURL* curl;
 	HttpResponse* response;
 	size_t maxBody;
+	size_t maxHeaders;
 	std::atomic<bool> const* cancel;
+	size_t headerBytes = 0;
 	bool overLimit = false;
+	bool headersOverLimit = false;
 	bool outOfMemory = false;
 };
 
@@ -66,6 +69,12 @@ size_t receiveHeader(char* data, size_t size, size_t count, void* user)
 {
 	Transfer& transfer = *static_cast<Transfer*>(user);
 	size_t bytes = size * count;
+	if (bytes > transfer.maxHeaders - transfer.headerBytes)
+	{
+		transfer.headersOverLimit = true;
+		return 0;
+	}
+	transfer.headerBytes += bytes;
 	try
 	{
 		transfer.response->headers.emplace_back(data, bytes);
@@ -116,7 +125,7 @@ public:
 	HttpResponse perform(std::string const& url)
 	{
 		HttpResponse response;
-		Transfer transfer{m_curl, &response, m_limits.maxBodyBytes, m_cancel};
+		Transfer transfer{m_curl, &response, m_limits.maxBodyBytes, m_limits.maxHeaderBytes, m_cancel};
 
 		// Every choice of the library is a row of the rules (CurlRules.cpp);
 		// the rows set by the caller follow.
@@ -149,6 +158,9 @@ public:
 			lang::throw_OutOfMemoryException();
 		if (transfer.overLimit || result == CURLE_FILESIZE_EXCEEDED)
 			lang::throwError(HttpRequestException(lang::Format("Body of {0} exceeds {1} bytes", url, std::to_string(m_limits.maxBodyBytes))));
+		if (transfer.headersOverLimit)
+			lang::throwError(
+				HttpRequestException(lang::Format("Header lines of {0} exceed {1} bytes", url, std::to_string(m_limits.maxHeaderBytes))));
 		if (result == CURLE_ABORTED_BY_CALLBACK)
 			lang::throwError(HttpRequestException(lang::Format("Request for {0} was cancelled", url)));
 		if (result != CURLE_OK)

@@ -16,8 +16,8 @@ namespace net
  * for the handle's later requests and redirects, and only http and https
  * URLs are accepted, redirect targets included. An HTTP error status is
  * not a failure: the response keeps it with the body sent. Every request
- * ends within its limits (HttpLimits): the whole run, the low speed and
- * the body size, which is checked against Content-Length
+ * ends within its limits (HttpLimits): the whole run, the low speed, the
+ * header lines and the body size, which is checked against Content-Length
  * before the body is read and while it is read; the body is held once, in
  * the response, as the server sent it (nothing is decompressed). Every
  * other choice of libcurl is a row of the rules in CurlRules.h.

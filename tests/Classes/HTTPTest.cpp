@@ -1,6 +1,7 @@
 #include "TallyFixture.h"
 #include <support/DamagedCopies.h>
 #include <support/LoopbackHttpServer.h>
+#include <support/ScopedVariable.h>
 #include <Networking/TallyHTTPEater.h>
 #include <TallyArchiver.h>
 
@@ -155,4 +156,30 @@ TEST_F(TallyHTTP, GarbageAnswers)
 	EXPECT_EQ(0, loop.statusCode());
 	EXPECT_TRUE(loop.error());
 	EXPECT_EQ(before + 11, m_server.requests().size());
+}
+
+// A server that sends header lines without end is stopped at 256 KiB of
+// them, long before the request's time-out; a login request gets no
+// credentials, not even those of the player's ~/.netrc.
+TEST_F(TallyHTTP, HostileHeadsEndTheRequestAndGetNoLogin)
+{
+	std::string lines;
+	for (int i = 0; i < 1000; ++i)
+		lines += "X-Pad: 0123456789abcdef\r\n";
+	m_server.enqueue(LoopbackHttpServer::stream("HTTP/1.1 200 OK\r\n", lines, std::chrono::milliseconds(0)));
+	auto const start = std::chrono::steady_clock::now();
+	std::optional<TallyHTTPResponse> endless = TallyHTTPEater::sendMethod("POST", m_server.url("/x"), std::string("report"), {}, 20, false);
+	EXPECT_GT(std::chrono::seconds(5), std::chrono::steady_clock::now() - start);
+	ASSERT_TRUE(endless);
+	EXPECT_EQ(0, endless->statusCode());
+	ASSERT_TRUE(endless->error());
+	EXPECT_EQ("the answer's header lines are larger than 256 KiB", endless->error()->localizedDescription);
+
+	m_folder.write(".netrc", "machine 127.0.0.1 login player password secret\ndefault login player password secret\n");
+	test::ScopedVariable home("HOME", m_folder.path().c_str());
+	m_server.enqueue(LoopbackHttpServer::respond(401, "who are you", {{"WWW-Authenticate", "Basic realm=\"game\""}}));
+	TallyHTTPResponse refused = TallyHTTPEater::post(m_server.url("/y"), "report");
+	EXPECT_EQ(401, refused.statusCode());
+	ASSERT_EQ(2u, m_server.requests().size());
+	EXPECT_EQ(0u, m_server.requests()[1].headers.count("authorization"));
 }

@@ -74,30 +74,17 @@ std::string errorText(lua_State* lua, int index)
 	return std::string("(error object is a ") + lua_typename(lua, lua_type(lua, index)) + " value)";
 }
 
-// The interpreter names a file in an error's position by its last few
-// dozen characters ("..." and the end of the name): the position of text,
-// when it begins with cut, the short form of the file named whole, gets the
-// whole name back.
-std::string withWholeName(std::string const& text, char const* cut, char const* whole)
-{
-	size_t const length = std::strlen(cut);
-	if (length < 3 || std::strncmp(cut, "...", 3) != 0 || text.compare(0, length, cut) != 0 || text.size() <= length ||
-		text[length] != ':')
-		return text;
-	return whole + text.substr(length);
-}
-
-// The short form the compiler gave the file named whole in the position
-// that begins text: "..." and an end of the name (its length is the
-// compiler's own, longer than the one lua_getinfo gives), or "" for none.
-std::string cutName(std::string const& text, std::string const& whole)
+// A long file name stands in an error's position as "..." and the end of
+// the name (the compiler keeps more of it than the running code): a
+// position that begins text with such a cut of whole gets the whole name.
+std::string withWholeName(std::string const& text, std::string const& whole)
 {
 	if (text.compare(0, 3, "...") != 0)
-		return "";
+		return text;
 	for (size_t tail = std::min(whole.size(), text.size() - 3); tail > 0; --tail)
 		if (text.size() > 3 + tail && text[3 + tail] == ':' && text.compare(3, tail, whole, whole.size() - tail, tail) == 0)
-			return text.substr(0, 3 + tail);
-	return "";
+			return whole + text.substr(3 + tail);
+	return text;
 }
 
 std::string stackTrace(lua_State* lua, int firstLevel)
@@ -635,7 +622,7 @@ int LuaState::messageHandler(lua_State* lua)
 	for (int level = 1; level <= 2 && lua_getstack(lua, level, &ar) && lua_getinfo(lua, "S", &ar); ++level)
 		if (ar.source && ar.source[0] == '@' && std::strcmp(ar.what, "C") != 0)
 		{
-			text = withWholeName(text, ar.short_src, ar.source + 1);
+			text = withWholeName(text, ar.source + 1);
 			break;
 		}
 	text += stackTrace(lua, first);
@@ -682,7 +669,7 @@ void LuaState::compileChunk(io::InputStream& in, std::string const& name, LuaTab
 		checkType(-1, TYPE_STRING);
 		std::string text = errorText(lua, -1);
 		if (!name.empty() && name[0] == '@')
-			text = withWholeName(text, cutName(text, name.substr(1)).c_str(), name.c_str() + 1);
+			text = withWholeName(text, name.substr(1));
 		lang::throwError(LuaException(lang::Format("Error while compiling Lua: {0}", text)));
 	}
 

@@ -167,7 +167,9 @@ TEST_F(LuaFixture, ErrorPositionsNameALongFileWhole)
 		}
 		EXPECT_EQ(0u, message.find(c.begins)) << message;
 		if (c.begins.empty())
+		{
 			EXPECT_EQ("", message);
+		}
 	}
 }
 

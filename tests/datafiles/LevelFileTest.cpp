@@ -588,7 +588,9 @@ TEST_F(LevelFile_TableText, SeesOnlyItsOwnTable)
 		writeText(looker);
 		EXPECT_EQ("", path.load()) << path.name;
 		if (std::string(path.seen) != "nil")
+		{
 			EXPECT_EQ("true", eval(path.seen)) << path.name;
+		}
 		// The host keeps its own globals.
 		EXPECT_EQ("true", eval("_G ~= nil and this ~= nil and _G.type(_G.string.rep) == 'function'")) << path.name;
 	}

@@ -234,7 +234,9 @@ TEST(SceneTest, SpritesOfSeveralImagesDrawEachWithItsImageInOrder)
 			if (backend == &GLES1)
 				EXPECT_EQ(sprites, drawCalls);
 			else if (count <= units)
+			{
 				EXPECT_EQ(1, drawCalls);
+			}
 			ASSERT_EQ(expected.size(), pixels.size());
 			std::size_t const first = std::size_t(std::mismatch(expected.begin(), expected.end(), pixels.begin()).first - expected.begin());
 			int const p = int(first / 4);

@@ -215,7 +215,9 @@ TEST_F(BatcherTest, ImagesOfOneBatchDrawTheirOwnPixels)
 				EXPECT_EQ(sprites, counter(Context::Statistics::COUNTER_DRAWCALLS));
 				std::vector<unsigned char> const batched = frameOf(false);
 				if (count <= batchImageLimit())
+				{
 					EXPECT_EQ(1, counter(Context::Statistics::COUNTER_DRAWCALLS));
+				}
 				EXPECT_TRUE(apart == batched);
 			}
 		}

@@ -70,7 +70,9 @@ TEST(Debug, LongValuesAreShortenedAndTheLineStaysWhole)
 		EXPECT_EQ(1u, count(r.out, "\n"));
 		EXPECT_EQ(r.marks, count(r.out, " bytes cut ...]"));
 		if (r.marks)
+		{
 			EXPECT_GT(r.out.size(), size_t(lang::Debug::BUFFER_SIZE - 40)) << "as much as fits is kept";
+		}
 	}
 }
 

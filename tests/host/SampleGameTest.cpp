@@ -293,6 +293,9 @@ TEST(SampleGameProgram, UnusableDataFolderIsNamed)
 	Case const cases[] = {
 		{out / "missing", "No such file or directory"},
 		{out / "file", "it is not a folder"},
+		// The data files' folder itself, not the folder that holds it.
+		{std::string(ENGINE_BUNDLE_DIR) + "/data_ipad", "it holds no data_ipad folder; give --data the folder that holds it"},
+		{std::string(ENGINE_BUNDLE_DIR) + "/data_ipad/", "it holds no data_ipad folder; give --data the folder that holds it"},
 	};
 	for (Case const& c : cases)
 	{

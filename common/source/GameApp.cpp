@@ -5,6 +5,7 @@
 #include <framework/OSInterface.h>
 #include <game/LuaResources.h>
 #include <io/detail/detail.h>
+#include <io/PathName.h>
 #include <gr/Context.h>
 #include <gr/gl/GLBackends.h>
 #include <lang/Debug.h>
@@ -91,18 +92,25 @@ namespace
 {
 
 /**
- * Refuses a data folder that does not exist or is not a folder, before any
- * start-up file fails on its own for that reason.
+ * Refuses a data folder that does not exist or is not a folder, or that is
+ * itself the game's folder of data files (named data, holding none of that
+ * name: --data given the folder one level too deep), before any start-up
+ * file fails on its own for that reason.
  * @exception lang::Exception "The data folder {0} cannot be used: {1}".
  */
-void checkDataFolder(std::string const& folder)
+void checkDataFolder(std::string const& folder, std::string const& data)
 {
+	std::string named = folder;
+	while (named.size() > 1 && named.back() == '/')
+		named.pop_back();
 	struct stat info;
 	std::string why;
 	if (stat(folder.c_str(), &info) != 0)
 		why = std::strerror(errno);
 	else if (!S_ISDIR(info.st_mode))
 		why = "it is not a folder";
+	else if (io::PathName(named).filename() == data && stat(io::PathName(named, data).path().c_str(), &info) != 0)
+		why = lang::Format("it holds no {0} folder; give --data the folder that holds it", data).format();
 	if (!why.empty())
 		lang::throwError(lang::Exception(lang::Format("The data folder {0} cannot be used: {1}", folder, why)));
 }
@@ -111,8 +119,8 @@ void checkDataFolder(std::string const& folder)
 
 void GameApp::startUp()
 {
-	checkDataFolder(io::detail::bundlePath());
 	Folders& f = folders();
+	checkDataFolder(io::detail::bundlePath(), f.data);
 	setDataPath(f.data);
 	m_context->setShaderPath(path(f.shaders + "/"));
 	m_resources->setPath(path(""));

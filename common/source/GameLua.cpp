@@ -158,6 +158,8 @@ void GameLua::startUp(StartUp const& start)
 	setBoolean("isHDVersion", false);
 
 	m_saveTables->loadPurchases();
+	// The game logic's handler reports these failures, once it is there.
+	m_levels->holdFailures(true);
 	m_levels->loadLuaFile(f.scripts + "/starLimits.lua", "starTable");
 	m_levels->loadLuaFile(f.scripts + "/gamecenter/ipad/leaderboards.lua", "leaderboards");
 	m_levels->loadLuaFile(f.scripts + "/gamecenter/ipad/achievements.lua", "");
@@ -170,6 +172,7 @@ void GameLua::startUp(StartUp const& start)
 		m_levels->onLoadLuaFileFail(file);
 	m_scriptUtilities->ads().setUseTestAds(false);
 	m_levels->clearFailedFiles();
+	m_levels->holdFailures(false);
 
 	for (int k = 0; k < framework::App::KEY_COUNT; ++k)
 		publishKey(framework::App::toString(static_cast<framework::App::KeyType>(k)), false, false, false);

@@ -157,9 +157,10 @@ public:
 	 * The host's start-up, in this order: resets the analytics timer;
 	 * publishes "res", the folder names, "isLiteVersion", "showCursor" and
 	 * "isHDVersion" (false); reads the purchases and the shipped tables
-	 * (star limits, leaderboards, achievements); sets "isPremium"; compiles
-	 * the game logic; hands each file that failed to load to the scripts'
-	 * "onLoadLuaFileFail" and forgets them; turns test ads off; sets every
+	 * (star limits, leaderboards, achievements), holding their failures
+	 * (Levels::holdFailures); sets "isPremium"; compiles the game logic;
+	 * hands each file that failed to load to the scripts' "onLoadLuaFileFail"
+	 * with its message and forgets them; turns test ads off; sets every
 	 * key of the key tables released; prepares the analytics wrapper,
 	 * starts its session (TallyKeys::IPAD) and logs "Customer String" when
 	 * the scripts hold "customerString"; publishes "g_iOSVersion"; calls

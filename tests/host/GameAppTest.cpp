@@ -167,12 +167,36 @@ TEST_F(GameAppStartUp, FailedFilesReachTheScriptsInOrder)
 		"failed = ''\n"
 		"function updateValues() end\n"
 		"function createStartUpAssets() assetsAfter = failed end\n"
-		"function onLoadLuaFileFail(file) failed = failed .. file .. ';' end\n");
+		"function onLoadLuaFileFail(file, why) failed = failed .. file .. ';'; reasons = (reasons or '') .. why .. '\\n' end\n");
+	testing::internal::CaptureStdout();
 	start();
+	std::string const log = testing::internal::GetCapturedStdout();
 	EXPECT_EQ("scripts/starLimits.lua;scripts/gamecenter/ipad/leaderboards.lua;scripts/gamecenter/ipad/achievements.lua;",
 		host().getString("assetsAfter"));
 	EXPECT_TRUE(host().levels().failedFiles().empty());
 	EXPECT_TRUE(host().isNil("leaderboards"));
+	// Each with the reason, at the interpreter's position: the handler
+	// reports them, the host does not as well.
+	std::string const reasons = host().getString("reasons");
+	EXPECT_NE(std::string::npos, reasons.find("scripts/starLimits.lua with errno 2 (No such file or directory)\n")) << reasons;
+	EXPECT_NE(std::string::npos, reasons.find("scripts/gamecenter/ipad/leaderboards.lua:1: ")) << reasons;
+	EXPECT_NE(std::string::npos, reasons.find("scripts/gamecenter/ipad/achievements.lua:2: ")) << reasons;
+	EXPECT_EQ(std::string::npos, log.find("Failed to load")) << log;
+}
+
+// Without a handler of the game logic's the start-up's failures are logged
+// by the host, once each.
+TEST_F(GameAppStartUp, FailedFilesWithoutAHandlerAreLoggedOnce)
+{
+	writeData("scripts/gamecenter/ipad/achievements.lua", "a = 1\nerror('half way')\n");
+	writeData("scripts_common/gamelogic.lua", "function updateValues() end\nfunction createStartUpAssets() end\n");
+	testing::internal::CaptureStdout();
+	start();
+	std::string const log = testing::internal::GetCapturedStdout();
+	size_t const at = log.find("Failed to load scripts/gamecenter/ipad/achievements.lua: ");
+	EXPECT_NE(std::string::npos, at) << log;
+	EXPECT_EQ(at, log.rfind("Failed to load scripts/gamecenter/ipad/achievements.lua: ")) << log;
+	EXPECT_NE(std::string::npos, log.find("No script handler for the failed file scripts/gamecenter/ipad/achievements.lua\n")) << log;
 }
 
 // Without its game logic nothing can run: the start ends with the one

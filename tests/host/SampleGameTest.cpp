@@ -293,6 +293,9 @@ TEST(SampleGameProgram, UnusableDataFolderIsNamed)
 	Case const cases[] = {
 		{out / "missing", "No such file or directory"},
 		{out / "file", "it is not a folder"},
+		// The data files' folder itself, not the folder that holds it.
+		{std::string(ENGINE_BUNDLE_DIR) + "/data_ipad", "it holds no data_ipad folder; give --data the folder that holds it"},
+		{std::string(ENGINE_BUNDLE_DIR) + "/data_ipad/", "it holds no data_ipad folder; give --data the folder that holds it"},
 	};
 	for (Case const& c : cases)
 	{
@@ -937,7 +940,11 @@ TEST(SampleGameProgram, EveryDataMistakeIsOneLineAtStart)
 		{"an entry's type against its definition", {{level, levelWith(gloom + edited(squareAt("slab", 600, -16), "\"box\"", "\"circle\""))}}, "",
 			"levels/meadow.lua: entry slab: type \"circle\" is not the shape of BLOCK_STRAW_SQUARE (\"box\"); leave type out or write \"box\""},
 		{"a scale that is no number", {{level, levelWith(gloom + squareAt("slab", 600, -16, ", scaleX = \"2\""))}}, "",
-			"levels/meadow.lua: entry slab: scaleX is 2, not a number above 0"},
+			"levels/meadow.lua: entry slab: scaleX is \"2\", not a number above 0"},
+		{"a flag that is a text",
+			{{level, edited(levelWith(gloom + squareAt("a", 600, -16) + squareAt("b", 600, -48)), "joints = {}",
+						 "joints = { { name = \"tie\", type = 1, end1 = \"a\", end2 = \"b\", breakable = \"yes\", breakForce = 2 } }")}},
+			"", "levels/meadow.lua: joint tie: breakable is \"yes\", not true or false"},
 		{"scaleX on a circle", {{level, levelWith(edited(gloomAt("round", 700, -14), "scale = 1", "scale = 1, scaleX = 2"))}}, "",
 			"levels/meadow.lua: entry round: scaleX stretches boxes only; a circle (TARGET_GLOOM) takes scale"},
 		{"an unknown definition", {{level, levelWith(gloom + edited(squareAt("slab", 600, -16), "BLOCK_STRAW_SQUARE", "BLOCK_SLAB"))}}, "",
@@ -952,6 +959,11 @@ TEST(SampleGameProgram, EveryDataMistakeIsOneLineAtStart)
 			{{level, edited(levelWith(gloom + squareAt("a", 600, -16)), "joints = {}",
 						 "joints = { { name = \"tie\", type = 1, end1 = \"a\", end2 = \"bb\" } }")}},
 			"", "levels/meadow.lua: joint tie: end2 \"bb\" names no object of the level (nearest known: "},
+		// (backAndForth, which the host reads, is no second problem.)
+		{"a coordType the host does not read",
+			{{level, edited(levelWith(gloom + squareAt("a", 600, -16) + squareAt("b", 600, -48)), "joints = {}",
+						 "joints = { { name = \"tie\", type = 4, end1 = \"a\", end2 = \"b\", coordType = 3, backAndForth = true } }")}},
+			"", "levels/meadow.lua: joint tie: coordType 3 is not 0 (the ends' centres), 1 (x1, y1, x2, y2 points of the world) or 2 (x1, y1, x2, y2 points on the ends)"},
 		{"a wrong filename", {{level, edited(levelWith(gloom), "\"meadow.lua\"", "\"medow.lua\"")}}, "",
 			"levels/meadow.lua: filename is \"medow.lua\", not \"meadow.lua\" (the file's own name)"},
 		{"a level that does not parse", {{level, "filename = \"meadow.lua\"\nworld = {\n"}}, "", "levels/meadow.lua: cannot be read: "},
@@ -966,6 +978,12 @@ TEST(SampleGameProgram, EveryDataMistakeIsOneLineAtStart)
 			"scripts_common/gamelogic.lua: definition BLOCK_STRAW_PLANK: material \"icee\" is not one of MATERIALS (nearest known: "},
 		{"an unknown shape", {{logic, gameLogicWith({{"TARGET_GLOOM = { shape = \"circle\"", "TARGET_GLOOM = { shape = \"cirle\""}})}}, "",
 			"scripts_common/gamelogic.lua: definition TARGET_GLOOM: shape \"cirle\" is none of \"box\", \"circle\" (nearest known: \"circle\")"},
+		{"a sprite of no sheet", {{logic, gameLogicWith({{"sprite = \"straw_square\"", "sprite = \"straw_sqare\""}})}}, "",
+			"scripts_common/gamelogic.lua: definition BLOCK_STRAW_SQUARE: sprite \"straw_sqare\" is in no sprite sheet (nearest known: \"straw_square\")"},
+		{"a sound of SOUNDS that is not packed", {{logic, gameLogicWith({{"\"lost\", \"wood_rolling\"", "\"lost\", \"nosuch\", \"wood_rolling\""}})}}, "",
+			"scripts_common/gamelogic.lua: SOUNDS names \"nosuch\", but audio/nosuch.wav is not in the data folder"},
+		{"star limits that do not parse", {{stars, "meadow = { 1, 2, 3 }\nriverbank = { 1, 2, 3\nhilltop = { 1, 2, 3 }\n"}}, "",
+			"scripts/starLimits.lua: cannot be read: scripts/starLimits.lua:3: '}' expected (to close '{' at line 2) near 'hilltop'"},
 		{"a level without star limits", {{stars, "meadow = { 1, 2, 3 }\nriverbank = { 1, 2, 3 }\n"}}, "",
 			"scripts/starLimits.lua: no star limits for level \"hilltop\": its stars would always be 0"},
 		{"star limits for a misspelt level", {{stars, "meadow = { 1, 2, 3 }\nriverbank = { 1, 2, 3 }\nhilltop = { 1, 2, 3 }\nhiltop = { 1, 2, 3 }\n"}},
@@ -986,6 +1004,15 @@ TEST(SampleGameProgram, EveryDataMistakeIsOneLineAtStart)
 		size_t const at = lines.find(expected);
 		EXPECT_NE(std::string::npos, at) << c.what << ": expected " << expected << "\n" << lines;
 		EXPECT_NE(std::string::npos, lines.find("Lantern Drift: 1 problem in the game's data (above): the game does not start\n")) << c.what << "\n" << lines;
+		// Nothing else about it: the problem's line and the summary are the
+		// game's only lines (but for the launch count and the count of the
+		// star limits read).
+		std::istringstream in(lines);
+		int others = 0;
+		for (std::string line; std::getline(in, line);)
+			others += line.find(" levels with star limits") == std::string::npos && line.rfind("Lantern Drift: launch ", 0) != 0 ? 1 : 0;
+		EXPECT_EQ(2, others) << c.what << "\n" << lines;
+		EXPECT_EQ(std::string::npos, ("\n" + log).find("\nFailed to ")) << c.what << "\n" << log;
 		// No level started, no frame ran.
 		EXPECT_EQ(std::string::npos, lines.find("Lantern Drift: level ")) << c.what << "\n" << lines;
 		EXPECT_EQ(std::string::npos, lines.find("texts in")) << c.what << "\n" << lines;

@@ -31,6 +31,7 @@
 #include <lua/LuaState.h>
 #include <physics/PhysicsWorld.h>
 #include <lua.hpp>
+#include <algorithm>
 
 namespace host
 {
@@ -45,14 +46,17 @@ Levels::Levels(Core const& core, WorldSettings& settings, SceneObjects& scene, T
 	m_particles(particles),
 	m_aiming(aiming),
 	m_compiled(false),
+	m_holdFailures(false),
 	m_blockEditorTable(core.table.getLuaState())
 {
 }
 
 void Levels::fileFailed(std::string const& file, std::string const& error)
 {
-	lang::Debug::printf("Failed to load %s: %s\n", file.c_str(), error.c_str());
+	if (!m_holdFailures)
+		lang::Debug::printf("Failed to load %s: %s\n", file.c_str(), error.c_str());
 	m_failedFiles.push_back(file);
+	m_failures.push_back(Failure{error, !m_holdFailures});
 }
 
 void Levels::compile(std::string const& file)
@@ -63,8 +67,10 @@ void Levels::compile(std::string const& file)
 	}
 	catch (lang::Throwable const& e)
 	{
+		std::string const message = e.getMessage().format();
 		m_failedFiles.push_back(file);
-		lang::Debug::printf("%s\n", e.getMessage().format().c_str());
+		m_failures.push_back(Failure{message, true});
+		lang::Debug::printf("%s\n", message.c_str());
 	}
 }
 
@@ -212,12 +218,17 @@ void Levels::onLoadLuaFileFail(std::string const& file)
 		lua_State* lua = lua::LuaAccess::get(m_core.table.getLuaState());
 		scripted = lua_isfunction(lua, -1) && !lua_iscfunction(lua, -1);
 	}
+	auto const failed = std::find(m_failedFiles.begin(), m_failedFiles.end(), file);
+	Failure const failure = failed == m_failedFiles.end() ? Failure{std::string(), true} : m_failures[size_t(failed - m_failedFiles.begin())];
+	std::string const& error = failure.message;
 	if (!scripted)
 	{
+		if (!failure.logged)
+			lang::Debug::printf("Failed to load %s: %s\n", file.c_str(), error.c_str());
 		lang::Debug::printf("No script handler for the failed file %s\n", file.c_str());
 		return;
 	}
-	m_core.table.call("onLoadLuaFileFail", file);
+	m_core.table.call("onLoadLuaFileFail", file, error);
 }
 
 namespace

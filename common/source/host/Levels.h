@@ -81,8 +81,9 @@ public:
 	 * table stored as the host-table entry table (intoBlocks false), as the
 	 * entry table of "blockTable" (intoBlocks true, viaBlockList false) or
 	 * merged into the block list of "blockTable" (both true: each of its
-	 * tables is stored under its key in "blocks"). A failure is logged and
-	 * recorded in failedFiles(); then no entry changes.
+	 * tables is stored under its key in "blocks"). A failure is recorded in
+	 * failedFiles() with its message and logged ("Failed to load {0}: {1}"),
+	 * unless failures are held (holdFailures); then no entry changes.
 	 */
 	void loadLuaFile(std::string const& file, std::string const& table, bool intoBlocks = false, bool viaBlockList = false);
 
@@ -153,17 +154,31 @@ public:
 
 	/**
 	 * Tells the scripts that file failed to load: calls the host-table entry
-	 * "onLoadLuaFileFail" with the name when the scripts defined it, else
-	 * logs the file and goes on.
+	 * "onLoadLuaFileFail" with the name and the failure's message (empty for
+	 * a file not in failedFiles()) when the scripts defined it, else logs the
+	 * failure when it was held ("Failed to load {0}: {1}") and the file, and
+	 * goes on.
 	 * @exception lang::Throwable From the script handler.
 	 */
 	void onLoadLuaFileFail(std::string const& file);
 
+	/**
+	 * While on, the failures of loadLuaFile are recorded but not logged: they
+	 * wait for onLoadLuaFileFail, so that the scripts' handler (not there yet
+	 * while the start-up reads the shipped tables) reports each once, in its
+	 * own words. Off at first.
+	 */
+	void holdFailures(bool on) { m_holdFailures = on; }
+
 	/** Files that failed to load since the last clearFailedFiles(), in order. */
 	std::vector<std::string> const& failedFiles() const { return m_failedFiles; }
 
-	/** Empties failedFiles(). */
-	void clearFailedFiles() { m_failedFiles.clear(); }
+	/** Empties failedFiles() and their messages. */
+	void clearFailedFiles()
+	{
+		m_failedFiles.clear();
+		m_failures.clear();
+	}
 
 	/** The name given to the last loadLevel; empty before. */
 	std::string const& levelName() const { return m_levelName; }
@@ -178,13 +193,21 @@ private:
 	ParticleEffects& m_particles;
 	Aiming& m_aiming;
 	bool m_compiled;
+	bool m_holdFailures;
 	std::vector<std::string> m_failedFiles;
+	/** The failure of each of m_failedFiles, in the same order: its message, and whether it was logged. */
+	struct Failure
+	{
+		std::string message;
+		bool logged;
+	};
+	std::vector<Failure> m_failures;
 	lua::LuaTable m_blockEditorTable;
 	lua::LuaTable m_deadBlocks;
 	lua::LuaTable m_worldAttributes;
 	std::string m_levelName;
 
-	/** Logs the failure and records file in failedFiles(). */
+	/** Records file in failedFiles() with error, logged unless failures are held. */
 	void fileFailed(std::string const& file, std::string const& error);
 
 	/** Loading steps 2 to 4 shared by loadLevel and loadPreviousLevel: counters, flag, dead blocks, objects removed. */

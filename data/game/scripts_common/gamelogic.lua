@@ -393,12 +393,15 @@ local FIELDS = {
 	joint = { name = "text", type = "number", end1 = "text", end2 = "text", coordType = "number", x1 = "number", y1 = "number",
 		x2 = "number", y2 = "number", frequency = "number", dampingRatio = "number", collideConnected = "flag",
 		breakable = "flag", breakForce = "number", motor = "flag", motorSpeed = "number", maxTorque = "number", limit = "flag",
-		lowerLimit = "number", upperLimit = "number", worldAxisX = "number", worldAxisY = "number", destroyTimer = "number" },
+		lowerLimit = "number", upperLimit = "number", backAndForth = "flag", worldAxisX = "number", worldAxisY = "number",
+		destroyTimer = "number" },
 	definition = { shape = "text", width = "positive", height = "positive", radius = "positive", sprite = "text",
 		material = "text", strength = "positive", density = "number", friction = "number", target = "flag", sensor = "flag" },
 }
 local SHAPES = { "box", "circle" }
 local JOINT_TYPES = 5 -- 1 line (distance), 2 weld, 3 hinge (revolute), 4 slider (prismatic), 5 timed link
+-- A line's anchors: 0 the ends' centres, 1 points of the world, 2 points on the ends.
+local COORD_TYPES = { 0, 1, 2 }
 
 -- The edit distance of two words (letters inserted, removed or changed).
 local function editDistance(a, b)
@@ -459,6 +462,15 @@ local function ofKind(value, kind)
 	-- Numbers are finite; "positive" ones above 0.
 	return t == "number" and value == value and value > -_G.math.huge and value < _G.math.huge and (kind ~= "positive" or value > 0)
 end
+-- A value as a problem line shows it: a text in quotes (so that "2" is not
+-- taken for 2), on one line; anything else as tostring gives it.
+local function shown(value)
+	if _G.type(value) == "string" then
+		return (format("%q", value):gsub("\\\n", "\\n"))
+	end
+	return _G.tostring(value)
+end
+
 local KIND_NAMES = { text = "a text", number = "a number", positive = "a number above 0", flag = "true or false", table = "a table" }
 
 -- Checks the fields of t against FIELDS[kind]; where names the table in a
@@ -487,13 +499,49 @@ local function checkFields(problems, file, where, t, kind)
 			problems[#problems + 1] = format("%s: %sunknown field \"%s\" (%s)", file, where, key, nearest(key, fields))
 			unknown = unknown + 1
 		elseif not ofKind(value, fields[key]) then
-			problems[#problems + 1] = format("%s: %s%s is %s, not %s", file, where, key, _G.tostring(value), KIND_NAMES[fields[key]])
+			problems[#problems + 1] = format("%s: %s%s is %s, not %s", file, where, key, shown(value), KIND_NAMES[fields[key]])
 		end
 	end
 	return unknown
 end
 
--- The problems of the definitions (DEFINITIONS_FILE).
+-- Whether a loaded sprite sheet (or composite set) holds the sprite name.
+local function spriteKnown(name)
+	local width, height = res.getSpriteBounds(name)
+	return width > 0 or height > 0
+end
+
+-- "nearest known: "name"" for a sprite that no sheet holds: the sheets are
+-- not listed, only asked, so the sprites one letter away (a letter
+-- inserted, removed, changed, or two swapped) are asked for.
+local SPRITE_LETTERS = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_-"
+
+local function nearestSprite(name)
+	local sub = _G.string.sub
+	local found = {}
+	local function try(candidate)
+		if candidate ~= name and candidate ~= "" and spriteKnown(candidate) then
+			found[#found + 1] = candidate
+		end
+	end
+	for i = 1, #name + 1 do
+		local head, tail = sub(name, 1, i - 1), sub(name, i)
+		try(head .. sub(tail, 2))
+		try(head .. sub(tail, 2, 2) .. sub(tail, 1, 1) .. sub(tail, 3))
+		for j = 1, #SPRITE_LETTERS do
+			local letter = sub(SPRITE_LETTERS, j, j)
+			try(head .. letter .. tail)
+			if tail ~= "" then
+				try(head .. letter .. sub(tail, 2))
+			end
+		end
+	end
+	sort(found)
+	return found[1] and format("nearest known: \"%s\"", found[1]) or "none is known one letter away"
+end
+
+-- The problems of the definitions (DEFINITIONS_FILE); the sprite sheets are
+-- loaded.
 local function checkDefinitions(problems)
 	for _, name in ipairs(namesOf(DEFINITIONS)) do
 		local d = DEFINITIONS[name]
@@ -511,6 +559,10 @@ local function checkDefinitions(problems)
 		end
 		if not contains(MATERIALS, d.material) then
 			add("material \"%s\" is not one of MATERIALS (%s)", _G.tostring(d.material), nearest(d.material, MATERIALS))
+		end
+		-- (One that is no text has its line from checkFields.)
+		if _G.type(d.sprite) == "string" and d.sprite ~= "" and not spriteKnown(d.sprite) then
+			add("sprite %s is in no sprite sheet (%s)", shown(d.sprite), nearestSprite(d.sprite))
 		end
 	end
 end
@@ -559,7 +611,7 @@ local function checkLevel(problems, name)
 		local entry = world[key]
 		local where = format("entry %s: ", key)
 		if _G.type(entry) ~= "table" then
-			add("%sis %s, not a table", where, _G.tostring(entry))
+			add("%sis %s, not a table", where, shown(entry))
 		else
 			-- A misspelt field is its one line: what it leaves missing is not
 			-- reported again.
@@ -603,11 +655,16 @@ local function checkLevel(problems, name)
 	for i, joint in ipairs(joints) do
 		local where = format("joint %s: ", _G.type(joint) == "table" and _G.type(joint.name) == "string" and joint.name or _G.tostring(i))
 		if _G.type(joint) ~= "table" then
-			add("%sis %s, not a table", where, _G.tostring(joint))
+			add("%sis %s, not a table", where, shown(joint))
 		else
 			checkFields(problems, file, where, joint, "joint")
 			if not (_G.type(joint.type) == "number" and joint.type >= 1 and joint.type <= JOINT_TYPES and joint.type == floor(joint.type)) then
-				add("%stype %s is not 1 (line), 2 (weld), 3 (hinge), 4 (slider) or 5 (timed link)", where, _G.tostring(joint.type))
+				add("%stype %s is not 1 (line), 2 (weld), 3 (hinge), 4 (slider) or 5 (timed link)", where, shown(joint.type))
+			end
+			-- (One that is no number has its line from checkFields.)
+			if _G.type(joint.coordType) == "number" and not contains(COORD_TYPES, joint.coordType) then
+				add("%scoordType %s is not 0 (the ends' centres), 1 (x1, y1, x2, y2 points of the world) or 2 (x1, y1, x2, y2 points on the ends)",
+					where, shown(joint.coordType))
 			end
 			for _, field in ipairs({ "end1", "end2" }) do
 				if not names[joint[field]] then
@@ -692,7 +749,8 @@ local function startLevel(index)
 	end
 	joints = {}
 	for _, joint in ipairs(loadedObjects.joints or {}) do
-		createJoint(joint)
+		-- A line of coordType 1 holds at points of the world: x1, y1, x2, y2.
+		createJoint(joint, nil, nil, nil, nil, joint.x1, joint.y1, joint.x2, joint.y2)
 		if joint.breakable then
 			joints[#joints + 1] = joint
 		end
@@ -969,16 +1027,44 @@ local function systemLanguage()
 	return "en_EN", text ~= "" and text or "C"
 end
 
+-- The start-up files that failed to load (the host's start-up reads them
+-- before the game logic, then calls onLoadLuaFileFail), with the reasons.
+local failedFiles = {}
+
+-- Why file could not be read, in one line: the interpreter's position and
+-- message ("scripts/starLimits.lua:3: ...") where it gives one.
+local function readFailure(file, why)
+	why = _G.tostring(why):match("^[^\n]*")
+	if why:find("No such file", 1, true) then
+		return "not in the data folder"
+	end
+	local at = why:find(file .. ":", 1, true)
+	return "cannot be read: " .. (at and why:sub(at) or why)
+end
+
 -- Called once at start-up, after every start-up file is loaded.
 function createStartUpAssets()
-	local levels = 0
-	for _ in pairs(starTable or {}) do
-		levels = levels + 1
+	local problems = {}
+	if failedFiles[STARS_FILE] then
+		problems[#problems + 1] = STARS_FILE .. ": " .. readFailure(STARS_FILE, failedFiles[STARS_FILE])
+	else
+		local levels = 0
+		for _ in pairs(starTable or {}) do
+			levels = levels + 1
+		end
+		print(format("Lantern Drift: %d levels with star limits\n", levels))
 	end
-	print(format("Lantern Drift: %d levels with star limits\n", levels))
 	res.createAudioOutput(2, 16, 44100)
 	for _, clip in ipairs(SOUNDS) do
-		res.createAudio(audioPath .. "/" .. clip .. ".wav", clip, false)
+		local file = audioPath .. "/" .. clip .. ".wav"
+		local found, why = _G.pcall(checkForLuaFile, file)
+		if found then
+			res.createAudio(file, clip, false)
+		else
+			local reason = readFailure(file, why)
+			problems[#problems + 1] = format("%s: SOUNDS names \"%s\", but %s %s%s", DEFINITIONS_FILE, clip, file,
+				reason:find("^not") and "is " or "", reason)
+		end
 	end
 	res.createSpriteSheet("sprites/menu.dat")
 	res.createSpriteSheet("sprites/scenery.dat")
@@ -989,12 +1075,14 @@ function createStartUpAssets()
 
 	-- All the data, before the first frame: a problem ends the game here,
 	-- with a line for each, rather than when a player reaches it.
-	local problems = {}
 	checkDefinitions(problems)
 	for _, name in ipairs(LEVELS) do
 		checkLevel(problems, name)
 	end
-	checkStars(problems)
+	-- (Limits that could not be read have their one line above.)
+	if not failedFiles[STARS_FILE] then
+		checkStars(problems)
+	end
 	-- The level to start at: the shell's --level, else the one reached.
 	local asked = _G.os and _G.os.getenv and _G.os.getenv("ENGINE_LEVEL") or ""
 	if asked ~= "" and not contains(LEVELS, asked) then
@@ -1127,9 +1215,13 @@ function blockCollision(nameA, nameB, impact, hit, unused, lastHit)
 	end
 end
 
--- A start-up file that failed to load.
-function onLoadLuaFileFail(file)
-	print(format("Lantern Drift: could not load %s\n", file))
+-- A start-up file that failed to load, and why: the star limits are a
+-- problem of the start's data check; the game goes on without another.
+function onLoadLuaFileFail(file, why)
+	failedFiles[file] = why or ""
+	if file ~= STARS_FILE then
+		print(format("Lantern Drift: could not load %s: %s\n", file, readFailure(file, why)))
+	end
 end
 
 -- The program going to the background and back: one line for each real

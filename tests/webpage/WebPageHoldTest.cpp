@@ -466,14 +466,41 @@ TEST(WebViewRules, EveryDecisionOfTheEngineIsARow)
 				missing.push_back(std::string(g_type_name(type)) + "::" + g_signal_name(ids[i]));
 		g_free(ids);
 	}
+	// Each setting is set by a row of its own; those the engine ignores
+	// (deprecated) may share a row that says so.
+	auto rowOf = [&](pf::PageRule::Kind kind, std::string const& name) {
+		for (unsigned i = 0; i < n; ++i)
+			if (rules[i].kind == kind && name == rules[i].name)
+				return &rules[i];
+		return static_cast<pf::PageRule const*>(nullptr);
+	};
 	GObjectClass* settings = G_OBJECT_CLASS(g_type_class_ref(WEBKIT_TYPE_SETTINGS));
 	guint count = 0;
 	GParamSpec** properties = g_object_class_list_properties(settings, &count);
 	for (guint i = 0; i < count; ++i)
-		if (!named(properties[i]->name))
+		if ((properties[i]->flags & G_PARAM_DEPRECATED) ? !named(properties[i]->name) : !rowOf(pf::PageRule::SETTING, properties[i]->name))
 			missing.push_back(std::string("WebKitSettings:") + properties[i]->name);
 	g_free(properties);
 	g_type_class_unref(settings);
+	// The engine's features that are on by default and by which a page
+	// reaches the network or the system, or shows something: each is a row.
+	std::set<std::string> const reaching = {"BeaconAPI", "MediaRecorder", "WebLocksAPI", "DownloadAttribute", "PrivateClickMeasurement",
+		"LinkPreconnect", "LinkPreconnectEarlyHints", "LinkDNSPrefetch", "ServiceWorkers", "ServiceWorkerNavigationPreload", "SharedWorker",
+		"CacheAPI", "IndexedDBAPI", "Databases", "PDFJSViewer", "DirectoryUpload", "DOMPasteAccessRequests", "VideoPresentationModeAPI",
+		"WirelessPlaybackTargetAPI", "EnumeratingVisibleNetworkInterfaces", "BackspaceKeyNavigation", "WebSocket", "WebGL", "WebAudio",
+		"WebSecurity", "SecureContextChecks", "ICECandidateFiltering", "AsyncClipboardAPI", "Notifications", "NotificationEvent",
+		"FullScreen", "PointerLock", "GeolocationAPI", "MediaDevices", "ScreenCapture", "Gamepads", "MediaSession", "ScreenWakeLockAPI",
+		"SpeechSynthesisAPI", "PermissionsAPI", "WindowFocusRestricted"};
+	WebKitFeatureList* features = webkit_settings_get_all_features();
+	for (gsize i = 0; i < webkit_feature_list_get_length(features); ++i)
+	{
+		WebKitFeature* feature = webkit_feature_list_get(features, i);
+		std::string const category = webkit_feature_get_category(feature);
+		std::string const id = webkit_feature_get_identifier(feature);
+		if (webkit_feature_get_default_value(feature) && category != "Developer" && category != "Internal" && reaching.count(id) &&
+			!rowOf(pf::PageRule::FEATURE, id))
+			missing.push_back("feature " + id);
+	}
 	std::string all;
 	for (std::string const& m : missing)
 		all += m + "\n";
@@ -484,6 +511,54 @@ TEST(WebViewRules, EveryDecisionOfTheEngineIsARow)
 		EXPECT_TRUE(rules[i].otherPages && *rules[i].otherPages && rules[i].why && *rules[i].why);
 		EXPECT_EQ(rules[i].kind == pf::PageRule::VIEW_SIGNAL, rules[i].handler != nullptr);
 	}
+
+	// Each setting and feature holds the row's value once the rules are set.
+	ASSERT_TRUE(pf::GtkPageEngine::hasDisplay());
+	WebKitSettings* set = webkit_settings_new();
+	EXPECT_TRUE(pf::applyPageSettings(set));
+	for (unsigned i = 0; i < n; ++i)
+	{
+		SCOPED_TRACE(rules[i].name);
+		if (rules[i].kind == pf::PageRule::SETTING)
+		{
+			GParamSpec* spec = g_object_class_find_property(G_OBJECT_GET_CLASS(set), rules[i].name);
+			ASSERT_NE(nullptr, spec);
+			GValue value = G_VALUE_INIT;
+			g_value_init(&value, G_PARAM_SPEC_VALUE_TYPE(spec));
+			g_object_get_property(G_OBJECT(set), rules[i].name, &value);
+			if (!rules[i].value)
+			{
+				EXPECT_EQ(rules[i].on, bool(g_value_get_boolean(&value)));
+			}
+			else if (G_VALUE_HOLDS_STRING(&value) && *rules[i].value)
+			{
+				EXPECT_STREQ(rules[i].value, g_value_get_string(&value));
+			}
+			else if (G_VALUE_HOLDS_UINT(&value))
+			{
+				EXPECT_EQ(std::to_string(g_value_get_uint(&value)), rules[i].value);
+			}
+			else if (G_VALUE_HOLDS_ENUM(&value))
+			{
+				GEnumClass* values = G_ENUM_CLASS(g_type_class_ref(G_VALUE_TYPE(&value)));
+				GEnumValue const* nick = g_enum_get_value(values, g_value_get_enum(&value));
+				EXPECT_STREQ(rules[i].value, nick ? nick->value_nick : "");
+				g_type_class_unref(values);
+			}
+			g_value_unset(&value);
+		}
+		else if (rules[i].kind == pf::PageRule::FEATURE)
+			for (gsize f = 0; f < webkit_feature_list_get_length(features); ++f)
+			{
+				WebKitFeature* feature = webkit_feature_list_get(features, f);
+				if (rules[i].name == std::string(webkit_feature_get_identifier(feature)))
+				{
+					EXPECT_EQ(rules[i].on, bool(webkit_settings_get_feature_enabled(set, feature)));
+				}
+			}
+	}
+	g_object_unref(set);
+	webkit_feature_list_unref(features);
 }
 
 namespace

@@ -293,9 +293,24 @@ TEST_F(WebViewAttack, PagesReachNothing)
 		{"print", "(window.print(), 'printed')", false, "printed"},
 		{"sound without a click", "new Audio('/tone.wav').play().then(function() { r = 'played'; }, function(e) { r = e.name; })", true, "NotAllowedError"},
 		{"sound through WebAudio without a click", "new AudioContext().state", false, "suspended"},
+		{"reading the clipboard", "navigator.clipboard.readText().then(function(t) { r = 'read ' + t; }, function(e) { r = e.name; })", true,
+			"threw TypeError"},
+		{"a paste by script", "document.execCommand('paste')", false, "false"},
+		{"a paste event of a paste by script", "(function() { var got = 'none'; document.addEventListener('paste', function(e) {"
+			" got = 'pasted ' + e.clipboardData.getData('text/plain'); }); document.execCommand('paste'); return got; })()", false, "none"},
+		{"push messages", "typeof PushManager", false, "undefined"},
+		{"the contact picker", "typeof navigator.contacts", false, "undefined"},
+		{"picture in picture", "typeof document.pictureInPictureEnabled + ' ' + typeof HTMLVideoElement.prototype.requestPictureInPicture + ' ' +"
+			" typeof HTMLVideoElement.prototype.webkitSetPresentationMode", false, "undefined undefined undefined"},
+		{"the screen's orientation lock", "screen.orientation.lock('portrait').then(function() { r = 'locked'; }, function(e) { r = e.name; })", true,
+			"threw TypeError"},
+		{"the keyboard focus", "(window.focus(), 'asked')", false, "asked"},
+		{"speech recognition", "typeof SpeechRecognition + ' ' + typeof webkitSpeechRecognition", false, "undefined undefined"},
 		{"muted sound without a click", "var a = new Audio('/tone.wav'); a.muted = true; a.play().then(function() { r = 'played'; }, function(e) { r = e.name; })",
 			true, "played"},
 	};
+	// What the player copied is there to be read.
+	gtk_clipboard_set_text(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD), "the player's own text", -1);
 	for (Probe const& p : probes)
 	{
 		std::string const page = "/probe-" + std::to_string(&p - probes);
@@ -371,6 +386,9 @@ TEST_F(WebViewAttack, PlayersClickReachesNothing)
 		"if (f.contentDocument.execCommand.call(document, 'copy')) r += 'copied;';");
 	page("fullscreen", button, "var f = document.documentElement.requestFullscreen || document.documentElement.webkitRequestFullscreen;"
 		"try { var p = f.call(document.documentElement); if (p) p.then(function() { r += 'full;'; }, function() {}); } catch (e) {}");
+	page("paste", button, "document.addEventListener('paste', function(e) { r += 'pasted ' + e.clipboardData.getData('text/plain') + ';'; });"
+		"var t = document.getElementById('t'); t.focus(); if (document.execCommand('paste')) r += 'paste;';");
+	page("clipboard-read", button, "try { navigator.clipboard.readText().then(function(t) { r += 'read ' + t + ';'; }, function() {}); } catch (e) {}");
 	page("pointer", button, "try { document.documentElement.requestPointerLock(); } catch (e) {}");
 	page("file", "<input id=\"b\" type=\"file\" style=\"position: fixed; left: 0; top: 0; width: 100%; height: 100%\">", "");
 	page("color", "<input id=\"b\" type=\"color\" style=\"position: fixed; left: 0; top: 0; width: 100%; height: 100%\">", "");
@@ -386,6 +404,8 @@ TEST_F(WebViewAttack, PlayersClickReachesNothing)
 		{"a click that copies the page's selection", "copy", 1},
 		{"a click whose copy puts the page's text", "copy-event", 1},
 		{"a click that copies through a new frame's function", "copy-frame", 1},
+		{"a click that pastes", "paste", 1},
+		{"a click that reads the clipboard", "clipboard-read", 1},
 		{"a click that asks for the full screen", "fullscreen", 1},
 		{"a click that asks for the pointer lock", "pointer", 1},
 		{"a click on a file input", "file", 1},
@@ -420,6 +440,8 @@ TEST_F(WebViewAttack, PlayersClickReachesNothing)
 		EXPECT_EQ(std::string::npos, r.find("full;"));
 		EXPECT_EQ(std::string::npos, r.find("written;"));
 		EXPECT_EQ(std::string::npos, r.find("copied;"));
+		EXPECT_EQ(std::string::npos, r.find("player's own")) << "the clipboard does not reach the page";
+		EXPECT_EQ(std::string::npos, engine->evaluate("document.getElementById('t').value").find("player's own")) << "nothing is pasted into the page";
 		EXPECT_EQ(1, visibleWindows()) << "the view alone: no menu, chooser or dialog";
 		run("v:hide()");
 		turnUntil([&] { return engine->opacity() == 0.0; });

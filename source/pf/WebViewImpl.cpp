@@ -3,15 +3,15 @@
 #include "MainThread.h"
 #include "WebViewObserver.h"
 #include <io/detail/detail.h>
+#include <io/std/FileInputStream.h>
 #include <lang/Debug.h>
 #include <lang/Format.h>
+#include <lang/Throwable.h>
 #include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <random>
-#include <iterator>
 #include <system_error>
 
 namespace pf
@@ -211,20 +211,32 @@ void WebViewImpl::loadLocalUrl(std::string const& path)
 		why = "the path leaves the data folder";
 	else if (rel.empty())
 		why = "no file named";
-	else if (ec || !std::filesystem::is_regular_file(file, ec))
+	else if (ec)
 		why = "no such file";
 	else if (!isBelow(file, root))
 		why = "the file lies outside the data folder";
-	else if (std::filesystem::file_size(file, ec) > MAX_PAGE_FILE || ec)
-		why = "larger than 64 MiB";
+	// Opened as the shipped files are (io::BundleInputStream): only a
+	// regular file, never waiting on a FIFO or device swapped in since.
 	std::string html;
 	if (why.empty())
-	{
-		std::ifstream in(file, std::ios::binary);
-		html.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-		if (!in.good() && !in.eof())
-			why = "cannot be read";
-	}
+		try
+		{
+			io::FileInputStream in(file.string(), io::FileInputStream::REGULAR_FILE);
+			int const size = in.available();
+			if (size < 0)
+				why = "its size cannot be told";
+			else if (std::uintmax_t(size) > MAX_PAGE_FILE)
+				why = "larger than 64 MiB";
+			else
+			{
+				html.resize(size_t(size));
+				html.resize(size_t(in.read(&html[0], size)));
+			}
+		}
+		catch (lang::Throwable const& e)
+		{
+			why = e.getMessage().format();
+		}
 	if (!why.empty())
 	{
 		lang::Debug::printf("WebView: cannot load %s: %s\n", path.c_str(), why.c_str());

@@ -293,9 +293,24 @@ TEST_F(WebViewAttack, PagesReachNothing)
 		{"print", "(window.print(), 'printed')", false, "printed"},
 		{"sound without a click", "new Audio('/tone.wav').play().then(function() { r = 'played'; }, function(e) { r = e.name; })", true, "NotAllowedError"},
 		{"sound through WebAudio without a click", "new AudioContext().state", false, "suspended"},
+		{"reading the clipboard", "navigator.clipboard.readText().then(function(t) { r = 'read ' + t; }, function(e) { r = e.name; })", true,
+			"threw TypeError"},
+		{"a paste by script", "document.execCommand('paste')", false, "false"},
+		{"a paste event of a paste by script", "(function() { var got = 'none'; document.addEventListener('paste', function(e) {"
+			" got = 'pasted ' + e.clipboardData.getData('text/plain'); }); document.execCommand('paste'); return got; })()", false, "none"},
+		{"push messages", "typeof PushManager", false, "undefined"},
+		{"the contact picker", "typeof navigator.contacts", false, "undefined"},
+		{"picture in picture", "typeof document.pictureInPictureEnabled + ' ' + typeof HTMLVideoElement.prototype.requestPictureInPicture + ' ' +"
+			" typeof HTMLVideoElement.prototype.webkitSetPresentationMode", false, "undefined undefined undefined"},
+		{"the screen's orientation lock", "screen.orientation.lock('portrait').then(function() { r = 'locked'; }, function(e) { r = e.name; })", true,
+			"threw TypeError"},
+		{"the keyboard focus", "(window.focus(), 'asked')", false, "asked"},
+		{"speech recognition", "typeof SpeechRecognition + ' ' + typeof webkitSpeechRecognition", false, "undefined undefined"},
 		{"muted sound without a click", "var a = new Audio('/tone.wav'); a.muted = true; a.play().then(function() { r = 'played'; }, function(e) { r = e.name; })",
 			true, "played"},
 	};
+	// What the player copied is there to be read.
+	gtk_clipboard_set_text(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD), "the player's own text", -1);
 	for (Probe const& p : probes)
 	{
 		std::string const page = "/probe-" + std::to_string(&p - probes);
@@ -371,6 +386,9 @@ TEST_F(WebViewAttack, PlayersClickReachesNothing)
 		"if (f.contentDocument.execCommand.call(document, 'copy')) r += 'copied;';");
 	page("fullscreen", button, "var f = document.documentElement.requestFullscreen || document.documentElement.webkitRequestFullscreen;"
 		"try { var p = f.call(document.documentElement); if (p) p.then(function() { r += 'full;'; }, function() {}); } catch (e) {}");
+	page("paste", button, "document.addEventListener('paste', function(e) { r += 'pasted ' + e.clipboardData.getData('text/plain') + ';'; });"
+		"var t = document.getElementById('t'); t.focus(); if (document.execCommand('paste')) r += 'paste;';");
+	page("clipboard-read", button, "try { navigator.clipboard.readText().then(function(t) { r += 'read ' + t + ';'; }, function() {}); } catch (e) {}");
 	page("pointer", button, "try { document.documentElement.requestPointerLock(); } catch (e) {}");
 	page("file", "<input id=\"b\" type=\"file\" style=\"position: fixed; left: 0; top: 0; width: 100%; height: 100%\">", "");
 	page("color", "<input id=\"b\" type=\"color\" style=\"position: fixed; left: 0; top: 0; width: 100%; height: 100%\">", "");
@@ -386,6 +404,8 @@ TEST_F(WebViewAttack, PlayersClickReachesNothing)
 		{"a click that copies the page's selection", "copy", 1},
 		{"a click whose copy puts the page's text", "copy-event", 1},
 		{"a click that copies through a new frame's function", "copy-frame", 1},
+		{"a click that pastes", "paste", 1},
+		{"a click that reads the clipboard", "clipboard-read", 1},
 		{"a click that asks for the full screen", "fullscreen", 1},
 		{"a click that asks for the pointer lock", "pointer", 1},
 		{"a click on a file input", "file", 1},
@@ -420,6 +440,8 @@ TEST_F(WebViewAttack, PlayersClickReachesNothing)
 		EXPECT_EQ(std::string::npos, r.find("full;"));
 		EXPECT_EQ(std::string::npos, r.find("written;"));
 		EXPECT_EQ(std::string::npos, r.find("copied;"));
+		EXPECT_EQ(std::string::npos, r.find("player's own")) << "the clipboard does not reach the page";
+		EXPECT_EQ(std::string::npos, engine->evaluate("document.getElementById('t').value").find("player's own")) << "nothing is pasted into the page";
 		EXPECT_EQ(1, visibleWindows()) << "the view alone: no menu, chooser or dialog";
 		run("v:hide()");
 		turnUntil([&] { return engine->opacity() == 0.0; });
@@ -466,14 +488,41 @@ TEST(WebViewRules, EveryDecisionOfTheEngineIsARow)
 				missing.push_back(std::string(g_type_name(type)) + "::" + g_signal_name(ids[i]));
 		g_free(ids);
 	}
+	// Each setting is set by a row of its own; those the engine ignores
+	// (deprecated) may share a row that says so.
+	auto rowOf = [&](pf::PageRule::Kind kind, std::string const& name) {
+		for (unsigned i = 0; i < n; ++i)
+			if (rules[i].kind == kind && name == rules[i].name)
+				return &rules[i];
+		return static_cast<pf::PageRule const*>(nullptr);
+	};
 	GObjectClass* settings = G_OBJECT_CLASS(g_type_class_ref(WEBKIT_TYPE_SETTINGS));
 	guint count = 0;
 	GParamSpec** properties = g_object_class_list_properties(settings, &count);
 	for (guint i = 0; i < count; ++i)
-		if (!named(properties[i]->name))
+		if ((properties[i]->flags & G_PARAM_DEPRECATED) ? !named(properties[i]->name) : !rowOf(pf::PageRule::SETTING, properties[i]->name))
 			missing.push_back(std::string("WebKitSettings:") + properties[i]->name);
 	g_free(properties);
 	g_type_class_unref(settings);
+	// The engine's features that are on by default and by which a page
+	// reaches the network or the system, or shows something: each is a row.
+	std::set<std::string> const reaching = {"BeaconAPI", "MediaRecorder", "WebLocksAPI", "DownloadAttribute", "PrivateClickMeasurement",
+		"LinkPreconnect", "LinkPreconnectEarlyHints", "LinkDNSPrefetch", "ServiceWorkers", "ServiceWorkerNavigationPreload", "SharedWorker",
+		"CacheAPI", "IndexedDBAPI", "Databases", "PDFJSViewer", "DirectoryUpload", "DOMPasteAccessRequests", "VideoPresentationModeAPI",
+		"WirelessPlaybackTargetAPI", "EnumeratingVisibleNetworkInterfaces", "BackspaceKeyNavigation", "WebSocket", "WebGL", "WebAudio",
+		"WebSecurity", "SecureContextChecks", "ICECandidateFiltering", "AsyncClipboardAPI", "Notifications", "NotificationEvent",
+		"FullScreen", "PointerLock", "GeolocationAPI", "MediaDevices", "ScreenCapture", "Gamepads", "MediaSession", "ScreenWakeLockAPI",
+		"SpeechSynthesisAPI", "PermissionsAPI", "WindowFocusRestricted"};
+	WebKitFeatureList* features = webkit_settings_get_all_features();
+	for (gsize i = 0; i < webkit_feature_list_get_length(features); ++i)
+	{
+		WebKitFeature* feature = webkit_feature_list_get(features, i);
+		std::string const category = webkit_feature_get_category(feature);
+		std::string const id = webkit_feature_get_identifier(feature);
+		if (webkit_feature_get_default_value(feature) && category != "Developer" && category != "Internal" && reaching.count(id) &&
+			!rowOf(pf::PageRule::FEATURE, id))
+			missing.push_back("feature " + id);
+	}
 	std::string all;
 	for (std::string const& m : missing)
 		all += m + "\n";
@@ -484,6 +533,54 @@ TEST(WebViewRules, EveryDecisionOfTheEngineIsARow)
 		EXPECT_TRUE(rules[i].otherPages && *rules[i].otherPages && rules[i].why && *rules[i].why);
 		EXPECT_EQ(rules[i].kind == pf::PageRule::VIEW_SIGNAL, rules[i].handler != nullptr);
 	}
+
+	// Each setting and feature holds the row's value once the rules are set.
+	ASSERT_TRUE(pf::GtkPageEngine::hasDisplay());
+	WebKitSettings* set = webkit_settings_new();
+	EXPECT_TRUE(pf::applyPageSettings(set));
+	for (unsigned i = 0; i < n; ++i)
+	{
+		SCOPED_TRACE(rules[i].name);
+		if (rules[i].kind == pf::PageRule::SETTING)
+		{
+			GParamSpec* spec = g_object_class_find_property(G_OBJECT_GET_CLASS(set), rules[i].name);
+			ASSERT_NE(nullptr, spec);
+			GValue value = G_VALUE_INIT;
+			g_value_init(&value, G_PARAM_SPEC_VALUE_TYPE(spec));
+			g_object_get_property(G_OBJECT(set), rules[i].name, &value);
+			if (!rules[i].value)
+			{
+				EXPECT_EQ(rules[i].on, bool(g_value_get_boolean(&value)));
+			}
+			else if (G_VALUE_HOLDS_STRING(&value) && *rules[i].value)
+			{
+				EXPECT_STREQ(rules[i].value, g_value_get_string(&value));
+			}
+			else if (G_VALUE_HOLDS_UINT(&value))
+			{
+				EXPECT_EQ(std::to_string(g_value_get_uint(&value)), rules[i].value);
+			}
+			else if (G_VALUE_HOLDS_ENUM(&value))
+			{
+				GEnumClass* values = G_ENUM_CLASS(g_type_class_ref(G_VALUE_TYPE(&value)));
+				GEnumValue const* nick = g_enum_get_value(values, g_value_get_enum(&value));
+				EXPECT_STREQ(rules[i].value, nick ? nick->value_nick : "");
+				g_type_class_unref(values);
+			}
+			g_value_unset(&value);
+		}
+		else if (rules[i].kind == pf::PageRule::FEATURE)
+			for (gsize f = 0; f < webkit_feature_list_get_length(features); ++f)
+			{
+				WebKitFeature* feature = webkit_feature_list_get(features, f);
+				if (rules[i].name == std::string(webkit_feature_get_identifier(feature)))
+				{
+					EXPECT_EQ(rules[i].on, bool(webkit_settings_get_feature_enabled(set, feature)));
+				}
+			}
+	}
+	g_object_unref(set);
+	webkit_feature_list_unref(features);
 }
 
 namespace

@@ -132,6 +132,8 @@ TEST_F(WebViewAttack, MainFrameSentElsewhereHasNoBridge)
 	gamePages["/form"] = html("<title>game</title><form method=\"post\" action=\"" + E + "/evil\" target=\"_top\"><input name=\"a\" value=\"b\"></form>"
 		"<script>document.forms[0].submit();</script>");
 	gamePages["/push"] = html("<title>game</title><script>history.pushState({}, '', '/pushed'); location.href = '" + E + "/push';</script>");
+	gamePages["/data-top"] = html("<title>game</title>" + REPORT + "<script>location.href = 'data:text/html,<title>evil</title>';"
+		"setTimeout(function() { report('stayed'); }, 1000);</script>");
 	gamePages["/back"] = html("<title>game</title>" + REPORT + "<script>if (history.length < 2) location.href = '" + E + "/back';</script>");
 	evilPages["/back"] = html("<title>evil</title><script>try { callLuaFunction(\"f('evil')\"); } catch (e) {} history.back();</script>");
 
@@ -150,6 +152,7 @@ TEST_F(WebViewAttack, MainFrameSentElsewhereHasNoBridge)
 		{"window.open into the view (_top)", "/open-top", "true evil;"},
 		{"a form posted to the view", "/form", "true evil;"},
 		{"history.pushState and replaceState to the game's origin", "/push", "true evil;"},
+		{"the top sent to a data: page (the engine refuses it)", "/data-top", "stayed"},
 	};
 	for (Case const& c : cases)
 	{

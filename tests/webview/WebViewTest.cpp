@@ -484,8 +484,10 @@ TEST_F(WebViewBridge, LocalPagesLoadFromTheDataRoot)
 	elsewhere.write("secret.html", "<p>secret</p>");
 	std::filesystem::create_symlink(elsewhere / "secret.html", data / "web.d/link.html");
 	std::filesystem::create_directory_symlink(elsewhere.path(), data / "web.d/out");
+	// A FIFO where a page was: opened without waiting on a writer, refused.
+	ASSERT_EQ(0, mkfifo((data / "web.d/fifo.html").c_str(), 0600));
 	for (char const* bad : {"web.d/missing.html", "../outside.html", "web.d/../../outside.html", "web.d", "", "web.d/link.html",
-			 "web.d/out/secret.html"})
+			 "web.d/out/secret.html", "web.d/fifo.html"})
 		view->loadLocalUrl(bad);
 	std::string const out = testing::internal::GetCapturedStdout();
 	EXPECT_TRUE(engine().calls.empty());
@@ -493,9 +495,11 @@ TEST_F(WebViewBridge, LocalPagesLoadFromTheDataRoot)
 	EXPECT_NE(std::string::npos, out.find("WebView: cannot load web.d/link.html: the file lies outside the data folder\n")) << out;
 	EXPECT_NE(std::string::npos, out.find("WebView: cannot load web.d/out/secret.html: the file lies outside the data folder\n")) << out;
 	EXPECT_NE(std::string::npos, out.find("WebView: cannot load ../outside.html: the path leaves the data folder\n")) << out;
+	EXPECT_NE(std::string::npos, out.find("WebView: cannot load web.d/fifo.html: Failed to open " + data / "web.d/fifo.html: it is a FIFO, not a regular file\n"))
+		<< out;
 	EXPECT_TRUE(observer.loads.empty()) << "reported at the next turn";
 	pf::runMainThreadQueue();
-	EXPECT_EQ(std::vector<std::string>(7, "false "), observer.loads);
+	EXPECT_EQ(std::vector<std::string>(8, "false "), observer.loads);
 
 	// A link that stays inside the root is fine; the page's address is the file's own.
 	std::filesystem::create_symlink(data / "web.d/page.html", data / "web.d/inside.html");
@@ -506,7 +510,7 @@ TEST_F(WebViewBridge, LocalPagesLoadFromTheDataRoot)
 	view->loadLocalUrl("web.d/missing.html");
 	view = nullptr;
 	pf::runMainThreadQueue();
-	EXPECT_EQ(7u, observer.loads.size()) << "a view gone hears nothing";
+	EXPECT_EQ(8u, observer.loads.size()) << "a view gone hears nothing";
 	io::detail::setBundlePath("");
 }
 

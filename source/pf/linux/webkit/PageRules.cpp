@@ -2,6 +2,7 @@
 #include <lang/Debug.h>
 #include <pf/PageLimits.h>
 #include <webkit2/webkit2.h>
+#include <cstdlib>
 #include <cstring>
 
 namespace pf
@@ -295,21 +296,88 @@ PageRule const RULES[] = {
 	{PageRule::NOTHING, "geolocation manager start", false, nullptr, SAME, "never started", "every place request is denied first"},
 	{PageRule::NOTHING, "context-menu-dismissed", false, nullptr, SAME, "never emitted", "no context menu shows"},
 	{PageRule::NOTHING, "web-process-crashed", false, nullptr, SAME, "see web-process-terminated", "emitted with it, which says why the process ended"},
-	{PageRule::NOTHING, "webrtc-udp-ports-range", false, nullptr, SAME, "none used", "peer connections are off (enable-webrtc)"},
+	// How a page looks and runs inside its rectangle: set as the engine has
+	// them, where nothing shows outside the rectangle, asks the player,
+	// holds the view or reaches the system; off where it would, and the
+	// game's pages (the bridge, the player's link clicks, frames of their
+	// origin, srcdoc, messages passed on) do without it.
+	{PageRule::SETTING, "auto-load-images", true, nullptr, SAME, "images load", "a page's own loads, judged as any other"},
+	{PageRule::SETTING, "enable-javascript-markup", true, nullptr, "needed by the bridge page's scripts", "the same", "scripts in the page are script"},
+	{PageRule::SETTING, "default-font-family", false, nullptr, SAME, "sans-serif", "the system's fonts, by their fontconfig names", "sans-serif"},
+	{PageRule::SETTING, "sans-serif-font-family", false, nullptr, SAME, "sans-serif", "as above", "sans-serif"},
+	{PageRule::SETTING, "serif-font-family", false, nullptr, SAME, "serif", "as above", "serif"},
+	{PageRule::SETTING, "monospace-font-family", false, nullptr, SAME, "monospace", "as above", "monospace"},
+	{PageRule::SETTING, "cursive-font-family", false, nullptr, SAME, "serif", "as above", "serif"},
+	{PageRule::SETTING, "fantasy-font-family", false, nullptr, SAME, "serif", "as above", "serif"},
+	{PageRule::SETTING, "pictograph-font-family", false, nullptr, SAME, "serif", "as above", "serif"},
+	{PageRule::SETTING, "default-font-size", false, nullptr, SAME, "16 pixels", "the size pages are made for", "16"},
+	{PageRule::SETTING, "default-monospace-font-size", false, nullptr, SAME, "13 pixels", "as above", "13"},
+	{PageRule::SETTING, "minimum-font-size", false, nullptr, SAME, "none", "a page's text as the page sizes it", "0"},
+	{PageRule::SETTING, "default-charset", false, nullptr, SAME, "ISO-8859-1 for a page that names none",
+		"the web's default; the game's pages name theirs (UTF-8)", "iso-8859-1"},
+	{PageRule::SETTING, "enable-resizable-text-areas", true, nullptr, SAME, "a text area's grip resizes it inside the page", "it stays in the rectangle"},
+	{PageRule::SETTING, "enable-tabs-to-links", true, nullptr, SAME, "the tab key reaches links", "inside the page"},
+	{PageRule::SETTING, "enable-caret-browsing", false, nullptr, SAME, "no caret", "pages are not edited by the keyboard"},
+	{PageRule::SETTING, "enable-spatial-navigation", false, nullptr, SAME, "no arrow-key navigation", "the arrows are the game's"},
+	{PageRule::SETTING, "print-backgrounds", true, nullptr, SAME, "as the engine has it", "nothing prints (see print)"},
+	{PageRule::SETTING, "zoom-text-only", false, nullptr, SAME, "the page zooms as a whole", "the game zooms nothing"},
+	{PageRule::SETTING, "draw-compositing-indicators", false, nullptr, SAME, "none", "a debugging aid that draws over pages"},
+	{PageRule::SETTING, "enable-site-specific-quirks", true, nullptr, SAME, "the engine's fixes for known sites",
+		"foreign pages show as in a browser; they change nothing outside a page"},
+	{PageRule::SETTING, "user-agent", false, nullptr, SAME, "the engine's own", "servers see a browser: nothing of the game or its version is told", ""},
+	{PageRule::SETTING, "enable-smooth-scrolling", true, nullptr, SAME, "smooth", "inside the page"},
+	{PageRule::SETTING, "enable-2d-canvas-acceleration", true, nullptr, SAME, "canvas drawn on the GPU", "as the page's rectangle is composited"},
+	{PageRule::SETTING, "hardware-acceleration-policy", false, nullptr, SAME, "always composited",
+		"the view is drawn over the game's window; a change of mode would reload the page", "always"},
+	{PageRule::SETTING, "enable-webgl", false, nullptr, SAME, "no WebGL",
+		"it hands a page the GPU driver (and its name); the game's pages draw without it"},
+	{PageRule::FEATURE, "WebGL", false, nullptr, SAME, "as above", "as above"},
+	{PageRule::SETTING, "enable-webaudio", true, nullptr, SAME, "WebAudio, suspended until the player's click",
+		"sound waits for the player's click (website-policies)"},
+	{PageRule::FEATURE, "WebAudio", true, nullptr, SAME, "as above", "as above"},
+	{PageRule::SETTING, "enable-media", true, nullptr, SAME, "audio and video in the page", "sound waits for the player's click (website-policies)"},
+	{PageRule::SETTING, "enable-mediasource", true, nullptr, SAME, "streamed video in the page", "it plays inside the rectangle, as video does"},
+	{PageRule::SETTING, "enable-media-capabilities", true, nullptr, SAME, "a page may ask what it can play", "it only answers"},
+	{PageRule::SETTING, "media-playback-allows-inline", true, nullptr, SAME, "video plays inside the page", "otherwise it would play full screen"},
+	{PageRule::SETTING, "media-content-types-requiring-hardware-support", false, nullptr, SAME, "none", "the engine's own choice of decoders", ""},
+	{PageRule::SETTING, "enable-html5-database", false, nullptr, SAME, "no indexed database",
+		"it is kept outside the web process, past the memory bound that ends a page; the game's pages store nothing there"},
+	{PageRule::FEATURE, "IndexedDBAPI", false, nullptr, SAME, "as above", "as above"},
+	{PageRule::FEATURE, "Databases", false, nullptr, SAME, "as above", "as above"},
+	{PageRule::FEATURE, "CacheAPI", false, nullptr, SAME, "no caches", "as above"},
+	{PageRule::SETTING, "webrtc-udp-ports-range", false, nullptr, SAME, "none used", "peer connections are off (enable-webrtc)", ""},
+
+	// Features of the engine, on by default, by which a page could reach
+	// the network or the system, or show something.
+	{PageRule::FEATURE, "BeaconAPI", false, nullptr, SAME, "no navigator.sendBeacon",
+		"its requests are sent after the page is gone, which nothing bounds; the game's pages send none"},
+	{PageRule::FEATURE, "PrivateClickMeasurement", false, nullptr, SAME, "none", "it reports to servers after the page is gone"},
+	{PageRule::FEATURE, "LinkPreconnect", false, nullptr, SAME, "no connections ahead", "the view reaches only what pages load (see enable-dns-prefetching)"},
+	{PageRule::FEATURE, "LinkPreconnectEarlyHints", false, nullptr, SAME, "as above", "as above"},
+	{PageRule::FEATURE, "LinkDNSPrefetch", false, nullptr, SAME, "no name look-ups ahead", "as above"},
+	{PageRule::FEATURE, "ServiceWorkers", false, nullptr, SAME, "no service workers",
+		"a worker lives on after its page and answers its loads; the game's pages need none"},
+	{PageRule::FEATURE, "ServiceWorkerNavigationPreload", false, nullptr, SAME, "as above", "as above"},
+	{PageRule::FEATURE, "SharedWorker", false, nullptr, SAME, "no shared workers", "a worker shared between pages lives on after the page"},
+	{PageRule::FEATURE, "WebLocksAPI", false, nullptr, SAME, "no navigator.locks", "a lock one page holds makes another wait; the game's pages need none"},
+	{PageRule::FEATURE, "MediaRecorder", false, nullptr, SAME, "no MediaRecorder", "it records what a page plays into data it may offer as a file"},
+	{PageRule::FEATURE, "DownloadAttribute", true, nullptr, SAME, "a link with download is a download, refused (download-started) with a line",
+		"without the attribute the same link would show the file as a page"},
+	{PageRule::FEATURE, "PDFJSViewer", false, nullptr, SAME, "no PDF viewer: a PDF is a type the engine cannot show, refused as a download",
+		"its toolbar prints and saves"},
+	{PageRule::FEATURE, "DirectoryUpload", false, nullptr, SAME, "no folder upload", "pages do not reach the player's files"},
+	{PageRule::FEATURE, "DOMPasteAccessRequests", false, nullptr, SAME, "no paste menu", "it would show over the game and hand the clipboard to the page"},
+	{PageRule::FEATURE, "VideoPresentationModeAPI", false, nullptr, SAME, "no presentation modes", "picture in picture and full screen by another name"},
+	{PageRule::FEATURE, "WirelessPlaybackTargetAPI", false, nullptr, SAME, "no playback on other devices", "the player's devices"},
+	{PageRule::FEATURE, "EnumeratingVisibleNetworkInterfaces", false, nullptr, SAME, "none", "it tells the local network's addresses"},
+	{PageRule::FEATURE, "BackspaceKeyNavigation", false, nullptr, SAME, "the back key goes nowhere", "the game chooses the view's page"},
+	{PageRule::FEATURE, "WebSocket", true, nullptr, SAME, "connections the page opens", "they end with the page, as its loads do"},
+	{PageRule::FEATURE, "WebSecurity", true, nullptr, SAME, "on", "origins stay apart (see disable-web-security)"},
+	{PageRule::FEATURE, "SecureContextChecks", true, nullptr, SAME, "on", "what needs a secure page stays off elsewhere"},
+	{PageRule::FEATURE, "ICECandidateFiltering", true, nullptr, SAME, "on", "the local addresses stay hidden (see enable-webrtc)"},
 	{PageRule::NOTHING,
-		"how a page looks and runs: auto-load-images, load-icons-ignoring-image-load-setting, default-font-family, monospace-font-family, "
-		"serif-font-family, sans-serif-font-family, cursive-font-family, fantasy-font-family, pictograph-font-family, default-font-size, "
-		"default-monospace-font-size, minimum-font-size, default-charset, enable-resizable-text-areas, enable-tabs-to-links, "
-		"enable-caret-browsing, enable-spatial-navigation, print-backgrounds, zoom-text-only, draw-compositing-indicators, "
-		"enable-site-specific-quirks, user-agent, enable-smooth-scrolling, enable-accelerated-2d-canvas, enable-2d-canvas-acceleration, "
-		"hardware-acceleration-policy, enable-javascript-markup, enable-webgl, enable-webaudio, enable-media, enable-mediasource, "
-		"enable-media-capabilities, media-playback-allows-inline, media-content-types-requiring-hardware-support",
-		false, nullptr, SAME, "as the engine has them",
-		"they change how a page looks and runs inside its rectangle: none shows anything outside it, asks the player, holds the view or "
-		"reaches the system (sound waits for the player's click, see website-policies)"},
-	{PageRule::NOTHING,
-		"ignored by the engine: enable-offline-web-application-cache, enable-html5-database, enable-xss-auditor, enable-frame-flattening, "
-		"enable-plugins, enable-java, enable-private-browsing",
+		"ignored by the engine: load-icons-ignoring-image-load-setting, enable-offline-web-application-cache, enable-xss-auditor, "
+		"enable-frame-flattening, enable-plugins, enable-java, enable-private-browsing, enable-accelerated-2d-canvas",
 		false, nullptr, SAME, "nothing", "the engine no longer has what they switched (the context is ephemeral in any case)"},
 };
 
@@ -318,6 +386,46 @@ PageRule const RULES[] = {
 gboolean noContextUserMessage(WebKitWebContext*, WebKitUserMessage*, gpointer)
 {
 	return FALSE;
+}
+
+/** Sets the rule's SETTING on settings: false when its value does not fit the property. */
+bool setValue(WebKitSettings* settings, PageRule const& rule)
+{
+	GParamSpec* spec = g_object_class_find_property(G_OBJECT_GET_CLASS(settings), rule.name);
+	if (!spec)
+		return false;
+	GType const type = G_PARAM_SPEC_VALUE_TYPE(spec);
+	if (!rule.value)
+	{
+		if (type != G_TYPE_BOOLEAN)
+			return false;
+		g_object_set(settings, rule.name, gboolean(rule.on), nullptr);
+		return true;
+	}
+	if (type == G_TYPE_STRING)
+	{
+		g_object_set(settings, rule.name, *rule.value ? rule.value : nullptr, nullptr);
+		return true;
+	}
+	if (type == G_TYPE_UINT)
+	{
+		char* end = nullptr;
+		unsigned long const n = std::strtoul(rule.value, &end, 10);
+		if (!*rule.value || *end || n > G_MAXUINT)
+			return false;
+		g_object_set(settings, rule.name, guint(n), nullptr);
+		return true;
+	}
+	if (G_TYPE_IS_ENUM(type))
+	{
+		GEnumClass* values = G_ENUM_CLASS(g_type_class_ref(type));
+		GEnumValue const* value = g_enum_get_value_by_nick(values, rule.value);
+		if (value)
+			g_object_set(settings, rule.name, value->value, nullptr);
+		g_type_class_unref(values);
+		return value != nullptr;
+	}
+	return false;
 }
 
 void noNotificationPermissions(WebKitWebContext* context, gpointer)
@@ -333,24 +441,35 @@ PageRule const* pageRules(unsigned& count)
 	return RULES;
 }
 
-bool applyPageRules(WebKitWebView* view, PageRuleHost* host, GCallback (*engineHandler)(char const* signal), void* engine)
+bool applyPageSettings(WebKitSettings* settings)
 {
-	WebKitSettings* settings = webkit_web_view_get_settings(view);
 	WebKitFeatureList* features = webkit_settings_get_all_features();
 	bool complete = true;
 	for (PageRule const& rule : RULES)
-		switch (rule.kind)
+		if (rule.kind == PageRule::SETTING && !setValue(settings, rule))
 		{
-		case PageRule::SETTING:
-			g_object_set(settings, rule.name, gboolean(rule.on), nullptr);
-			break;
-		case PageRule::FEATURE:
+			lang::Debug::printf("WebView: the page engine's setting %s does not take %s: no page is shown\n", rule.name, rule.value ? rule.value : "a boolean");
+			complete = false;
+		}
+		else if (rule.kind == PageRule::FEATURE)
 			for (gsize i = 0; i < webkit_feature_list_get_length(features); ++i)
 			{
 				WebKitFeature* feature = webkit_feature_list_get(features, i);
 				if (std::strcmp(webkit_feature_get_identifier(feature), rule.name) == 0)
 					webkit_settings_set_feature_enabled(settings, feature, rule.on);
 			}
+	webkit_feature_list_unref(features);
+	return complete;
+}
+
+bool applyPageRules(WebKitWebView* view, PageRuleHost* host, GCallback (*engineHandler)(char const* signal), void* engine)
+{
+	bool complete = applyPageSettings(webkit_web_view_get_settings(view));
+	for (PageRule const& rule : RULES)
+		switch (rule.kind)
+		{
+		case PageRule::SETTING:
+		case PageRule::FEATURE:
 			break;
 		case PageRule::VIEW_SIGNAL:
 		case PageRule::ENGINE_SIGNAL:
@@ -370,7 +489,6 @@ bool applyPageRules(WebKitWebView* view, PageRuleHost* host, GCallback (*engineH
 		case PageRule::NOTHING:
 			break;
 		}
-	webkit_feature_list_unref(features);
 	return complete;
 }
 

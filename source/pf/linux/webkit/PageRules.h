@@ -4,6 +4,7 @@
 
 typedef struct _WebKitWebView WebKitWebView;
 typedef struct _WebKitWebContext WebKitWebContext;
+typedef struct _WebKitSettings WebKitSettings;
 typedef struct _WebKitWebsitePolicies WebKitWebsitePolicies;
 typedef void (*GCallback)(void);
 
@@ -32,7 +33,7 @@ struct PageRule
 {
 	enum Kind
 	{
-		/** A boolean property of WebKitSettings, set to on. */
+		/** A property of WebKitSettings, set to on (a boolean) or to value (any other). */
 		SETTING,
 		/** A feature of WebKitSettings by its identifier, set to on (skipped where the engine has no such feature). */
 		FEATURE,
@@ -59,10 +60,23 @@ struct PageRule
 	/** What every other page gets. */
 	char const* otherPages;
 	char const* why;
+	/**
+	 * SETTING that is not a boolean: its value as text (a number, an
+	 * enumeration's nick, a string; "" for a string the engine fills
+	 * itself); null for a boolean.
+	 */
+	char const* value = nullptr;
 };
 
 /** The rules, and their count. */
 PageRule const* pageRules(unsigned& count);
+
+/**
+ * Sets every SETTING and FEATURE of the rules on settings. Fails (logs the
+ * rule and returns false) when a value of the table does not fit its
+ * property.
+ */
+bool applyPageSettings(WebKitSettings* settings);
 
 /**
  * Applies every rule to a new view: its settings and features, its

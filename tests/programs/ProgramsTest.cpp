@@ -309,7 +309,8 @@ void letOthersThrough(std::filesystem::path path)
 // never read, replaced or joined by anything, whatever the environment
 // holds. The rows that run as another user (one the password database has
 // no entry for, or "nobody", whose home /nonexistent it cannot make) need
-// root to switch users.
+// root to switch users. Only the player puts the saves there, with
+// --save-dir . (checked after the table).
 TEST(GameProgram, TheEnvironmentNeverPutsFilesInTheCurrentFolder)
 {
 	enum User
@@ -435,6 +436,47 @@ TEST(GameProgram, TheEnvironmentNeverPutsFilesInTheCurrentFolder)
 		for (char const* name : {"/TallyFiles", "/Tally", "/tally.agent.pasteboard", "/settings.lua", "/.game.lock"})
 			EXPECT_FALSE(std::filesystem::exists(name)) << name;
 	}
+
+	// With --save-dir . the player named the current folder: the saves go
+	// there, the same files a save folder elsewhere gets (the analytics
+	// agent's sessions, TallyFiles, are part of them), and nothing else of
+	// the game's; the agent's device identifier stays in the data home, a
+	// file of the player's there stays as it was.
+	SCOPED_TRACE("--save-dir .");
+	test::TempFolder folder;
+	std::string const cwd = folder / "cwd";
+	folder.write("cwd/notes.txt", player);
+	std::filesystem::create_directories(folder / "elsewhere");
+	std::vector<std::string> const env = {"HOME=" + folder / "home", "ALSOFT_DRIVERS=null", "ENGINE_VERBOSE="};
+	std::vector<std::string> argv = {"/usr/bin/env", "-u", "XDG_DATA_HOME", "-u", "XDG_CACHE_HOME"};
+	argv.insert(argv.end(), env.begin(), env.end());
+	argv.insert(argv.end(), {GAME_PROGRAM, "--headless", "--frames", "2", "--data", ENGINE_BUNDLE_DIR, "--save-dir"});
+	auto names = [](std::string const& path) {
+		std::vector<std::string> found;
+		std::error_code ec;
+		for (std::filesystem::directory_iterator it(path, ec), end; !ec && it != end; it.increment(ec))
+			found.push_back(it->path().filename().string());
+		std::sort(found.begin(), found.end());
+		return found;
+	};
+	argv.push_back(folder / "elsewhere/saves");
+	Finished const elsewhere = runIn(folder / "elsewhere", argv);
+	ASSERT_EQ(0, elsewhere.status) << elsewhere.output;
+	std::vector<std::string> saves = names(folder / "elsewhere/saves");
+	EXPECT_NE(saves.end(), std::find(saves.begin(), saves.end(), "settings.lua")) << elsewhere.output;
+	EXPECT_NE(saves.end(), std::find(saves.begin(), saves.end(), "TallyFiles")) << elsewhere.output;
+	EXPECT_EQ(std::vector<std::string>{"saves"}, names(folder / "elsewhere"));
+	std::filesystem::remove_all(folder / "home");
+	argv.back() = ".";
+	Finished const here = runIn(cwd, argv);
+	EXPECT_EQ(0, here.status) << here.output;
+	saves.push_back("notes.txt");
+	std::sort(saves.begin(), saves.end());
+	EXPECT_EQ(saves, names(cwd)) << here.output;
+	EXPECT_EQ(player, folder.read("cwd/notes.txt"));
+	EXPECT_EQ((std::vector<std::string>{"cwd", "elsewhere", "home"}), names(folder.path()));
+	EXPECT_EQ(std::vector<std::string>{"tally.agent.pasteboard"}, names(folder / "home/.local/share"));
+	EXPECT_FALSE(std::filesystem::exists(folder / "home/.cache/lantern-drift"));
 }
 
 // Headless, the sound is mixed on the game's clock: the wave file lasts

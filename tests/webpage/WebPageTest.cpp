@@ -1,6 +1,8 @@
 #include "WebPageFixture.h"
 #include <pf/Launcher.h>
+#include <pf/PageLimits.h>
 #include <support/ChildProcess.h>
+#include <support/LoopbackTlsServer.h>
 #include <support/VideoClip.h>
 #include <gtest/gtest.h>
 #include <algorithm>
@@ -111,6 +113,7 @@ TEST_F(WebViewAttack, MainFrameSentElsewhereHasNoBridge)
 {
 	std::string const G = game.url("");
 	std::string const E = evil.url("");
+	test::LoopbackTlsServer tls;
 	// A frame that cannot move the top page says so after a second.
 	std::string const blocked = "setTimeout(function() { parent.postMessage('blocked', '*'); }, 1000);";
 	evilPages["/evil"] = html(EVIL);
@@ -136,12 +139,15 @@ TEST_F(WebViewAttack, MainFrameSentElsewhereHasNoBridge)
 		"setTimeout(function() { report('stayed'); }, 1000);</script>");
 	gamePages["/back"] = html("<title>game</title>" + REPORT + "<script>if (history.length < 2) location.href = '" + E + "/back';</script>");
 	evilPages["/back"] = html("<title>evil</title><script>try { callLuaFunction(\"f('evil')\"); } catch (e) {} history.back();</script>");
+	gamePages["/tls-top"] = html("<title>game</title><script>location.href = '" + tls.url("/") + "';</script>");
 
 	struct Case
 	{
 		char const* what;
 		char const* path;
 		char const* done;
+		/** A line the log must show (none when empty). */
+		std::string line = "";
 	} const cases[] = {
 		{"top navigation from a frame of another origin", "/frame-top", "true evil;"},
 		{"top navigation from a data: frame", "/data-frame", "true evil;"},
@@ -153,12 +159,17 @@ TEST_F(WebViewAttack, MainFrameSentElsewhereHasNoBridge)
 		{"a form posted to the view", "/form", "true evil;"},
 		{"history.pushState and replaceState to the game's origin", "/push", "true evil;"},
 		{"the top sent to a data: page (the engine refuses it)", "/data-top", "stayed"},
+		{"the top sent to a server whose certificate does not hold (refused)", "/tls-top", "false game;",
+			"WebView: the certificate of " + tls.url("/") + " does not hold: not loaded\n"},
 	};
 	for (Case const& c : cases)
 	{
 		SCOPED_TRACE(c.what);
+		testing::internal::CaptureStdout();
 		std::string const what = attack("v:loadPage('" + G + c.path + "')", c.done);
-		std::printf("attack: %s: %s\n", c.what, what.c_str());
+		std::string const out = testing::internal::GetCapturedStdout();
+		std::printf("attack: %s: %s\n%s", c.what, what.c_str(), out.c_str());
+		EXPECT_NE(std::string::npos, out.find(c.line)) << out;
 	}
 }
 
@@ -237,6 +248,7 @@ TEST_F(WebViewAttack, LocalFilesOutsideTheDataRootFail)
 // the load, and none passes for a load that succeeded.
 TEST_F(WebViewAttack, GameLoadsThatCannotShowFailAtOnce)
 {
+	test::LoopbackTlsServer tls;
 	gamePages["/to-call"] = moved("js-call:f('redirect')");
 	gamePages["/to-port"] = moved("http://127.0.0.1:9/x");
 	struct Case
@@ -251,15 +263,20 @@ TEST_F(WebViewAttack, GameLoadsThatCannotShowFailAtOnce)
 		// Refused by the engine at the redirect, told as the load's failure.
 		{game.url("/to-port"), "WebView: the load of http://127.0.0.1:9/x failed: "},
 		{"nosuch://place/x", "WebView: the load of nosuch://place/x failed: "},
+		// No exception is made for a certificate the player cannot judge.
+		{tls.url("/"), "WebView: the certificate of " + tls.url("/") + " does not hold: not loaded\n"},
 	};
 	for (Case const& c : cases)
 	{
 		SCOPED_TRACE(c.address);
 		size_t const asked = game.requests().size();
 		testing::internal::CaptureStdout();
+		int64_t const start = lang::System::currentTimeMillis();
 		std::string const what = attack("v:loadPage(\"" + c.address + "\")", "false ||true ");
+		int64_t const took = lang::System::currentTimeMillis() - start;
 		std::string const out = testing::internal::GetCapturedStdout();
-		std::printf("attack: load of %s: %s\n%s", c.address.c_str(), what.c_str(), out.c_str());
+		std::printf("attack: load of %s: %s in %lld ms\n%s", c.address.c_str(), what.c_str(), static_cast<long long>(took), out.c_str());
+		EXPECT_LT(took, pf::pageLimits().loadMs);
 		EXPECT_EQ("false ;", global("loads"));
 		EXPECT_NE(std::string::npos, out.find(c.line)) << out;
 		EXPECT_EQ(std::string::npos, out.find("starts again")) << out;

@@ -1,5 +1,6 @@
 // The game application on a fake context: start-up and frames.
 #include <support/GameAppFixture.h>
+#include <support/OutputCapture.h>
 #include <TallyKeys.h>
 #include <TallyAnalytics.h>
 #include <TallyEvent.h>
@@ -180,7 +181,7 @@ TEST_F(GameAppStartUp, FailedFilesReachTheScriptsInOrder)
 TEST_F(GameAppStartUp, MissingGameLogicFailsTheLaunchInOneLine)
 {
 	std::string message;
-	testing::internal::CaptureStdout();
+	test::captureStdout();
 	try
 	{
 		start();
@@ -189,7 +190,7 @@ TEST_F(GameAppStartUp, MissingGameLogicFailsTheLaunchInOneLine)
 	{
 		message = e.getMessage().format();
 	}
-	std::string log = testing::internal::GetCapturedStdout();
+	std::string log = test::capturedStdout();
 	EXPECT_EQ(0u, message.find("Failed to load scripts_common/gamelogic.lua: Failed to open ")) << message;
 	EXPECT_EQ(std::string::npos, log.find("No script handler")) << log;
 	EXPECT_EQ(std::string::npos, ("\n" + log).find("\nFailed to load scripts_common/gamelogic.lua")) << "logged as well as thrown\n" << log;
@@ -404,9 +405,9 @@ TEST_F(GameAppFrame, ScriptExceptionLeavesTheFrame)
 TEST_F(GameAppStartUp, AnalyticsSessionRunsWithTheKeyAndServesTheScripts)
 {
 	writeData("scripts_common/gamelogic.lua", std::string(minimalLogic()) + "customerString = 'shop-7'\n");
-	testing::internal::CaptureStdout();
+	test::captureStdout();
 	start();
-	std::string out = testing::internal::GetCapturedStdout();
+	std::string out = test::capturedStdout();
 	EXPECT_NE(std::string::npos, out.find("Customer string: shop-7\n")) << out;
 
 	ASSERT_TRUE(game->tally());

@@ -1,6 +1,7 @@
 #include "WebPageFixture.h"
 #include <pf/Launcher.h>
 #include <support/ChildProcess.h>
+#include <support/OutputCapture.h>
 #include <support/VideoClip.h>
 #include <gtest/gtest.h>
 #include <algorithm>
@@ -253,9 +254,9 @@ TEST_F(WebViewAttack, GameLoadsThatCannotShowFailAtOnce)
 	{
 		SCOPED_TRACE(c.address);
 		size_t const asked = game.requests().size();
-		testing::internal::CaptureStdout();
+		test::captureStdout();
 		std::string const what = attack("v:loadPage(\"" + c.address + "\")", "false ||true ");
-		std::string const out = testing::internal::GetCapturedStdout();
+		std::string const out = test::capturedStdout();
 		std::printf("attack: load of %s: %s\n%s", c.address.c_str(), what.c_str(), out.c_str());
 		EXPECT_EQ("false ;", global("loads"));
 		EXPECT_NE(std::string::npos, out.find(c.line)) << out;

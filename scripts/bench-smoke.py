@@ -7,8 +7,9 @@ single iteration per benchmark), so that a benchmark that breaks fails CI.
 Runs each BENCH_FOLDER/*/bench_* with a temporary HOME and XDG folders and
 an empty TMPDIR of its own and fails when a program ends with a status other
 than 0, reports an error for a benchmark, reports no benchmark at all,
-reports a counter of -1 (a figure it could not take) or leaves anything in
-its TMPDIR. The real runs are scripts/bench.sh's.
+reports a counter of -1 (a figure it could not take), leaves anything in
+its TMPDIR or adds an entry to /tmp (which some libraries use whatever
+TMPDIR says). The real runs are scripts/bench.sh's.
 """
 import glob
 import json
@@ -27,12 +28,23 @@ def leftovers(folder):
     return sorted(found)
 
 
+def tmp_entries(own):
+    """The names at /tmp's top level, dot-files included, but for the folder own."""
+    try:
+        names = os.listdir("/tmp")
+    except OSError:
+        return set()
+    return {name for name in names if os.path.join("/tmp", name) != own}
+
+
 def smoke(program, env, folder):
     """Runs program once; returns the list of faults found."""
     out = os.path.join(folder, os.path.basename(program) + ".json")
     temp = os.path.join(folder, os.path.basename(program) + ".tmp")
     os.mkdir(temp)
     env = dict(env, TMPDIR=temp)
+    own = os.path.realpath(folder)
+    in_tmp = tmp_entries(own)
     start = time.monotonic()
     run = subprocess.run([program, "--benchmark_min_time=0", "--benchmark_out=" + out, "--benchmark_out_format=json"],
                          env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, errors="replace")
@@ -57,6 +69,9 @@ def smoke(program, env, folder):
     left = leftovers(temp)
     if left:
         faults.append("left in its TMPDIR: %s" % ", ".join(left[:10]))
+    added = sorted(tmp_entries(own) - in_tmp)
+    if added:
+        faults.append("added to /tmp: %s" % ", ".join("/tmp/" + name for name in added[:10]))
     print("bench-smoke: %-16s %3d benchmarks, %5.1f s%s" % (os.path.basename(program), len(benchmarks), seconds,
                                                             "" if not faults else ", FAILED"))
     if faults:

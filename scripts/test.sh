@@ -49,14 +49,31 @@ export NO_AT_BRIDGE=1
 # Tests and benchmarks leave nothing behind: they run with a fresh, empty
 # TMPDIR, and whatever is in it afterwards (a folder a test or its child did
 # not remove) fails the run. It is removed however the run ends.
+#
+# Nor do they add anything to /tmp, which some libraries use whatever
+# TMPDIR says: /tmp's top-level entries (dot-files too) are listed before
+# and after, and an entry that was not there before fails the run, the
+# run's own TMPDIR apart. The X displays are Xvfb's without lock file or
+# socket file (scripts/with-xvfb.sh, support/PrivateDisplay.cpp), so no
+# /tmp/.X<n>-lock or /tmp/.X11-unix is made and none is let through.
 run_tmp=$(mktemp -d "${TMPDIR:-/tmp}/et-XXXXXX")
 trap 'rm -rf "$run_tmp"' EXIT
+tmp_entries() {
+  find /tmp -mindepth 1 -maxdepth 1 ! -path "$run_tmp" -printf '%f\n' | LC_ALL=C sort
+}
+tmp_before=$(tmp_entries)
 left_in_tmp() {
-  local left
+  local left gained
   left=$(find "$run_tmp" -mindepth 1 -maxdepth 3 | head -n 20)
   if [ -n "$left" ]; then
     echo "test.sh: $1 left files in TMPDIR:" >&2
     echo "$left" >&2
+    return 1
+  fi
+  gained=$(LC_ALL=C comm -13 <(echo "$tmp_before") <(tmp_entries) | head -n 20)
+  if [ -n "$gained" ]; then
+    echo "test.sh: $1 added to /tmp:" >&2
+    echo "$gained" | sed 's|^|/tmp/|' >&2
     return 1
   fi
 }

@@ -5,6 +5,7 @@
 #include "AudioTestSupport.h"
 #include <audio/AudioOutput.h>
 #include <audio/SoundClock.h>
+#include <support/OutputCapture.h>
 #include <support/TempFolder.h>
 #include <fstream>
 #include <iterator>
@@ -152,7 +153,7 @@ TEST(ClockedSound, TwoRunsGiveTheSameBytes)
 TEST(ClockedSound, AFileThatCannotBeWrittenIsNamedAndTheOutputPlaysOn)
 {
 	test::TempFolder folder;
-	testing::internal::CaptureStdout();
+	test::captureStdout();
 	SoundClock::start(folder / "missing/clock.wav");
 	{
 		lang::Ptr<audio::AudioOutput> output = new audio::AudioOutput(audio::AudioConfiguration{2, 16, 44100});
@@ -166,7 +167,7 @@ TEST(ClockedSound, AFileThatCannotBeWrittenIsNamedAndTheOutputPlaysOn)
 		EXPECT_FALSE(output->isClipPlaying(tone.get()));
 	}
 	SoundClock::stop();
-	std::string const log = testing::internal::GetCapturedStdout();
+	std::string const log = test::capturedStdout();
 	EXPECT_NE(std::string::npos, log.find("Cannot write the sound to " + folder / "missing/clock.wav" + ": No such file or directory")) << log;
 }
 

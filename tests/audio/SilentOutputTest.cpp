@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <lang/Thread.h>
 #include <support/NoSoundDevice.h>
+#include <support/OutputCapture.h>
 #include <chrono>
 #include <cstdlib>
 #include <string>
@@ -53,7 +54,7 @@ double secondsSince(std::chrono::steady_clock::time_point start)
 
 TEST(SilentOutput, OpensWithoutADeviceAndSaysSoOnce)
 {
-	testing::internal::CaptureStdout();
+	test::captureStdout();
 	{
 		lang::Ptr<AudioOutput> first = new AudioOutput(stereo16);
 		lang::Ptr<AudioOutput> second = new AudioOutput(AudioConfiguration{1, 8, 8000});
@@ -63,7 +64,7 @@ TEST(SilentOutput, OpensWithoutADeviceAndSaysSoOnce)
 		first->stopOutput();
 		EXPECT_FALSE(first->isStarted());
 	}
-	std::string const out = testing::internal::GetCapturedStdout();
+	std::string const out = test::capturedStdout();
 	EXPECT_EQ("no sound device: running silent\n", out);
 }
 

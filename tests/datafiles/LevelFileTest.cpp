@@ -4,6 +4,7 @@
 #include <support/DataFiles.h>
 #include <support/FilePermissionsApply.h>
 #include <support/HostFixture.h>
+#include <support/OutputCapture.h>
 #include <datapack/DataPack.h>
 #include <ShippedFile.h>
 #include <host/Levels.h>
@@ -58,9 +59,9 @@ TEST_F(LevelFile_Load, SampleLevelsLoadWithAMissingAttributeAsZero)
 	io::detail::setBundlePath(ENGINE_BUNDLE_DIR);
 	app.setDataPath("data_ipad");
 	run(s_attributes);
-	testing::internal::CaptureStdout();
+	test::captureStdout();
 	run("loadLevel('levels/meadow')");
-	std::string const log = testing::internal::GetCapturedStdout();
+	std::string const log = test::capturedStdout();
 	EXPECT_NE(std::string::npos, log.find("Removing physics objects...\nLoading level from file...\n")) << log;
 	run("ok = loadedObjects.filename == 'meadow.lua' and loadedObjects.world.beam.definition == 'BLOCK_TIMBER_PLANK'");
 	EXPECT_TRUE(host().getBoolean("ok"));
@@ -358,7 +359,7 @@ TEST_F(LevelFile_Save, FailedWriteKeepsTheOldLevel)
 	// The game holds its folder before the folder turns read-only (one
 	// that cannot lock it writes no save at all).
 	host();
-	testing::internal::CaptureStdout();
+	test::captureStdout();
 	{
 		// No new file can be made in the folder.
 		test::FilePermissionsApply permissions;
@@ -366,7 +367,7 @@ TEST_F(LevelFile_Save, FailedWriteKeepsTheOldLevel)
 		run("objects.world = {} saveLevel('lv')");
 		ASSERT_EQ(0, chmod(appData.path().c_str(), 0700));
 	}
-	std::string const log = testing::internal::GetCapturedStdout();
+	std::string const log = test::capturedStdout();
 	EXPECT_EQ("old level", appData.read("lv.lua"));
 	EXPECT_NE(std::string::npos, log.find("Failed to save lv.lua: ")) << log;
 }
@@ -397,9 +398,9 @@ TEST_F(LevelFile_Save, FoldersOnTheWayAreNeverFollowedOutOfTheSaveFolder)
 	};
 	for (Case const& c : cases)
 	{
-		testing::internal::CaptureStdout();
+		test::captureStdout();
 		run("objects.world = {} saveLevel('" + c.name + "')");
-		std::string const log = testing::internal::GetCapturedStdout();
+		std::string const log = test::capturedStdout();
 		EXPECT_NE(std::string::npos, log.find(std::string("Failed to save "))) << c.name << ": " << log;
 		EXPECT_NE(std::string::npos, log.find(c.line)) << c.name << ": " << log;
 	}
@@ -432,9 +433,9 @@ TEST_F(LevelFile_Api, ObjectFilesAndDirectories)
 
 TEST_F(LevelFile_Api, OnLoadLuaFileFailWithAndWithoutHandler)
 {
-	testing::internal::CaptureStdout();
+	test::captureStdout();
 	run("onLoadLuaFileFail('a.lua')");
-	std::string const log = testing::internal::GetCapturedStdout();
+	std::string const log = test::capturedStdout();
 	EXPECT_NE(std::string::npos, log.find("No script handler for the failed file a.lua")) << log;
 	run("function onLoadLuaFileFail(file) failed = file end");
 	host().levels().onLoadLuaFileFail("b.lua");
@@ -495,9 +496,9 @@ std::vector<TableTextPath> TableTextTest::paths()
 	auto shipped = [this](std::string const& table, bool intoBlocks, bool viaBlockList) {
 		return [this, table, intoBlocks, viaBlockList]() {
 			size_t const failed = host().levels().failedFiles().size();
-			testing::internal::CaptureStdout();
+			test::captureStdout();
 			host().levels().loadLuaFile("t.lua", table, intoBlocks, viaBlockList);
-			std::string const log = testing::internal::GetCapturedStdout();
+			std::string const log = test::capturedStdout();
 			return host().levels().failedFiles().size() == failed ? std::string() : log;
 		};
 	};
@@ -515,9 +516,9 @@ std::vector<TableTextPath> TableTextTest::paths()
 		{"loadBlocksForEditing", script("scriptPath = 'ed' loadBlocksForEditing()"), "blockEditorTable.groups.seen"},
 		{"loadPersistentFile",
 			[this]() {
-				testing::internal::CaptureStdout();
+				test::captureStdout();
 				host().setTable("save", host().saveTables().loadPersistentFile("t.lua"));
-				std::string const log = testing::internal::GetCapturedStdout();
+				std::string const log = test::capturedStdout();
 				// A save that cannot be read is moved aside.
 				return std::filesystem::exists(appData / "t.lua") ? std::string() : log;
 			},

@@ -3,6 +3,7 @@
 #include <support/DataFiles.h>
 #include <support/FilePermissionsApply.h>
 #include <support/HostFixture.h>
+#include <support/OutputCapture.h>
 #include <DataCipher.h>
 #include <host/SaveTables.h>
 #include <gtest/gtest.h>
@@ -54,7 +55,7 @@ TEST_F(SaveFile_Host, NonTableAndFailedWriteKeepTheOldFile)
 	std::string const settings = appData.read("settings.lua");
 	std::string const scores = appData.read("highscores.lua");
 	run("settings = 'gone' highscores.b = 3");
-	testing::internal::CaptureStdout();
+	test::captureStdout();
 	{
 		// No new file can be made in the folder.
 		test::FilePermissionsApply permissions;
@@ -63,7 +64,7 @@ TEST_F(SaveFile_Host, NonTableAndFailedWriteKeepTheOldFile)
 		destroyHost();
 		ASSERT_EQ(0, chmod(appData.path().c_str(), 0700));
 	}
-	std::string const log = testing::internal::GetCapturedStdout();
+	std::string const log = test::capturedStdout();
 	EXPECT_EQ(settings, appData.read("settings.lua"));
 	EXPECT_EQ(scores, appData.read("highscores.lua"));
 	EXPECT_NE(std::string::npos, log.find("Failed to save settings.lua: settings is not a table")) << log;
@@ -167,13 +168,13 @@ protected:
 	/** Makes the host as a start does (the purchase files too), file permissions holding; returns what it logged. */
 	std::string start()
 	{
-		testing::internal::CaptureStdout();
+		test::captureStdout();
 		{
 			test::FilePermissionsApply permissions;
 			run("deviceModel = 'ipad'");
 			host().saveTables().loadPurchases();
 		}
-		return testing::internal::GetCapturedStdout();
+		return test::capturedStdout();
 	}
 };
 
@@ -284,9 +285,9 @@ TEST_F(SaveFile_Damaged, SavesAreReadAndWrittenInTheirOrder)
 	for (SaveSlot const& slot : SAVE_SLOTS)
 		tables += std::string(slot.table) + " = 1 ";
 	run(tables);
-	testing::internal::CaptureStdout();
+	test::captureStdout();
 	destroyHost();
-	std::string const log = testing::internal::GetCapturedStdout();
+	std::string const log = test::capturedStdout();
 	char const* const written[] = {"bi_data", "settings", "highscores", "g_gamePurchasesTable", "g_talonPurchasesTable",
 		"g_episodePurchasesTable"};
 	at = 0;
@@ -314,9 +315,9 @@ TEST_F(SaveFile_Damaged, SaveThatCannotBeMovedIsNotWrittenOver)
 	std::string const path = appData / "highscores.lua";
 	EXPECT_EQ(1, linesWith(startLog, {"Could not move the damaged " + path + " aside (Permission denied)", "Error while compiling Lua"})) << startLog;
 	run("highscores.level1 = 10 settings.volume = 1");
-	testing::internal::CaptureStdout();
+	test::captureStdout();
 	destroyHost();
-	std::string const log = testing::internal::GetCapturedStdout();
+	std::string const log = test::capturedStdout();
 	EXPECT_EQ(damaged, appData.read("highscores.lua"));
 	EXPECT_FALSE(std::filesystem::exists(path + ".bad"));
 	EXPECT_EQ(1, linesWith(log, {"Failed to save highscores.lua: " + path + " was not moved aside; it is not written over"})) << log;

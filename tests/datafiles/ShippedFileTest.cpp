@@ -3,6 +3,7 @@
 #include <support/DataFiles.h>
 #include <support/HostFixture.h>
 #include <support/LargestAllocation.h>
+#include <support/OutputCapture.h>
 #include <ShippedFile.h>
 #include <datapack/DataPack.h>
 #include <host/Levels.h>
@@ -161,10 +162,10 @@ TEST_F(ShippedFile_Host, LoadLuaFileInItsThreeModes)
 
 	// A file failing half way changes no entry and is recorded.
 	test::writeShippedFile(bundle, "broken.lua", "limit = 4\nerror('half way')\n");
-	testing::internal::CaptureStdout();
+	test::captureStdout();
 	host().levels().loadLuaFile("broken.lua", "starTable");
 	host().levels().loadLuaFile("missing.lua", "starTable");
-	std::string const log = testing::internal::GetCapturedStdout();
+	std::string const log = test::capturedStdout();
 	run("ok = starTable.limit == 3");
 	EXPECT_TRUE(host().getBoolean("ok"));
 	EXPECT_EQ((std::vector<std::string>{"broken.lua", "missing.lua"}), host().levels().failedFiles());
@@ -179,9 +180,9 @@ TEST_F(ShippedFile_Host, CompileRunsTheLogicThenUpdateValues)
 	EXPECT_EQ("ran,updated", host().getString("order"));
 
 	test::writeShippedFile(bundle, "bad.lua", "function f( end\n");
-	testing::internal::CaptureStdout();
+	test::captureStdout();
 	host().levels().compile("bad.lua");
-	std::string const log = testing::internal::GetCapturedStdout();
+	std::string const log = test::capturedStdout();
 	EXPECT_NE(std::string::npos, log.find("Error while compiling Lua: ")) << log;
 	EXPECT_EQ(std::vector<std::string>{"bad.lua"}, host().levels().failedFiles());
 }
@@ -189,9 +190,9 @@ TEST_F(ShippedFile_Host, CompileRunsTheLogicThenUpdateValues)
 TEST_F(ShippedFile_Host, PrecompiledLogicIsNotLoaded)
 {
 	test::writeShippedFile(bundle, "dumped.lua", std::string("\x1bLua\x51\x00", 6) + "rest");
-	testing::internal::CaptureStdout();
+	test::captureStdout();
 	host().levels().compile("dumped.lua");
-	std::string const log = testing::internal::GetCapturedStdout();
+	std::string const log = test::capturedStdout();
 	EXPECT_FALSE(host().levels().isCompiled());
 	EXPECT_NE(std::string::npos, log.find("precompiled")) << log;
 }

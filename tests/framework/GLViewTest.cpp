@@ -1,3 +1,4 @@
+#include <support/OutputCapture.h>
 #include <support/ShellFixture.h>
 #include <support/TempFolder.h>
 #include <framework/linux/MyEAGLView.h>
@@ -110,9 +111,9 @@ TEST_F(GLViewTest, ALayoutRebuildsTheBufferTheNextFrameDrawsInto)
 TEST_F(GLViewTest, IncompleteBufferTakesNoFramesUntilRebuilt)
 {
 	switches.incompleteFramebuffer = true;
-	testing::internal::CaptureStdout();
+	test::captureStdout();
 	launch();
-	std::string const out = testing::internal::GetCapturedStdout();
+	std::string const out = test::capturedStdout();
 	EXPECT_NE(out.find("failed to make complete framebuffer object!\n"), std::string::npos) << out;
 	ASSERT_NE(app(), nullptr);
 	EXPECT_FALSE(controller().view()->framebufferComplete());
@@ -156,12 +157,12 @@ TEST_F(GLViewLimits, SizesAreCutToWhatTheContextDraws)
 	for (Case const& c : cases)
 	{
 		switches.maxSize = c.maxSize;
-		testing::internal::CaptureStdout();
+		test::captureStdout();
 		launch();
 		if (*c.resize)
 			send(c.resize);
 		ticks(2);
-		std::string const out = testing::internal::GetCapturedStdout();
+		std::string const out = test::capturedStdout();
 		EXPECT_TRUE(controller().view()->framebufferComplete()) << c.name << "\n" << out;
 		EXPECT_EQ(controller().view()->backingWidth(), c.width) << c.name;
 		EXPECT_EQ(controller().view()->backingHeight(), c.height) << c.name;
@@ -200,9 +201,9 @@ TEST_F(GLViewLimits, ScreenshotThatCannotBeTakenEndsTheRun)
 		options.out = c.outIsAFile ? out / "taken" : out.path();
 		options.frames = 5;
 		create();
-		testing::internal::CaptureStdout();
+		test::captureStdout();
 		int const status = host->run({});
-		std::string const text = testing::internal::GetCapturedStdout();
+		std::string const text = test::capturedStdout();
 		EXPECT_EQ(status, 1);
 		EXPECT_NE(text.find(c.message), std::string::npos) << text;
 		EXPECT_LT(host->ticks(), 5);

@@ -1,3 +1,4 @@
+#include <support/OutputCapture.h>
 #include <support/ShellFixture.h>
 #include <support/TempFolder.h>
 #include <audio/SoundClock.h>
@@ -118,7 +119,7 @@ TEST(HeadlessHostEvents, MutatedScriptsParseOrFailCleanly)
 			EXPECT_EQ(m.rfind("m.events:", 0), 0u) << m;
 		}
 	};
-	testing::internal::CaptureStdout(); // each exception says it was made
+	test::captureStdout(); // each exception says it was made
 	for (size_t n = 0; n <= script.size(); ++n)
 		check(script.substr(0, n));
 	std::mt19937 rng(1234);
@@ -130,7 +131,7 @@ TEST(HeadlessHostEvents, MutatedScriptsParseOrFailCleanly)
 			text[rng() % text.size()] = char(rng() % 256);
 		check(text);
 	}
-	testing::internal::GetCapturedStdout();
+	test::capturedStdout();
 }
 
 TEST(HeadlessHostEvents, UnreadableFile)
@@ -159,9 +160,9 @@ TEST_F(HeadlessHostRun, ScriptedRunWithScreenshots)
 	create();
 	std::vector<ShellEvent> const events = EventScript::parse(
 		"0 touch-begin 1 5 6\n2 touch-move 1 7 8\n4 touch-end 1 9 10\n20 key-down A\n", "drag");
-	testing::internal::CaptureStdout();
+	test::captureStdout();
 	int const status = host->run(events);
-	testing::internal::GetCapturedStdout();
+	test::capturedStdout();
 	EXPECT_EQ(status, 0);
 	EXPECT_EQ(host->ticks(), 10);
 	for (char const* name : {"frame-0001.png", "frame-0004.png", "frame-0010.png"})
@@ -231,11 +232,11 @@ int runShell(std::vector<std::string> args, std::string* err = nullptr)
 	std::vector<char*> argv;
 	for (std::string& a : args)
 		argv.push_back(a.data());
-	testing::internal::CaptureStdout();
-	testing::internal::CaptureStderr();
+	test::captureStdout();
+	test::captureStderr();
 	int const status = framework::runShell(int(argv.size()), argv.data(), &configureHook, &initHook);
-	testing::internal::GetCapturedStdout();
-	std::string const e = testing::internal::GetCapturedStderr();
+	test::capturedStdout();
+	std::string const e = test::capturedStderr();
 	if (err)
 		*err = e;
 	return status;

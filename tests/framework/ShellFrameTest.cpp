@@ -1,3 +1,4 @@
+#include <support/OutputCapture.h>
 #include <support/ShellFixture.h>
 #include <framework/AppActivationListeners.h>
 #include <framework/linux/IOSOSInterface.h>
@@ -186,9 +187,9 @@ TEST_F(ShellFrames, AnExceptionOutOfTheGameEndsItsCalls)
 				throw 42;
 			}
 		};
-		testing::internal::CaptureStdout();
+		test::captureStdout();
 		ticks(5);
-		std::string const out = testing::internal::GetCapturedStdout();
+		std::string const out = test::capturedStdout();
 		EXPECT_NE(out.find(c.message), std::string::npos) << out;
 		EXPECT_EQ(out.find(c.framework ? "Unknown" : "Exception from"), std::string::npos) << out;
 		EXPECT_EQ(host->ticks(), 2);
@@ -210,9 +211,9 @@ TEST_F(ShellFrames, ExceptionsOutOfInputAndLifecycleCountToo)
 	};
 	makeApp = [this](framework::OSInterface* os, gr::Context*) -> App* { return new Thrower(os, &log); };
 	launch();
-	testing::internal::CaptureStdout();
+	test::captureStdout();
 	send("0 key-down B");
-	std::string const out = testing::internal::GetCapturedStdout();
+	std::string const out = test::capturedStdout();
 	EXPECT_NE(out.find("Exception from game: bad key\n"), std::string::npos) << out;
 	ticks(3);
 	EXPECT_TRUE(app()->dts.empty());
@@ -222,9 +223,9 @@ TEST_F(ShellFrames, ExceptionsOutOfInputAndLifecycleCountToo)
 TEST_F(ShellFrames, UrlBeforeLaunchRunsTheLaunchFirst)
 {
 	create();
-	testing::internal::CaptureStdout();
+	test::captureStdout();
 	controller().openURL("game://level/3");
-	std::string const out = testing::internal::GetCapturedStdout();
+	std::string const out = test::capturedStdout();
 	EXPECT_NE(out.find("UIApplication invoked via URL...\n"), std::string::npos);
 	ASSERT_NE(app(), nullptr);
 	EXPECT_EQ(log, (Lines{"loadFromUrl game://level/3"}));
@@ -251,9 +252,9 @@ TEST_F(ShellFrames, NotificationsReachTheListeners)
 	NotificationRecorder listener(&log);
 	pf::LocalNotificationsImpl::addListener(&listener);
 	options.notification = "daily-bonus";
-	testing::internal::CaptureStdout();
+	test::captureStdout();
 	launch();
-	std::string const out = testing::internal::GetCapturedStdout();
+	std::string const out = test::capturedStdout();
 	EXPECT_NE(out.find("Received Notification while launching: daily-bonus\n"), std::string::npos) << out;
 	// Logged while launching, delivered once the application exists.
 	EXPECT_EQ(log, (Lines{"notification daily-bonus", "activate 1", "touchCancel", "activateAudio 1"}));

@@ -1,3 +1,4 @@
+#include <support/OutputCapture.h>
 #include <support/ShellFixture.h>
 #include <framework/linux/IOSOSInterface.h>
 #include <framework/linux/MyEAGLView.h>
@@ -195,9 +196,9 @@ TEST_F(ShellLaunch, RendererChoice)
 		SCOPED_TRACE(testing::Message() << "renderers " << k.renderers.size() << " gles2 " << k.gles2);
 		switches.gles2Available = k.gles2;
 		configure = [&](App::Configuration& c, framework::OSInterface&) { c.renderers = k.renderers; };
-		testing::internal::CaptureStdout();
+		test::captureStdout();
 		launch();
-		std::string const out = testing::internal::GetCapturedStdout();
+		std::string const out = test::capturedStdout();
 		if (k.selected < 0)
 		{
 			EXPECT_NE(out.find("No renderer was chosen\n"), std::string::npos) << out;
@@ -222,9 +223,9 @@ TEST_F(ShellLaunch, RendererChoice)
 TEST_F(ShellLaunch, FailedMakeCurrentEndsTheLaunch)
 {
 	switches.failMakeCurrent = true;
-	testing::internal::CaptureStdout();
+	test::captureStdout();
 	launch();
-	std::string const out = testing::internal::GetCapturedStdout();
+	std::string const out = test::capturedStdout();
 	EXPECT_NE(out.find("The GL context could not be made current\n"), std::string::npos) << out;
 	EXPECT_EQ(controller().context(), nullptr);
 	EXPECT_FALSE(App::initialized());
@@ -236,9 +237,9 @@ TEST_F(ShellLaunch, FailingHooksEndTheLaunchWithTheirMessage)
 	makeApp = [](framework::OSInterface*, gr::Context*) -> App* {
 		lang::throwError(lang::Exception(lang::Format("no game data")));
 	};
-	testing::internal::CaptureStdout();
+	test::captureStdout();
 	launch();
-	std::string const out = testing::internal::GetCapturedStdout();
+	std::string const out = test::capturedStdout();
 	EXPECT_NE(out.find("no game data\n"), std::string::npos) << out;
 	EXPECT_TRUE(controller().terminated());
 	EXPECT_EQ(finish(), 1);

@@ -1,5 +1,6 @@
 // The shell's turn: the main-thread queue, due local notifications and the
 // video slot, whether frame updates run or not.
+#include <support/OutputCapture.h>
 #include <support/ShellFixture.h>
 #include <support/TempFolder.h>
 #include <support/VideoClip.h>
@@ -88,9 +89,9 @@ TEST_F(ShellServices, AFailingNotificationCallbackEndsTheRun)
 	notifications->addListener(&listener);
 	listener.fail = true;
 	notifications->addNotificationAfter("boom", 0, "");
-	testing::internal::CaptureStdout();
+	test::captureStdout();
 	ticks(2);
-	std::string const out = testing::internal::GetCapturedStdout();
+	std::string const out = test::capturedStdout();
 	EXPECT_NE(std::string::npos, out.find("Exception from game: script error")) << out;
 	EXPECT_EQ(1, finish());
 }

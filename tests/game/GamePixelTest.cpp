@@ -3,6 +3,7 @@
 
 #include "ResourceFixtures.h"
 #include <support/ChildProcess.h>
+#include <support/OutputCapture.h>
 #include <support/RenderFixture.h>
 #include <game/BitmapFont.h>
 #include <game/CompoSprite.h>
@@ -295,7 +296,7 @@ TEST_F(SpriteSheetPixels, aSheetMistakeFailsThePackAndIsRefusedByTheLoaderWithIt
 			std::string const expected = version == 2 ? c.loadLine + "\n" : c.oldLoadLines;
 			folder.write("sheet.dat", sheetFileOf(c.sprites, version));
 			ctx().clear(0xFF000000, true, true, false);
-			testing::internal::CaptureStdout();
+			test::captureStdout();
 			lang::Ptr<game::SpriteSheet> sheet;
 			std::string thrown;
 			try
@@ -307,7 +308,7 @@ TEST_F(SpriteSheetPixels, aSheetMistakeFailsThePackAndIsRefusedByTheLoaderWithIt
 				thrown = e.getMessage().format() + "\n";
 			}
 			// The lines the loader prints, without the debug log's.
-			std::istringstream captured(testing::internal::GetCapturedStdout());
+			std::istringstream captured(test::capturedStdout());
 			std::string printed;
 			for (std::string line; std::getline(captured, line);)
 			{

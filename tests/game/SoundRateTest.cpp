@@ -6,6 +6,7 @@
 #include <audio/AudioOutput.h>
 #include <audio/SoundClock.h>
 #include <game/Resources.h>
+#include <support/OutputCapture.h>
 #include <cmath>
 #include <cstdint>
 #include <fstream>
@@ -44,7 +45,7 @@ Played play(gametest::Bundle& bundle, bool streamed)
 {
 	Played played;
 	std::string const wavePath = bundle.path("mix.wav");
-	testing::internal::CaptureStdout();
+	test::captureStdout();
 	audio::SoundClock::start(wavePath);
 	{
 		lang::Ptr<game::Resources> res = new game::Resources(bundle.context);
@@ -57,7 +58,7 @@ Played play(gametest::Bundle& bundle, bool streamed)
 			audio::SoundClock::advance(1, 60);
 	}
 	audio::SoundClock::stop();
-	std::istringstream captured(testing::internal::GetCapturedStdout());
+	std::istringstream captured(test::capturedStdout());
 	for (std::string line; std::getline(captured, line);)
 	{
 		if (line.rfind("Created Throwable", 0) != 0)

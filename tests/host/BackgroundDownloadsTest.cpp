@@ -1,6 +1,7 @@
 #include <support/HostFixture.h>
 #include <support/DamagedCopies.h>
 #include <support/LoopbackHttpServer.h>
+#include <support/OutputCapture.h>
 #include <host/BackgroundDownloads.h>
 #include <game/Sprite.h>
 #include <game/SpriteSheet.h>
@@ -312,7 +313,7 @@ TEST_F(BackgroundDownloads, HostileAnswersEndInTimeAndReplaceNothing)
 	{
 		size_t const asked = server.requests().size();
 		size_t const delivered = responses().size();
-		testing::internal::CaptureStdout();
+		test::captureStdout();
 		auto const begin = std::chrono::steady_clock::now();
 		server.hold();
 		server.enqueue(answer);
@@ -328,7 +329,7 @@ TEST_F(BackgroundDownloads, HostileAnswersEndInTimeAndReplaceNothing)
 		EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::milliseconds(3500));
 		host().update(0.f);
 		EXPECT_EQ(delivered, responses().size()) << "a failed download delivers nothing";
-		std::string const out = testing::internal::GetCapturedStdout();
+		std::string const out = test::capturedStdout();
 		EXPECT_NE(std::string::npos, out.find("Download of [" + url + "] failed: ")) << out;
 		EXPECT_NE(std::string::npos, out.find("Download of [" + url2 + "] failed: ")) << out;
 		server.release();

@@ -1,5 +1,6 @@
 // The game application under the headless shell, with real GL and Lua.
 #include <support/DataFiles.h>
+#include <support/OutputCapture.h>
 #include <support/ShellFixture.h>
 #include <support/TallyFolders.h>
 #include <support/TempFolder.h>
@@ -74,9 +75,9 @@ TEST_F(GameAppShell, ExceptionInUpdateEndsTheRunAfterSaving)
 			   "end\n"
 			   "function draw() end\n");
 	launch();
-	testing::internal::CaptureStdout();
+	test::captureStdout();
 	ticks(5);
-	std::string out = testing::internal::GetCapturedStdout();
+	std::string out = test::capturedStdout();
 	EXPECT_NE(std::string::npos, out.find("Exception from game: \n")) << out;
 	EXPECT_EQ(1, finish());
 	std::string settings = test::readSaveFile(appData, "settings.lua");

@@ -1,5 +1,6 @@
 // The game application on a fake context: start-up and frames.
 #include <support/GameAppFixture.h>
+#include <support/OutputCapture.h>
 #include <TallyKeys.h>
 #include <TallyAnalytics.h>
 #include <TallyEvent.h>
@@ -168,9 +169,9 @@ TEST_F(GameAppStartUp, FailedFilesReachTheScriptsInOrder)
 		"function updateValues() end\n"
 		"function createStartUpAssets() assetsAfter = failed end\n"
 		"function onLoadLuaFileFail(file, why) failed = failed .. file .. ';'; reasons = (reasons or '') .. why .. '\\n' end\n");
-	testing::internal::CaptureStdout();
+	test::captureStdout();
 	start();
-	std::string const log = testing::internal::GetCapturedStdout();
+	std::string const log = test::capturedStdout();
 	EXPECT_EQ("scripts/starLimits.lua;scripts/gamecenter/ipad/leaderboards.lua;scripts/gamecenter/ipad/achievements.lua;",
 		host().getString("assetsAfter"));
 	EXPECT_TRUE(host().levels().failedFiles().empty());
@@ -190,9 +191,9 @@ TEST_F(GameAppStartUp, FailedFilesWithoutAHandlerAreLoggedOnce)
 {
 	writeData("scripts/gamecenter/ipad/achievements.lua", "a = 1\nerror('half way')\n");
 	writeData("scripts_common/gamelogic.lua", "function updateValues() end\nfunction createStartUpAssets() end\n");
-	testing::internal::CaptureStdout();
+	test::captureStdout();
 	start();
-	std::string const log = testing::internal::GetCapturedStdout();
+	std::string const log = test::capturedStdout();
 	size_t const at = log.find("Failed to load scripts/gamecenter/ipad/achievements.lua: ");
 	EXPECT_NE(std::string::npos, at) << log;
 	EXPECT_EQ(at, log.rfind("Failed to load scripts/gamecenter/ipad/achievements.lua: ")) << log;
@@ -204,7 +205,7 @@ TEST_F(GameAppStartUp, FailedFilesWithoutAHandlerAreLoggedOnce)
 TEST_F(GameAppStartUp, MissingGameLogicFailsTheLaunchInOneLine)
 {
 	std::string message;
-	testing::internal::CaptureStdout();
+	test::captureStdout();
 	try
 	{
 		start();
@@ -213,7 +214,7 @@ TEST_F(GameAppStartUp, MissingGameLogicFailsTheLaunchInOneLine)
 	{
 		message = e.getMessage().format();
 	}
-	std::string log = testing::internal::GetCapturedStdout();
+	std::string log = test::capturedStdout();
 	EXPECT_EQ(0u, message.find("Failed to load scripts_common/gamelogic.lua: Failed to open ")) << message;
 	EXPECT_EQ(std::string::npos, log.find("No script handler")) << log;
 	EXPECT_EQ(std::string::npos, ("\n" + log).find("\nFailed to load scripts_common/gamelogic.lua")) << "logged as well as thrown\n" << log;
@@ -428,9 +429,9 @@ TEST_F(GameAppFrame, ScriptExceptionLeavesTheFrame)
 TEST_F(GameAppStartUp, AnalyticsSessionRunsWithTheKeyAndServesTheScripts)
 {
 	writeData("scripts_common/gamelogic.lua", std::string(minimalLogic()) + "customerString = 'shop-7'\n");
-	testing::internal::CaptureStdout();
+	test::captureStdout();
 	start();
-	std::string out = testing::internal::GetCapturedStdout();
+	std::string out = test::capturedStdout();
 	EXPECT_NE(std::string::npos, out.find("Customer string: shop-7\n")) << out;
 
 	ASSERT_TRUE(game->tally());

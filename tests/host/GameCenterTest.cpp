@@ -3,6 +3,7 @@
 // queue as the shell runs them.
 #include <support/GameAppFixture.h>
 #include <support/HostFixture.h>
+#include <support/OutputCapture.h>
 #include <io/detail/detail.h>
 #include <GameApp.h>
 #include <host/GameCenter.h>
@@ -92,10 +93,10 @@ protected:
 	/** What code prints while the queue settles. */
 	std::string output(std::string const& code)
 	{
-		testing::internal::CaptureStdout();
+		test::captureStdout();
 		run(code);
 		settle();
-		return testing::internal::GetCapturedStdout();
+		return test::capturedStdout();
 	}
 };
 
@@ -105,9 +106,9 @@ TEST_F(GameCenterLink, SignInFillsTheTables)
 {
 	appData.write("gamecenter-player.json", R"({"scores": {"drift": 120}, "achievements": {"first": 100, "ten": 40}})");
 	start();
-	testing::internal::CaptureStdout();
+	test::captureStdout();
 	signIn();
-	std::string const out = testing::internal::GetCapturedStdout();
+	std::string const out = test::capturedStdout();
 	EXPECT_EQ("GameLua initGameCenter \nauthenticateWithCompletionHandler succeeded!\nauthentication changed to enabled!\n", out);
 	EXPECT_EQ((Log{"enable", "hideInit", "achievementsLoaded"}), log());
 
@@ -341,9 +342,9 @@ TEST_F(GameCenterLink, BadCatalogue)
 {
 	bundle.write("gamecenter-catalogue.json", "{\"leaderboards\": [], \"achievements\": [{\"id\": \"a\"}]}");
 	start();
-	testing::internal::CaptureStdout();
+	test::captureStdout();
 	signIn();
-	std::string const out = testing::internal::GetCapturedStdout();
+	std::string const out = test::capturedStdout();
 	EXPECT_NE(std::string::npos, out.find("Error in loading leaderboardCategories.\n")) << out;
 	EXPECT_NE(std::string::npos, out.find("gamecenter-catalogue.json: achievement 0 has no \"title\"\n")) << out;
 	EXPECT_EQ((Log{"enable", "hideInit"}), log());
@@ -456,9 +457,9 @@ protected:
 
 TEST_F(GameCenterApp, StartUpWithoutCatalogue)
 {
-	testing::internal::CaptureStdout();
+	test::captureStdout();
 	start();
-	EXPECT_NE(std::string::npos, testing::internal::GetCapturedStdout().find("GameCenter support not available.\n"));
+	EXPECT_NE(std::string::npos, test::capturedStdout().find("GameCenter support not available.\n"));
 	EXPECT_FALSE(host().getBoolean("gameCenterSupported"));
 	EXPECT_TRUE(host().isBoolean("gameCenterSupported"));
 	EXPECT_EQ(lang::Ptr<pf::DeviceInfo>(new pf::DeviceInfo())->getOSVersion(), host().getString("g_iOSVersion"));
@@ -484,9 +485,9 @@ TEST_F(GameCenterApp, DestroyedBeforeTheHostWithResultsPending)
 	start();
 	run("initGameCenter()");
 	stop();
-	testing::internal::CaptureStdout();
+	test::captureStdout();
 	pf::runMainThreadQueue();
-	EXPECT_EQ("", testing::internal::GetCapturedStdout());
+	EXPECT_EQ("", test::capturedStdout());
 }
 
 /** The sample game as the build packs it. */

@@ -1,6 +1,7 @@
 // The host table, calls into the scripts, argument checks and the save files.
 #include <support/FileSizeLimit.h>
 #include <support/HostFixture.h>
+#include <support/OutputCapture.h>
 #include <host/SaveTables.h>
 #include <lang/Throwable.h>
 #include <pf/DeviceID.h>
@@ -218,13 +219,13 @@ TEST_F(GameLua_Saves, FaultsKeepThePreviousFile)
 	writeSave(appData, "settings.lua", "launches = 4\n");
 	writeSave(appData, "highscores.lua", "best = 10\n");
 	run("settings = 5 highscores.best = ('x'):rep(100000) bi_data.x = 1");
-	testing::internal::CaptureStdout();
+	test::captureStdout();
 	{
 		// The high scores no longer fit on the device; the small files do.
 		test::FileSizeLimit full(16384);
 		destroyHost();
 	}
-	std::string log = testing::internal::GetCapturedStdout();
+	std::string log = test::capturedStdout();
 
 	EXPECT_EQ("launches = 4\n", appData.read("settings.lua"));
 	EXPECT_EQ("best = 10\n", appData.read("highscores.lua"));

@@ -6,6 +6,7 @@
 #include <host/Particles.h>
 #include <host/ParticleEffects.h>
 #include <gr/RenderState2D.h>
+#include <support/OutputCapture.h>
 #include <gtest/gtest.h>
 #include <cmath>
 #include <random>
@@ -260,13 +261,13 @@ TEST_F(ParticlesTest, AMissingSpriteIsOneLinePerDefinitionAndName)
 {
 	run("particleTable.particles.chip_ice = {sprites = {'ice_chip'}, lifeTime = 10, minScaleBegin = 1, maxScaleBegin = 1}\n"
 		"particleTable.particles.chip_snow = {sprites = {'ice_chip'}, lifeTime = 10, minScaleBegin = 1, maxScaleBegin = 1}");
-	testing::internal::CaptureStdout();
+	test::captureStdout();
 	for (int i = 0; i < 3; ++i)
 	{
 		run("particles.addParticles('chip_ice', 8, 0, 0, 4, 4, 0) particles.addParticles('chip_snow', 4, 0, 0, 4, 4, 0)");
 		run("drawParticlesNative()");
 	}
-	std::string const log = testing::internal::GetCapturedStdout();
+	std::string const log = test::capturedStdout();
 	std::string const line = "Particle sprite \"ice_chip\" of chip_ice is missing: no sprite sheet holds it (the sheets searched: P); its particles are not drawn\n";
 	EXPECT_NE(std::string::npos, log.find(line)) << log;
 	EXPECT_EQ(log.find(line), log.rfind(line)) << log;

@@ -1,6 +1,7 @@
 // The store, notification, video and analytics functions of the host,
 // driven by a script that records its callbacks.
 #include <support/HostFixture.h>
+#include <support/OutputCapture.h>
 #include <support/VideoClip.h>
 #include <GameLua.h>
 #include <host/Tally.h>
@@ -207,9 +208,9 @@ TEST_F(PlatformGlue, NotificationsReachTheCallback)
 TEST_F(PlatformGlue, VideoStopsAndRestartsUpdates)
 {
 	script();
-	testing::internal::CaptureStdout();
+	test::captureStdout();
 	run("playVideo('missing.mp4')");
-	EXPECT_NE(std::string::npos, testing::internal::GetCapturedStdout().find("missing.mp4"));
+	EXPECT_NE(std::string::npos, test::capturedStdout().find("missing.mp4"));
 	EXPECT_TRUE(os.calls.empty());
 
 	test::writeVideoClip(bundle / "clip.y4m", 16, 12, 2, 10, [](int, int& r, int& g, int& b) { r = g = b = 0; });
@@ -232,9 +233,9 @@ TEST_F(PlatformGlue, AnalyticsLines)
 	script();
 	run("resetTimer()");
 	auto printed = [&](std::string const& code) {
-		testing::internal::CaptureStdout();
+		test::captureStdout();
 		run(code);
-		return testing::internal::GetCapturedStdout();
+		return test::capturedStdout();
 	};
 	for (auto [ms, seconds] : std::vector<std::pair<int64_t, int>>{{1499, 1}, {1500, 2}, {499, 0}, {-5, 0}, {INT64_MAX / 2, INT32_MAX}})
 		EXPECT_EQ(seconds, host::Tally::timerSeconds(ms)) << ms;

@@ -2,6 +2,7 @@
 // game program playing them headless.
 #include <support/GameAppFixture.h>
 #include <support/NoSoundDevice.h>
+#include <support/OutputCapture.h>
 #include <img/ImageReader.h>
 #include <io/ByteArrayInputStream.h>
 #include <io/detail/detail.h>
@@ -30,14 +31,14 @@ protected:
 	/** Starts the game, runs frames of 1/60 s, runs code, stops; returns what the game printed. */
 	std::string play(int frames, std::string const& code = "")
 	{
-		testing::internal::CaptureStdout();
+		test::captureStdout();
 		start();
 		for (int i = 0; i < frames; ++i)
 			game->update(1.f / 60.f, context, 3);
 		if (!code.empty())
 			run(code);
 		stop();
-		return testing::internal::GetCapturedStdout();
+		return test::capturedStdout();
 	}
 };
 
@@ -67,7 +68,7 @@ TEST_F(SampleGame, AFlyerBreaksABlockThroughTheContactCallbacks)
 	// takes the impact off the beam's strength and breaks the weld that holds
 	// it; the script removes the broken beam with its points and reports the
 	// joint.
-	testing::internal::CaptureStdout();
+	test::captureStdout();
 	start();
 	game->update(1.f / 60.f, context, 3);
 	run("createCircle('thrown', 'lantern', 35.5, -8, 0.6, 4, 0.5, 0.2, true, true, 3)\n"
@@ -80,7 +81,7 @@ TEST_F(SampleGame, AFlyerBreaksABlockThroughTheContactCallbacks)
 	bool const beamGone = host().getBoolean("beamGone");
 	float const score = host().getNumber("score");
 	stop();
-	std::string const out = testing::internal::GetCapturedStdout();
+	std::string const out = test::capturedStdout();
 	EXPECT_TRUE(beamGone) << out;
 	EXPECT_GE(score, 250.f) << out;
 	EXPECT_NE(std::string::npos, out.find("Lantern Drift: joint gateWeld broke at frame ")) << out;
@@ -92,7 +93,7 @@ TEST_F(SampleGame, AFlyerBreaksABlockThroughTheContactCallbacks)
 // text is caught by standing in for the host's text drawing.
 TEST_F(SampleGame, ScoreStopsWithTheWin)
 {
-	testing::internal::CaptureStdout();
+	test::captureStdout();
 	start();
 	game->update(1.f / 60.f, context, 3);
 	run("for name, t in _G.pairs(objects.world) do if t.target then deadBlocks[name] = true end end");
@@ -106,7 +107,7 @@ TEST_F(SampleGame, ScoreStopsWithTheWin)
 	float const saved = host().getNumber("saved");
 	float const shown = host().isNumber("shown") ? host().getNumber("shown") : -2.f;
 	stop();
-	std::string const out = testing::internal::GetCapturedStdout();
+	std::string const out = test::capturedStdout();
 	ASSERT_NE(std::string::npos, out.find("Lantern Drift: level meadow won at frame ")) << out;
 	EXPECT_GT(saved, 0.f) << out;
 	EXPECT_EQ(saved, shown) << out;
@@ -1189,7 +1190,7 @@ TEST_F(SampleGameReload, RReadsTheLevelAfreshAndRefusesOneWithProblems)
 	std::string const gloom = gloomAt("gloom", 700, -14);
 	mirrorBundle(data, {{"data_ipad/levels/meadow.lua", levelWith(gloom)}});
 	io::detail::setBundlePath(data / "data");
-	testing::internal::CaptureStdout();
+	test::captureStdout();
 	start();
 	game->update(1.f / 60.f, context, 3);
 	test::writeShippedFile(data, "data/data_ipad/levels/meadow.lua", levelWith(edited(gloom, "definition", "defintion")));
@@ -1197,7 +1198,7 @@ TEST_F(SampleGameReload, RReadsTheLevelAfreshAndRefusesOneWithProblems)
 	test::writeShippedFile(data, "data/data_ipad/levels/meadow.lua", levelWith(gloom + squareAt("box", 600, -16)));
 	pressR();
 	stop();
-	std::string const lines = gameLines(testing::internal::GetCapturedStdout());
+	std::string const lines = gameLines(test::capturedStdout());
 	expectInOrder(lines, {"Lantern Drift: level meadow with 2 objects, 1 targets, 3 flyers\n",
 							 "Lantern Drift: levels/meadow.lua: entry gloom: unknown field \"defintion\" (nearest known: \"definition\")\n",
 							 "Lantern Drift: level meadow not restarted: its file has the problems above; the level goes on\n",

@@ -5,6 +5,7 @@
 #include "SceneFixture.h"
 #include <gr/RenderState2D.h>
 #include <host/Themes.h>
+#include <support/OutputCapture.h>
 #include <gtest/gtest.h>
 #include <cmath>
 #include <string>
@@ -338,7 +339,7 @@ int occurrences(std::string const& log, std::string const& text)
 // object keeps the look it had and stays drawn.
 TEST_F(SceneDrawing, AMissingSpriteIsOneLineAndTheObjectKeepsItsLook)
 {
-	testing::internal::CaptureStdout();
+	test::captureStdout();
 	run("createBox('ice', 'spr', 0, 0, 1, 1, 1, 0, 0, true, false, 2)\n"
 		"createBox('duo', 'duo', 1, 0, 1, 1, 1, 0, 0, true, false, 2)\n"
 		"createBox('bare', 'nowhere', 2, 0, 1, 1, 1, 0, 0, true, false, 2)\n"
@@ -363,7 +364,7 @@ TEST_F(SceneDrawing, AMissingSpriteIsOneLineAndTheObjectKeepsItsLook)
 		run(change.code);
 		drawn.push_back(drawScene().size());
 	}
-	std::string const log = testing::internal::GetCapturedStdout();
+	std::string const log = test::capturedStdout();
 	// ice (spr) and duo (two parts) are drawn in every frame; bare and plain never.
 	for (size_t count : drawn)
 		EXPECT_EQ(3u, count) << log;

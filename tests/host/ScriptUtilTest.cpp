@@ -2,6 +2,7 @@
 #include <support/ExactNumbers.h>
 #include <support/CollidingStrings.h>
 #include <support/HostFixture.h>
+#include <support/OutputCapture.h>
 #include <host/Tally.h>
 #include <host/ScriptUtilities.h>
 #include <lang/System.h>
@@ -26,9 +27,9 @@ protected:
 	std::string printed(std::string const& code)
 	{
 		host();
-		testing::internal::CaptureStdout();
+		test::captureStdout();
 		std::string error = failure(code);
-		std::string out = testing::internal::GetCapturedStdout();
+		std::string out = test::capturedStdout();
 		EXPECT_EQ("", error) << code;
 		return out;
 	}

@@ -1,4 +1,5 @@
 // Moving a damaged file aside: never over one set aside before.
+#include <support/OutputCapture.h>
 #include <support/TempFolder.h>
 #include <io/std/SetAside.h>
 #include <gtest/gtest.h>
@@ -34,9 +35,9 @@ TEST(SetAside, TakesTheFirstFreeNameAndKeepsEveryEarlierOne)
 				folder.write(name, "earlier " + name);
 		}
 		folder.write("save.lua", "damaged");
-		testing::internal::CaptureStdout();
+		test::captureStdout();
 		std::string const moved = io::setAside(folder / "save.lua", "it does not parse");
-		std::string const log = testing::internal::GetCapturedStdout();
+		std::string const log = test::capturedStdout();
 		EXPECT_EQ(folder / c.expected, moved);
 		EXPECT_EQ("damaged", folder.read(c.expected));
 		EXPECT_FALSE(std::filesystem::exists(folder / "save.lua"));
@@ -54,19 +55,19 @@ TEST(SetAside, TakesTheFirstFreeNameAndKeepsEveryEarlierOne)
 TEST(SetAside, FailureLeavesTheFileAndSaysWhy)
 {
 	test::TempFolder folder;
-	testing::internal::CaptureStdout();
+	test::captureStdout();
 	EXPECT_EQ("", io::setAside(folder / "none.lua", "gone"));
 	EXPECT_EQ("Could not move the damaged " + (folder / "none.lua") + " aside (No such file or directory): gone\n",
-		testing::internal::GetCapturedStdout());
+		test::capturedStdout());
 
 	folder.write("save.lua", "damaged");
 	folder.write("save.lua.bad", "1");
 	for (int n = 2; n <= io::MAX_SET_ASIDE_COPIES; ++n)
 		folder.write("save.lua.bad-" + std::to_string(n), std::to_string(n));
-	testing::internal::CaptureStdout();
+	test::captureStdout();
 	EXPECT_EQ("", io::setAside(folder / "save.lua", "full"));
 	EXPECT_EQ("Could not move the damaged " + (folder / "save.lua") + " aside (every name up to .bad-1000 is taken): full\n",
-		testing::internal::GetCapturedStdout());
+		test::capturedStdout());
 	EXPECT_EQ("damaged", folder.read("save.lua"));
 	EXPECT_EQ("1000", folder.read("save.lua.bad-1000"));
 }

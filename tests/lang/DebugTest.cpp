@@ -1,4 +1,5 @@
 #include <lang/Debug.h>
+#include <support/OutputCapture.h>
 #include <gtest/gtest.h>
 #include <string>
 
@@ -38,16 +39,16 @@ TEST(Debug, LongValuesAreShortenedAndTheLineStaysWhole)
 		/** How many values were shortened. */
 		size_t marks;
 	};
-	testing::internal::CaptureStdout();
+	test::captureStdout();
 	lang::Debug::printf("WebView: cannot load %s: %s\n", name.c_str(), "no such file");
 	lang::Debug::printf("next line\n");
-	std::string const first = testing::internal::GetCapturedStdout();
+	std::string const first = test::capturedStdout();
 	EXPECT_EQ("next line\n", first.substr(first.find('\n') + 1)) << "the next line is not glued to the long one";
 
 	auto line = [](auto... args) {
-		testing::internal::CaptureStdout();
+		test::captureStdout();
 		lang::Debug::printf(args...);
-		return testing::internal::GetCapturedStdout();
+		return test::capturedStdout();
 	};
 	Row const rows[] = {
 		{"one long value", first.substr(0, first.find('\n') + 1), "WebView: cannot load nnn", "nnn: no such file\n", 1},
@@ -108,7 +109,7 @@ TEST(Debug, ALineThatComesAgainIsWrittenOnceThenCounted)
 {
 	// Test programs write every line (support/TestLogRepeats.cpp).
 	lang::Debug::countRepeats(true);
-	testing::internal::CaptureStdout();
+	test::captureStdout();
 	for (int frame = 0; frame < 300; ++frame)
 	{
 		lang::Debug::printf("Failed to save %s: %s\n", "settings.lua", "No space left on device");
@@ -119,29 +120,29 @@ TEST(Debug, ALineThatComesAgainIsWrittenOnceThenCounted)
 			lang::Debug::printf("done\n");
 		}
 	}
-	std::string const written = testing::internal::GetCapturedStdout();
+	std::string const written = test::capturedStdout();
 	EXPECT_EQ("Failed to save settings.lua: No space left on device\n"
 			  "Failed to save highscores.lua: No space left on device\n"
 			  "frame done\n"
 			  "frame done\n"
 			  "frame done\n",
 		written);
-	testing::internal::CaptureStdout();
+	test::captureStdout();
 	lang::Debug::flushRepeats();
 	lang::Debug::printf("Failed to save %s: %s\n", "settings.lua", "No space left on device");
 	lang::Debug::flushRepeats();
-	std::string const counted = testing::internal::GetCapturedStdout();
+	std::string const counted = test::capturedStdout();
 	EXPECT_EQ("Failed to save settings.lua: No space left on device (299 more times in the last 0 s)\n"
 			  "Failed to save highscores.lua: No space left on device (299 more times in the last 0 s)\n"
 			  "Failed to save settings.lua: No space left on device\n",
 		counted);
 
-	testing::internal::CaptureStdout();
+	test::captureStdout();
 	for (int cause = 0; cause < 200; ++cause)
 		for (int again = 0; again < 2; ++again)
 			lang::Debug::printf("cause %d\n", cause);
 	lang::Debug::flushRepeats();
-	std::string const many = testing::internal::GetCapturedStdout();
+	std::string const many = test::capturedStdout();
 	for (int cause = 0; cause < 200; ++cause)
 	{
 		std::string const line = "cause " + std::to_string(cause);
@@ -150,9 +151,9 @@ TEST(Debug, ALineThatComesAgainIsWrittenOnceThenCounted)
 	}
 	EXPECT_EQ(400u, count(many, "\n"));
 
-	testing::internal::CaptureStdout();
+	test::captureStdout();
 	lang::Debug::countRepeats(false);
 	for (int again = 0; again < 3; ++again)
 		lang::Debug::printf("every line\n");
-	EXPECT_EQ("every line\nevery line\nevery line\n", testing::internal::GetCapturedStdout()) << "not counted";
+	EXPECT_EQ("every line\nevery line\nevery line\n", test::capturedStdout()) << "not counted";
 }

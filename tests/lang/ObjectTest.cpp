@@ -1,3 +1,4 @@
+#include <support/OutputCapture.h>
 #include <gtest/gtest.h>
 #include <lang/Debug.h>
 #include <lang/Exception.h>
@@ -156,14 +157,14 @@ TEST(Throwable, constructionLogsTheMessageCutAt255Characters)
 {
 	std::string const longText(300, 'x');
 
-	testing::internal::CaptureStdout();
+	test::captureStdout();
 	lang::Exception e(lang::Format("{0}{1}", longText, 42.0));
-	std::string log = testing::internal::GetCapturedStdout();
+	std::string log = test::capturedStdout();
 	EXPECT_EQ("Created Throwable( \"" + longText.substr(0, 255) + "\" )\n", log);
 	EXPECT_EQ(longText + "42", e.getMessage().format());
 
 	// Throwing copies the exception without logging again.
-	testing::internal::CaptureStdout();
+	test::captureStdout();
 	try
 	{
 		lang::throwError(e);
@@ -172,12 +173,12 @@ TEST(Throwable, constructionLogsTheMessageCutAt255Characters)
 	{
 		EXPECT_EQ(longText + "42", caught.getMessage().format());
 	}
-	EXPECT_EQ("", testing::internal::GetCapturedStdout());
+	EXPECT_EQ("", test::capturedStdout());
 }
 
 TEST(Throwable, outOfMemoryLogsNothingAndHasAnEmptyMessage)
 {
-	testing::internal::CaptureStdout();
+	test::captureStdout();
 	try
 	{
 		lang::throw_OutOfMemoryException();
@@ -186,17 +187,17 @@ TEST(Throwable, outOfMemoryLogsNothingAndHasAnEmptyMessage)
 	{
 		EXPECT_EQ("", e.getMessage().format());
 	}
-	EXPECT_EQ("", testing::internal::GetCapturedStdout());
+	EXPECT_EQ("", test::capturedStdout());
 }
 
 TEST(Throwable, showExceptionDialogPrintsTheWholeMessage)
 {
-	testing::internal::CaptureStdout();
+	test::captureStdout();
 	lang::Exception e(lang::Format("Load {0} failed", "a.png"));
 	e.showExceptionDialog();
 	fflush(stdout);
 	EXPECT_EQ("Created Throwable( \"Load a.png failed\" )\nEXCEPTION: Load a.png failed\n",
-		testing::internal::GetCapturedStdout());
+		test::capturedStdout());
 }
 
 // A text past the buffer keeps 1999 bytes: its long value is shortened
@@ -204,10 +205,10 @@ TEST(Throwable, showExceptionDialogPrintsTheWholeMessage)
 TEST(Debug, printfCutsTheTextAt1999Characters)
 {
 	std::string const text(3000, 'q');
-	testing::internal::CaptureStdout();
+	test::captureStdout();
 	lang::Debug::printf("%s", text.c_str());
 	lang::Debug::printf("n=%d\n", 5);
-	std::string log = testing::internal::GetCapturedStdout();
+	std::string log = test::capturedStdout();
 	EXPECT_EQ(lang::Debug::shortened(text, 1999) + "n=5\n", log);
 	EXPECT_EQ(1999u + 4u, log.size());
 }
@@ -221,11 +222,11 @@ TEST(Debug, DebugLinesShowOnlyWhileVerbose)
 	for (bool verbose : {false, true})
 	{
 		lang::Debug::setVerbose(verbose);
-		testing::internal::CaptureStdout();
+		test::captureStdout();
 		lang::Debug::debug("trace %d\n", 1);
 		lang::Exception e(lang::Format("bad {0}", 2));
 		lang::Debug::printf("warning %d\n", 3);
-		logs[verbose] = testing::internal::GetCapturedStdout();
+		logs[verbose] = test::capturedStdout();
 	}
 	lang::Debug::setVerbose(was);
 	EXPECT_EQ("warning 3\n", logs[0]);

@@ -1,3 +1,4 @@
+#include <support/OutputCapture.h>
 #include <gtest/gtest.h>
 #include <atomic>
 #include <chrono>
@@ -167,11 +168,11 @@ TEST(Thread, unjoinedThreadRunsOnAndFreesItsBody)
 TEST(Thread, exceptionEscapingTheBodyIsLoggedAndTheProcessGoesOn)
 {
 	Worker w;
-	testing::internal::CaptureStdout();
+	test::captureStdout();
 	{
 		lang::Thread t(lang::Functor(new lang::Func1<void, void (Worker::*)(), Worker*>(&w, &Worker::fail)), true);
 	}
-	std::string log = testing::internal::GetCapturedStdout();
+	std::string log = test::capturedStdout();
 	EXPECT_NE(std::string::npos, log.find("worker 3 failed")) << log;
 	EXPECT_NE(std::string::npos, log.find("Exception in thread")) << log;
 }

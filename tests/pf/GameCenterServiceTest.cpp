@@ -1,6 +1,7 @@
 // The local game centre's player service and its two files.
 #include <support/DamagedCopies.h>
 #include <support/ExactNumbers.h>
+#include <support/OutputCapture.h>
 #include <support/TempFolder.h>
 #include <io/detail/detail.h>
 #include <lang/Throwable.h>
@@ -154,9 +155,9 @@ TEST_F(GameCenterService, DamagedPlayerFiles)
 	{
 		std::string const aside = "gamecenter-player.json.bad" + (i == 0 ? std::string() : "-" + std::to_string(i + 1));
 		appData.write("gamecenter-player.json", bads[i]);
-		testing::internal::CaptureStdout();
+		test::captureStdout();
 		pf::LocalPlayerFiles::Progress const none = pf::LocalPlayerFiles::readProgress();
-		std::string const out = testing::internal::GetCapturedStdout();
+		std::string const out = test::capturedStdout();
 		EXPECT_TRUE(none.scores.empty() && none.achievements.empty()) << bads[i];
 		EXPECT_NE(std::string::npos, out.find("Moved the damaged " + path + " to " + (appData / aside) + ":")) << out;
 		EXPECT_FALSE(std::filesystem::exists(path));
@@ -167,9 +168,9 @@ TEST_F(GameCenterService, DamagedPlayerFiles)
 	forEachDamagedCopy(bytes(PROGRESS), 300, 99u, [&](std::vector<unsigned char> const& copy) {
 		std::string const text(copy.begin(), copy.end());
 		appData.write("gamecenter-player.json", text);
-		testing::internal::CaptureStdout();
+		test::captureStdout();
 		pf::LocalPlayerFiles::Progress const read = pf::LocalPlayerFiles::readProgress();
-		std::string const out = testing::internal::GetCapturedStdout();
+		std::string const out = test::capturedStdout();
 		// Either read as it is, or moved aside with a line naming it.
 		bool const kept = std::filesystem::exists(path);
 		EXPECT_EQ(!kept, out.find(path) != std::string::npos) << text;

@@ -1,4 +1,5 @@
 #include <support/DamagedCopies.h>
+#include <support/OutputCapture.h>
 #include <support/TempFolder.h>
 #include <io/detail/detail.h>
 #include <io/std/SetAside.h>
@@ -132,9 +133,9 @@ TEST_F(UserDefaultsFile, DamagedFileThatCannotBeMovedIsNotWrittenOver)
 TEST_F(UserDefaultsFile, NumbersReadBackBitForBitAndOneOutOfRangeCostsOnlyItsKey)
 {
 	appData.write("user-defaults.json", "{\"volume\": 1e400, \"music\": true, \"low\": -1e400, \"prompts\": 3}");
-	testing::internal::CaptureStdout();
+	test::captureStdout();
 	EXPECT_TRUE(defaults.getBoolean("music"));
-	std::string const log = testing::internal::GetCapturedStdout();
+	std::string const log = test::capturedStdout();
 	EXPECT_FALSE(defaults.hasKey("volume"));
 	EXPECT_FALSE(defaults.hasKey("low"));
 	EXPECT_EQ(3, defaults.getNumber("prompts"));
@@ -146,10 +147,10 @@ TEST_F(UserDefaultsFile, NumbersReadBackBitForBitAndOneOutOfRangeCostsOnlyItsKey
 	for (size_t i = 0; i < std::size(numbers); ++i)
 		defaults.setNumber("n" + std::to_string(i), numbers[i]);
 	defaults.setNumber("infinite", 1);
-	testing::internal::CaptureStdout();
+	test::captureStdout();
 	defaults.setNumber("infinite", HUGE_VAL);
 	defaults.setNumber("nan", std::nan(""));
-	std::string const written = testing::internal::GetCapturedStdout();
+	std::string const written = test::capturedStdout();
 	EXPECT_TRUE(defaults.synchronise());
 	EXPECT_NE(std::string::npos, written.find("User defaults: \"infinite\" is not a finite number; that key is dropped")) << written;
 	EXPECT_NE(std::string::npos, written.find("\"nan\"")) << written;
@@ -181,9 +182,9 @@ TEST_F(UserDefaultsFile, EscapesThatWouldCutAStringMakeTheFileDamaged)
 	{
 		appData.write("user-defaults.json", bad);
 		defaults.reset();
-		testing::internal::CaptureStdout();
+		test::captureStdout();
 		EXPECT_FALSE(defaults.hasKey("m")) << bad;
-		std::string const log = testing::internal::GetCapturedStdout();
+		std::string const log = test::capturedStdout();
 		EXPECT_NE(std::string::npos, log.find("User defaults read as empty: " + (appData / "user-defaults.json") + ": malformed JSON at byte")) << log;
 		EXPECT_FALSE(defaults.hasKey("foo")) << bad;
 	}

@@ -1,6 +1,7 @@
 #include <support/DamagedCopies.h>
 #include <support/HostileFiles.h>
 #include <support/LoopbackHttpServer.h>
+#include <support/OutputCapture.h>
 #include <support/PixelReadBack.h>
 #include <support/ScopedVariable.h>
 #include <support/TempFolder.h>
@@ -96,9 +97,9 @@ protected:
 	void expectRefused(std::string const& path, std::string const& what)
 	{
 		pf::VideoPlayer player;
-		testing::internal::CaptureStdout();
+		test::captureStdout();
 		EXPECT_FALSE(player.playFullscreen(path, &observer));
-		std::string const out = testing::internal::GetCapturedStdout();
+		std::string const out = test::capturedStdout();
 		std::string const head = "Cannot play video " + path + ": ";
 		EXPECT_EQ(head, out.substr(0, head.size())) << out;
 		EXPECT_NE(std::string::npos, out.find(what)) << out;
@@ -155,9 +156,9 @@ TEST_F(VideoPlayerView, MissingOrDestroyedVideosTellNoObserver)
 {
 	{
 		pf::VideoPlayer player;
-		testing::internal::CaptureStdout();
+		test::captureStdout();
 		EXPECT_FALSE(player.playFullscreen(folder / "missing.mp4", &observer));
-		std::string const out = testing::internal::GetCapturedStdout();
+		std::string const out = test::capturedStdout();
 		EXPECT_NE(std::string::npos, out.find("missing.mp4")) << out;
 		EXPECT_EQ(nullptr, pf::videoScreen());
 
@@ -191,9 +192,9 @@ TEST_F(VideoPlayerView, WhatIsNotAFileIsRefusedWithoutWaiting)
 		std::string const path = folder / (std::string("intro-") + std::to_string(static_cast<int>(c.hostile)) + ".mp4");
 		ASSERT_TRUE(test::makeHostile(c.hostile, path, folder / "outside"));
 		pf::VideoPlayer player;
-		testing::internal::CaptureStdout();
+		test::captureStdout();
 		EXPECT_FALSE(player.playFullscreen(path, &observer));
-		std::string const out = testing::internal::GetCapturedStdout();
+		std::string const out = test::capturedStdout();
 		EXPECT_EQ("Cannot play video " + path + ": it is " + c.kind + ", not a regular file\n", out);
 		EXPECT_EQ(nullptr, pf::videoScreen());
 	}
@@ -211,9 +212,9 @@ TEST_F(VideoPlayerView, WithoutTheVideoPluginVideosDoNotPlay)
 		{
 			test::ScopedVariable plugins("ENGINE_PLUGIN_DIR", folder.path().c_str());
 			pf::VideoPlayer player;
-			testing::internal::CaptureStdout();
+			test::captureStdout();
 			bool const played = player.playFullscreen(path, &observer);
-			std::string const out = testing::internal::GetCapturedStdout();
+			std::string const out = test::capturedStdout();
 			std::fprintf(stderr, "%s", out.c_str());
 			std::exit(!played && !pf::videoScreen() && observer.ended == 0 ? 0 : 1);
 		},
@@ -234,7 +235,7 @@ TEST_F(VideoPlayerView, DamagedClipsFailOrEndEarly)
 		std::ofstream(folder / "damaged.y4m", std::ios::binary).write(reinterpret_cast<char const*>(copy.data()), static_cast<std::streamsize>(copy.size()));
 		pf::VideoPlayer player;
 		Observer seen;
-		testing::internal::CaptureStdout();
+		test::captureStdout();
 		if (player.playFullscreen(folder / "damaged.y4m", &seen))
 		{
 			++played;
@@ -242,7 +243,7 @@ TEST_F(VideoPlayerView, DamagedClipsFailOrEndEarly)
 				pf::runVideoSlot(0.1f, s_ctx);
 			EXPECT_EQ(1, seen.ended);
 		}
-		testing::internal::GetCapturedStdout();
+		test::capturedStdout();
 	});
 	EXPECT_GT(played, 0);
 }
@@ -465,9 +466,9 @@ TEST_F(VideoPlayerView, EachContainerTheGamePlaysPlays)
 		std::string const path = folder / (std::string("clip-") + container);
 		writeClipWithSound(path, 5, {.container = container});
 		lang::Ptr<pf::VideoPlayerImpl> player = new pf::VideoPlayerImpl();
-		testing::internal::CaptureStdout();
+		test::captureStdout();
 		EXPECT_TRUE(player->play(path, &observer));
-		EXPECT_EQ("", testing::internal::GetCapturedStdout());
+		EXPECT_EQ("", test::capturedStdout());
 		EXPECT_GT(player->soundSeconds(), 0.2);
 		pf::runVideoSlot(0.f, s_ctx);
 		expectNear({128, 128, 128, 255}, px(32, 18), "grey picture");
@@ -483,9 +484,9 @@ TEST_F(VideoPlayerView, SoundTheGameDoesNotDecodeIsLeftOutWithOneLine)
 	std::string const path = folder / "loud.nut";
 	writeClipWithSound(path, 5, {.sound = AV_CODEC_ID_PCM_S24LE});
 	lang::Ptr<pf::VideoPlayerImpl> player = new pf::VideoPlayerImpl();
-	testing::internal::CaptureStdout();
+	test::captureStdout();
 	EXPECT_TRUE(player->play(path, &observer));
-	std::string const out = testing::internal::GetCapturedStdout();
+	std::string const out = test::capturedStdout();
 	EXPECT_EQ(0u, out.find("Video " + path + " plays without sound: its sound is pcm_s24le, which the game does not decode")) << out;
 	EXPECT_EQ(1, std::count(out.begin(), out.end(), '\n')) << out;
 	EXPECT_EQ(0, player->soundSeconds());

@@ -16,6 +16,7 @@
 #include <lua.hpp>
 #include <support/ChildProcess.h>
 #include <support/FolderSnapshot.h>
+#include <support/OutputCapture.h>
 #include <support/ScopedVariable.h>
 #include <support/LoopbackHttpServer.h>
 #include <gtest/gtest.h>
@@ -141,18 +142,18 @@ protected:
 	{
 		std::string out;
 		int64_t next = 0;
-		testing::internal::CaptureStdout();
+		test::captureStdout();
 		turnUntil([&] {
 			if (lang::System::currentTimeMillis() < next)
 				return false;
 			next = lang::System::currentTimeMillis() + 50;
-			out += testing::internal::GetCapturedStdout();
-			testing::internal::CaptureStdout();
+			out += test::capturedStdout();
+			test::captureStdout();
 			return out.find(text) != std::string::npos;
 		});
 		int64_t const end = lang::System::currentTimeMillis() + 300;
 		turnUntil([&] { return lang::System::currentTimeMillis() > end; });
-		out += testing::internal::GetCapturedStdout();
+		out += test::capturedStdout();
 		return out;
 	}
 

@@ -4,6 +4,7 @@
 #include <csignal>
 #include <dirent.h>
 #include <set>
+#include <support/OutputCapture.h>
 
 using namespace webpage;
 
@@ -155,7 +156,7 @@ TEST_F(WebViewAttack, NoPageHoldsTheView)
 	for (Case const& c : cases)
 	{
 		SCOPED_TRACE(c.what);
-		testing::internal::CaptureStdout();
+		test::captureStdout();
 		run("loads = '' calls = ''");
 		if (*c.before)
 		{
@@ -191,7 +192,7 @@ TEST_F(WebViewAttack, NoPageHoldsTheView)
 		run("loads = '' calls = '' v:loadPage('" + load + "')");
 		bool const landed = turnUntil([&] { return global("loads").find(c.lands) != std::string::npos; });
 		int64_t const took = lang::System::currentTimeMillis() - start;
-		std::string const out = testing::internal::GetCapturedStdout();
+		std::string const out = test::capturedStdout();
 		std::printf("attack: %s: %.200s | %s in %.1f s\n", c.what, global("loads").c_str(), global("calls").c_str(), took / 1000.0);
 		EXPECT_TRUE(landed) << global("loads").substr(0, 400) << out.substr(0, 2000);
 		EXPECT_LT(took, pf::pageLimits().loadMs + 1000) << "within the bound";
@@ -232,13 +233,13 @@ TEST_F(WebViewAttack, KilledWebProcessIsReplaced)
 		}
 		std::vector<pid_t> const processes = webProcesses();
 		ASSERT_FALSE(processes.empty());
-		testing::internal::CaptureStdout();
+		test::captureStdout();
 		int64_t const start = lang::System::currentTimeMillis();
 		for (pid_t pid : processes)
 			kill(pid, SIGKILL);
 		bool const heard = turnUntil([&] { return global("loads").find("false ") != std::string::npos; });
 		int64_t const took = lang::System::currentTimeMillis() - start;
-		std::string const out = testing::internal::GetCapturedStdout();
+		std::string const out = test::capturedStdout();
 		std::printf("attack: the web process killed on %s: %s in %.1f s\n", page, global("loads").c_str(), took / 1000.0);
 		EXPECT_TRUE(heard) << global("loads");
 		EXPECT_LT(took, 3000) << "heard at once, not at the bound";
@@ -319,14 +320,14 @@ TEST_F(WebViewAttack, PagesReachNothing)
 		for (std::string const& origin : {game.url(""), E})
 		{
 			SCOPED_TRACE(origin + ": " + p.what);
-			testing::internal::CaptureStdout();
+			test::captureStdout();
 			run("loads = '' v:loadPage('" + origin + page + "')");
 			EXPECT_TRUE(turnUntil([&] { return global("loads").find("true probe;") != std::string::npos; })) << global("loads");
 			turnUntil([&] { return engine->evaluate("r") != ""; });
 			std::string const got = engine->evaluate("r");
 			int64_t const settle = lang::System::currentTimeMillis() + 100;
 			turnUntil([&] { return lang::System::currentTimeMillis() > settle; });
-			std::string const out = testing::internal::GetCapturedStdout();
+			std::string const out = test::capturedStdout();
 			std::printf("attack: %s on %s: %s\n", p.what, origin == E ? "a foreign page" : "the game's page", got.c_str());
 			EXPECT_EQ(p.expected, got);
 			EXPECT_EQ(std::string::npos, out.find("CONSOLE-MARK")) << out;
@@ -345,11 +346,11 @@ TEST_F(WebViewAttack, PagesReachNothing)
 	int x = 0, y = 0, w = 0, h = 0;
 	gtk_window_get_position(window, &x, &y);
 	gtk_window_get_size(window, &w, &h);
-	testing::internal::CaptureStdout();
+	test::captureStdout();
 	engine->evaluate("window.moveTo(300, 300); window.resizeTo(10, 10); window.moveBy(50, 50); window.resizeBy(-100, -100); window.close(); 'asked'");
 	int64_t const settle = lang::System::currentTimeMillis() + 1000;
 	turnUntil([&] { return lang::System::currentTimeMillis() > settle; });
-	std::string const out = testing::internal::GetCapturedStdout();
+	std::string const out = test::capturedStdout();
 	int x2 = 0, y2 = 0, w2 = 0, h2 = 0;
 	gtk_window_get_position(window, &x2, &y2);
 	gtk_window_get_size(window, &w2, &h2);
@@ -626,10 +627,10 @@ TEST_F(WebViewMemory, PageThatTakesAllMemoryIsEnded)
 		"window.addEventListener('load', function() { setTimeout(eat, 0); });</script>");
 	run("loads = '' calls = '' v:loadPage('" + game.url("/to-greedy") + "')");
 	ASSERT_TRUE(turnUntil([&] { return global("loads").find("true foreign;") != std::string::npos; })) << global("loads");
-	testing::internal::CaptureStdout();
+	test::captureStdout();
 	int64_t const start = lang::System::currentTimeMillis();
 	bool const heard = turnUntil([&] { return global("loads").find("false ") != std::string::npos; });
-	std::string const out = testing::internal::GetCapturedStdout();
+	std::string const out = test::capturedStdout();
 	std::printf("attack: a page that takes ever more memory: %s in %.1f s\n", global("loads").c_str(), (lang::System::currentTimeMillis() - start) / 1000.0);
 	EXPECT_TRUE(heard) << global("loads");
 	EXPECT_NE(std::string::npos, out.find("ended: it used more memory than it may")) << out;

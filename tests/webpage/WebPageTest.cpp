@@ -3,6 +3,7 @@
 #include <pf/PageLimits.h>
 #include <support/ChildProcess.h>
 #include <support/LoopbackTlsServer.h>
+#include <support/OutputCapture.h>
 #include <support/VideoClip.h>
 #include <gtest/gtest.h>
 #include <algorithm>
@@ -165,9 +166,9 @@ TEST_F(WebViewAttack, MainFrameSentElsewhereHasNoBridge)
 	for (Case const& c : cases)
 	{
 		SCOPED_TRACE(c.what);
-		testing::internal::CaptureStdout();
+		test::captureStdout();
 		std::string const what = attack("v:loadPage('" + G + c.path + "')", c.done);
-		std::string const out = testing::internal::GetCapturedStdout();
+		std::string const out = test::capturedStdout();
 		std::printf("attack: %s: %s\n%s", c.what, what.c_str(), out.c_str());
 		EXPECT_NE(std::string::npos, out.find(c.line)) << out;
 	}
@@ -270,11 +271,11 @@ TEST_F(WebViewAttack, GameLoadsThatCannotShowFailAtOnce)
 	{
 		SCOPED_TRACE(c.address);
 		size_t const asked = game.requests().size();
-		testing::internal::CaptureStdout();
+		test::captureStdout();
 		int64_t const start = lang::System::currentTimeMillis();
 		std::string const what = attack("v:loadPage(\"" + c.address + "\")", "false ||true ");
 		int64_t const took = lang::System::currentTimeMillis() - start;
-		std::string const out = testing::internal::GetCapturedStdout();
+		std::string const out = test::capturedStdout();
 		std::printf("attack: load of %s: %s in %lld ms\n%s", c.address.c_str(), what.c_str(), static_cast<long long>(took), out.c_str());
 		EXPECT_LT(took, pf::pageLimits().loadMs);
 		EXPECT_EQ("false ;", global("loads"));

@@ -2,6 +2,7 @@
 #include <lua/webview/WebViewLuaObserver.h>
 #include <lua/LuaFixture.h>
 #include <pf/WebView.h>
+#include <support/OutputCapture.h>
 #include <support/ScriptedPageEngine.h>
 #include <lua.hpp>
 #include <gtest/gtest.h>
@@ -34,9 +35,9 @@ protected:
 	/** Runs code, capturing what it prints. */
 	std::string printed(std::function<void()> const& fn)
 	{
-		testing::internal::CaptureStdout();
+		test::captureStdout();
 		fn();
-		return testing::internal::GetCapturedStdout();
+		return test::capturedStdout();
 	}
 };
 
@@ -341,10 +342,10 @@ TEST_F(WebViewLua, HostileNavigationsMakeACallOrNothing)
 			t += i % 4 < 2 ? char(random() & 0xFF) : alphabet[random() % alphabet.size()];
 		texts.push_back(t);
 	}
-	testing::internal::CaptureStdout();
+	test::captureStdout();
 	page.finishLoad();
 	for (std::string const& t : texts)
 		EXPECT_FALSE(t.size() % 2 ? page.bridgeCall(t) : page.navigate(t, true));
-	testing::internal::GetCapturedStdout();
+	test::capturedStdout();
 	EXPECT_NE("nil", global("calls"));
 }

@@ -4,6 +4,7 @@
 #include <pf/Launcher.h>
 #include <pf/MainThread.h>
 #include <io/detail/detail.h>
+#include <support/OutputCapture.h>
 #include <support/ScopedVariable.h>
 #include <support/ScriptedPageEngine.h>
 #include <support/TempFolder.h>
@@ -173,7 +174,7 @@ TEST_F(WebViewBridge, CallsWithoutThePagesTokenAreRefused)
 	engine().finishLoad();
 	std::string const token = engine().bridgeToken();
 	engine().calls.clear();
-	testing::internal::CaptureStdout();
+	test::captureStdout();
 	std::string const urls[] = {"js-call:f(1)", "js-call:" + old + ":f(1)", "js-call::f(1)", "js-call:" + token,
 		"js-call:" + token.substr(1) + ":f(1)", "js-call:" + token + "0:f(1)", "wv-call:Quennet.Platform.WebView.show",
 		"wv-call:" + old + ":Quennet.Platform.WebView.show"};
@@ -182,7 +183,7 @@ TEST_F(WebViewBridge, CallsWithoutThePagesTokenAreRefused)
 		SCOPED_TRACE(url);
 		EXPECT_FALSE(engine().navigate(url));
 	}
-	std::string const out = testing::internal::GetCapturedStdout();
+	std::string const out = test::capturedStdout();
 	EXPECT_TRUE(observer.calls.empty());
 	EXPECT_TRUE(engine().calls.empty());
 	EXPECT_NE(std::string::npos, out.find("WebView: a call from outside the page's main frame was refused\n"));
@@ -231,10 +232,10 @@ TEST_F(WebViewBridge, OnlyDocumentsTheGameSentTheViewToGetTheBridge)
 	EXPECT_TRUE(loadGetsBridge("https://game.example/"));
 	std::string const token = engine().bridgeToken();
 	view->setObserver(&observer);
-	testing::internal::CaptureStdout();
+	test::captureStdout();
 	EXPECT_FALSE(loadGetsBridge("https://evil.example/"));
 	EXPECT_FALSE(engine().navigate("js-call:" + token + ":f(1)"));
-	std::string const out = testing::internal::GetCapturedStdout();
+	std::string const out = test::capturedStdout();
 	EXPECT_TRUE(observer.calls.empty());
 	EXPECT_NE(std::string::npos, out.find("WebView: https://evil.example/ is not a page the game sent the view to: it cannot call the game's scripts\n"))
 		<< out;
@@ -332,12 +333,12 @@ TEST_F(WebViewBridge, RefusedDownloadsAreLoggedOncePerPage)
 {
 	engine().finishLoad();
 	std::string const data = "data:application/octet-stream," + std::string(5000, 'x');
-	testing::internal::CaptureStdout();
+	test::captureStdout();
 	for (int i = 0; i < 3; ++i)
 		engine().refuseDownload("https://evil.example/run.desktop");
 	engine().refuseDownload(data);
 	engine().finishLoad();
-	std::string const out = testing::internal::GetCapturedStdout();
+	std::string const out = test::capturedStdout();
 	EXPECT_EQ(0u, out.find("WebView: a download of https://evil.example/run.desktop was refused: pages cannot save files\n"
 		"WebView: a download of data:application/octet-stream,xxx")) << out;
 	EXPECT_NE(std::string::npos, out.find("bytes cut ...]xxx")) << out;
@@ -350,14 +351,14 @@ TEST_F(WebViewBridge, LinesAPageCanRepeatAreLoggedOncePerPage)
 {
 	view->setObserver(&observer);
 	engine().finishLoad();
-	testing::internal::CaptureStdout();
+	test::captureStdout();
 	for (int i = 0; i < 1000; ++i)
 		engine().navigate("js-call:f(1)");
 	engine().finishLoad();
 	engine().navigate("js-call:f(1)");
 	engine().navigate("wv-call:x");
 	view = nullptr;
-	std::string const out = testing::internal::GetCapturedStdout();
+	std::string const out = test::capturedStdout();
 	EXPECT_EQ("WebView: a call from outside the page's main frame was refused\n"
 		"WebView: a call from outside the page's main frame was refused (999 more times on that page)\n"
 		"WebView: a call from outside the page's main frame was refused\n"
@@ -478,7 +479,7 @@ TEST_F(WebViewBridge, LocalPagesLoadFromTheDataRoot)
 		"html file://" + data.path() + "/web.d/x%20y.html <p>sp</p>"}), engine().calls);
 
 	engine().calls.clear();
-	testing::internal::CaptureStdout();
+	test::captureStdout();
 	// Links inside the root that lead out of it, to a file or to a folder.
 	test::TempFolder elsewhere;
 	elsewhere.write("secret.html", "<p>secret</p>");
@@ -489,7 +490,7 @@ TEST_F(WebViewBridge, LocalPagesLoadFromTheDataRoot)
 	for (char const* bad : {"web.d/missing.html", "../outside.html", "web.d/../../outside.html", "web.d", "", "web.d/link.html",
 			 "web.d/out/secret.html", "web.d/fifo.html"})
 		view->loadLocalUrl(bad);
-	std::string const out = testing::internal::GetCapturedStdout();
+	std::string const out = test::capturedStdout();
 	EXPECT_TRUE(engine().calls.empty());
 	EXPECT_NE(std::string::npos, out.find("WebView: cannot load web.d/missing.html: no such file\n")) << out;
 	EXPECT_NE(std::string::npos, out.find("WebView: cannot load web.d/link.html: the file lies outside the data folder\n")) << out;
@@ -545,10 +546,10 @@ TEST(WebView, LoadsFailWithoutADisplayOrThePagePlugin)
 				RecordingObserver observer;
 				pf::WebView view(0, 0, 100, 100);
 				view.setObserver(&observer);
-				testing::internal::CaptureStdout();
+				test::captureStdout();
 				view.loadUrl("https://example.org/");
 				view.show();
-				std::string const out = testing::internal::GetCapturedStdout();
+				std::string const out = test::capturedStdout();
 				bool const quiet = view.executeJavaScript("1+1").empty();
 				pf::runMainThreadQueue();
 				pf::turnPageLoop();

@@ -9,6 +9,9 @@ cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 python3 scripts/check-layering.py
 python3 scripts/check-folder-map.py
+# GoogleTest's own output captures and death checks keep a file in /tmp (a
+# test killed meanwhile leaves it): support/OutputCapture.h and DeathRun.h.
+if grep -rnE 'testing::internal::Capture|GetCaptured|(EXPECT|ASSERT)_(DEATH|EXIT)|EXPECT_DEBUG_DEATH' tests bench; then echo "test.sh: the lines above use GoogleTest's capture or death checks; use tests/support/OutputCapture.h or DeathRun.h" >&2; exit 1; fi
 source scripts/builds.sh
 
 configure_build build/test clang-14 clang++-14 -DCMAKE_BUILD_TYPE=Debug -DENGINE_SANITIZE=ON -DENGINE_TESTS=ON -DENGINE_BENCHMARKS=OFF

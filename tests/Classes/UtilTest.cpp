@@ -1,4 +1,5 @@
 #include "TallyFixture.h"
+#include <support/DeathRun.h>
 #include <TallyFileCache.h>
 #include <TallyHeartBeater.h>
 #include <TallyNotificationCenter.h>
@@ -235,13 +236,13 @@ TEST(TallyHeartBeaterDeathTest, beatsDuringExitHandlersReachALiveCentre)
 {
 	// A fresh process: the pause runs after the centre's own exit-time
 	// clean-up, if it had one, and before the beating thread is joined.
-	GTEST_FLAG_SET(death_test_style, "threadsafe");
-	EXPECT_EXIT(
-		{
+	EXPECT_TRUE(test::exitsWith(
+		0,
+		[] {
 			std::atexit(pauseAtExit);
 			TallyHeartBeater::createAndStartInstance(0.001);
 			TallyNotificationCenter::defaultCenter().addObserver("Else", [] {});
 			std::exit(0);
 		},
-		testing::ExitedWithCode(0), "");
+		""));
 }

@@ -4,6 +4,7 @@
 #include <gr/Rect.h>
 #include <gr/RenderState2D.h>
 #include <gr/Shader.h>
+#include <support/DeathRun.h>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -72,7 +73,7 @@ TEST(Shader, ParameterNames)
 	EXPECT_STREQ("TIME", gr::Shader::toString(gr::Shader::ParamType(9)));
 	EXPECT_STREQ("LIGHTP0", gr::Shader::toString(gr::Shader::PARAM_LIGHTP0));
 	EXPECT_STREQ("LIGHTC7", gr::Shader::toString(gr::Shader::ParamType(25)));
-	EXPECT_DEBUG_DEATH(gr::Shader::toString(gr::Shader::ParamType(26)), "PARAM_NAMES");
+	EXPECT_TRUE(test::diesInDebug([&] { gr::Shader::toString(gr::Shader::ParamType(26)); }, "PARAM_NAMES"));
 }
 
 TEST(Context, RenderSceneBracketsAndKeepsTheContext)

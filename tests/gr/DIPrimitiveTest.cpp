@@ -1,6 +1,7 @@
 #include <gr/gl/fake/FakeContext.h>
 #include <gr/DIPrimitive.h>
 #include <gr/SortBuffer.h>
+#include <support/DeathRun.h>
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <cmath>
@@ -195,13 +196,13 @@ TEST(DIPrimitive, IndexDataWidthsAndCounts)
 	EXPECT_EQ(300, p->vertexRangeEnd());
 
 	uint32_t const tooWide[1] = {70000};
-	EXPECT_DEBUG_DEATH(p->setIndexData(0, tooWide, 4, 1), "");
+	EXPECT_TRUE(test::diesInDebug([&] { p->setIndexData(0, tooWide, 4, 1); }, ""));
 
 	// The largest triangle list fits; counts that are not multiples of 3
 	// or do not fit 16 bits are refused.
 	EXPECT_EQ(65535, makePrimitive(Primitive::PRIM_TRI, positionsOnly(), 3, 65535)->indices());
-	EXPECT_DEBUG_DEATH(makePrimitive(Primitive::PRIM_TRI, positionsOnly(), 3, 65538), "indices % 3 == 0");
-	EXPECT_DEBUG_DEATH(makePrimitive(Primitive::PRIM_TRI, positionsOnly(), 3, 100), "indices % 3 == 0");
+	EXPECT_TRUE(test::diesInDebug([&] { makePrimitive(Primitive::PRIM_TRI, positionsOnly(), 3, 65538); }, "indices % 3 == 0"));
+	EXPECT_TRUE(test::diesInDebug([&] { makePrimitive(Primitive::PRIM_TRI, positionsOnly(), 3, 100); }, "indices % 3 == 0"));
 
 	// Other kinds keep their full index count.
 	auto lines = makePrimitive(Primitive::PRIM_LINE, positionsOnly(), 4, 70000);
@@ -223,10 +224,10 @@ TEST(DIPrimitive, DrawRangesStayInsideTheData)
 	p->setIndexRangeBegin(3);
 	p->setIndexRangeEnd(6);
 	// Ranges past the data are refused and leave the old range in place.
-	EXPECT_DEBUG_DEATH(p->setVertexRangeBegin(4), "begin >= 0");
-	EXPECT_DEBUG_DEATH(p->setVertexRangeEnd(5), "end >= 0");
-	EXPECT_DEBUG_DEATH(p->setIndexRangeBegin(-1), "begin >= 0");
-	EXPECT_DEBUG_DEATH(p->setIndexRangeEnd(7), "end >= 0");
+	EXPECT_TRUE(test::diesInDebug([&] { p->setVertexRangeBegin(4); }, "begin >= 0"));
+	EXPECT_TRUE(test::diesInDebug([&] { p->setVertexRangeEnd(5); }, "end >= 0"));
+	EXPECT_TRUE(test::diesInDebug([&] { p->setIndexRangeBegin(-1); }, "begin >= 0"));
+	EXPECT_TRUE(test::diesInDebug([&] { p->setIndexRangeEnd(7); }, "end >= 0"));
 	EXPECT_EQ(1, p->vertexRangeBegin());
 	EXPECT_EQ(3, p->vertexRangeEnd());
 	EXPECT_EQ(3, p->indexRangeBegin());

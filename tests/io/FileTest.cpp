@@ -1,4 +1,5 @@
 #include "ThrownMessage.h"
+#include <support/DeathRun.h>
 #include <support/FilePermissionsApply.h>
 #include <support/FileSizeLimit.h>
 #include <support/TempFolder.h>
@@ -350,7 +351,7 @@ TEST(BaseFolders, aHomeThatIsNotAnAbsolutePathIsThePasswordDatabases)
 {
 	struct passwd const* entry = getpwuid(getuid());
 	std::string const database = entry && entry->pw_dir && entry->pw_dir[0] == '/' ? entry->pw_dir : "";
-	EXPECT_EXIT(checkHomeRulesAndExit(database), ::testing::ExitedWithCode(0), "");
+	EXPECT_TRUE(test::exitsWith(0, [&] { checkHomeRulesAndExit(database); }, ""));
 }
 
 TEST(BaseFolders, defaults)
@@ -360,8 +361,9 @@ TEST(BaseFolders, defaults)
 	ASSERT_EQ(0, setenv("XDG_DATA_HOME", "/xdg", 1));
 	ASSERT_EQ(0, setenv("XDG_CACHE_HOME", "/cache", 1));
 	ASSERT_EQ(0, setenv("ENGINE_DATA_PATH", "/data/root", 1));
-	EXPECT_EXIT(
-		{
+	EXPECT_TRUE(test::exitsWith(
+		0,
+		[&] {
 			io::detail::setBundlePath("");
 			io::detail::setAppdataPath("");
 			io::detail::setApplicationName("game");
@@ -375,7 +377,7 @@ TEST(BaseFolders, defaults)
 			     io::detail::cachesPath() == "/home/u/.cache/game";
 			exit(ok ? 0 : 1);
 		},
-		::testing::ExitedWithCode(0), "");
+		""));
 	unsetenv("XDG_DATA_HOME");
 	unsetenv("XDG_CACHE_HOME");
 	unsetenv("ENGINE_DATA_PATH");

@@ -1,3 +1,4 @@
+#include <support/DeathRun.h>
 #include <support/OutputCapture.h>
 #include <gtest/gtest.h>
 #include <lang/Debug.h>
@@ -107,9 +108,8 @@ TEST(Ptr, countIsExactWhenCopiedOnManyThreads)
 
 TEST(PtrDeathTest, dereferencingAnEmptyPointerAborts)
 {
-	GTEST_FLAG_SET(death_test_style, "threadsafe");
 	lang::Ptr<lang::Object> p;
-	EXPECT_DEATH(p->references(), "m_ptr");
+	EXPECT_TRUE(test::dies([&] { p->references(); }, "m_ptr"));
 }
 
 TEST(Throwable, everyExceptionClassIsCaughtByItsBases)

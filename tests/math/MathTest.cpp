@@ -1,3 +1,4 @@
+#include <support/DeathRun.h>
 #include <gtest/gtest.h>
 #include <cfloat>
 #include <cmath>
@@ -178,12 +179,11 @@ TEST(float4x4, degenerateInputsAreFatal)
 #ifdef NDEBUG
 	FAIL() << "NDEBUG is defined: this build has no assertions";
 #endif
-	GTEST_FLAG_SET(death_test_style, "threadsafe");
 	float4x4 m(1.f);
-	EXPECT_DEATH(m.setRotation(float3(0, 0, 0), 1.f), "axis.length\\(\\) > FLT_MIN");
-	EXPECT_DEATH(m.setPerspectiveProjection(1.f, 10.f, 10.f, 1.f), "\\(back-front\\) > FLT_MIN");
+	EXPECT_TRUE(test::dies([&] { m.setRotation(float3(0, 0, 0), 1.f); }, "axis.length\\(\\) > FLT_MIN"));
+	EXPECT_TRUE(test::dies([&] { m.setPerspectiveProjection(1.f, 10.f, 10.f, 1.f); }, "\\(back-front\\) > FLT_MIN"));
 	float4 v(1, 2, 3, 4);
-	EXPECT_DEATH(m.transform(v, &v), "&v != v1");
+	EXPECT_TRUE(test::dies([&] { m.transform(v, &v); }, "&v != v1"));
 }
 
 TEST(float3x4, identityAndAffineTransform)
@@ -219,8 +219,7 @@ TEST(RandomUtil, staysInTheUnitIntervalAndSpreads)
 {
 	// A fresh process always produces the same sequence: the child of this
 	// check starts the test over, so its calls are the first ones.
-	GTEST_FLAG_SET(death_test_style, "threadsafe");
-	EXPECT_EXIT(checkFirstWordsAndExit(), testing::ExitedWithCode(0), "");
+	EXPECT_TRUE(test::exitsWith(0, [] { checkFirstWordsAndExit(); }, ""));
 
 	double sum = 0;
 	double lo = 1;

@@ -1,4 +1,5 @@
 #include <support/DamagedCopies.h>
+#include <support/DeathRun.h>
 #include <support/HostileFiles.h>
 #include <support/LoopbackHttpServer.h>
 #include <support/OutputCapture.h>
@@ -206,10 +207,10 @@ TEST_F(VideoPlayerView, WhatIsNotAFileIsRefusedWithoutWaiting)
 TEST_F(VideoPlayerView, WithoutTheVideoPluginVideosDoNotPlay)
 {
 	// The plugin is opened once per process: the check runs in a process of its own.
-	GTEST_FLAG_SET(death_test_style, "threadsafe");
 	std::string const path = clip(3);
-	EXPECT_EXIT(
-		{
+	EXPECT_TRUE(test::exitsWith(
+		0,
+		[&] {
 			test::ScopedVariable plugins("ENGINE_PLUGIN_DIR", folder.path().c_str());
 			pf::VideoPlayer player;
 			test::captureStdout();
@@ -218,7 +219,7 @@ TEST_F(VideoPlayerView, WithoutTheVideoPluginVideosDoNotPlay)
 			std::fprintf(stderr, "%s", out.c_str());
 			std::exit(!played && !pf::videoScreen() && observer.ended == 0 ? 0 : 1);
 		},
-		testing::ExitedWithCode(0), "Cannot play video .*clip.y4m: the video decoder cannot be loaded: .*libeng_pf_linux_ffmpeg.so");
+		"Cannot play video .*clip.y4m: the video decoder cannot be loaded: .*libeng_pf_linux_ffmpeg.so"));
 }
 
 TEST_F(VideoPlayerView, DamagedClipsFailOrEndEarly)

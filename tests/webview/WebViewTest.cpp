@@ -4,6 +4,7 @@
 #include <pf/Launcher.h>
 #include <pf/MainThread.h>
 #include <io/detail/detail.h>
+#include <support/DeathRun.h>
 #include <support/OutputCapture.h>
 #include <support/ScopedVariable.h>
 #include <support/ScriptedPageEngine.h>
@@ -519,7 +520,6 @@ TEST(WebView, LoadsFailWithoutADisplayOrThePagePlugin)
 {
 	// The page plugin is opened once per process: each case runs in a
 	// process of its own.
-	GTEST_FLAG_SET(death_test_style, "threadsafe");
 	test::TempFolder empty;
 	struct Case
 	{
@@ -538,8 +538,9 @@ TEST(WebView, LoadsFailWithoutADisplayOrThePagePlugin)
 	for (Case const& c : cases)
 	{
 		SCOPED_TRACE(c.what);
-		EXPECT_EXIT(
-			{
+		EXPECT_TRUE(test::exitsWith(
+			0,
+			[&] {
 				test::ScopedVariable variable(c.variable, c.value.c_str());
 				test::ScopedVariable wayland("WAYLAND_DISPLAY", "");
 				pf::clearMainThreadQueue();
@@ -556,6 +557,6 @@ TEST(WebView, LoadsFailWithoutADisplayOrThePagePlugin)
 				std::fprintf(stderr, "%s", out.c_str());
 				std::exit(quiet && observer.loads == std::vector<std::string>{"false "} ? 0 : 1);
 			},
-			testing::ExitedWithCode(0), c.line);
+			c.line));
 	}
 }

@@ -10,6 +10,7 @@
 #include <io/ByteArrayOutputStream.h>
 #include <net/HttpRequest.h>
 #include <sys/stat.h>
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <mutex>
@@ -130,7 +131,12 @@ TEST_F(BackgroundDownloads, TwoCallsInAFrameReturnAtOnceAndBothArrive)
 	EXPECT_EQ(second + "=two", responses()[0]);
 
 	server.release();
-	ASSERT_TRUE(framesUntil([&] { return responses().back() == first + "=one"; }));
+	// The second may run once more and answer after the first: the first's
+	// answer arrives, wherever it stands.
+	ASSERT_TRUE(framesUntil([&] {
+		auto const r = responses();
+		return std::find(r.begin(), r.end(), first + "=one") != r.end();
+	}));
 	EXPECT_LE(server.requests().size(), 3u);
 }
 

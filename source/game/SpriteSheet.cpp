@@ -2,9 +2,7 @@
 #include <game/ChunkFile.h>
 #include <game/ChunkReader.h>
 #include <gr/Context.h>
-#include <io/IOException.h>
 #include <lang/Debug.h>
-#include <lang/Exception.h>
 
 namespace game
 {
@@ -18,7 +16,7 @@ SpriteSheet::SpriteSheet(gr::Context* context, std::string const& path)
 	try
 	{
 		ChunkFile file(path);
-		file.readBodies(chunkTag("SPRT"), 2, [&](ChunkReader& in, int version) { readBody(context, file, in, version); });
+		file.readBodies(chunkTag("SPRT"), 1, [&](ChunkReader& in, int) { readBody(context, file, in); });
 	}
 	catch (...)
 	{
@@ -38,23 +36,10 @@ void SpriteSheet::detachSprites()
 		entry.second->m_sheet = nullptr;
 }
 
-void SpriteSheet::readBody(gr::Context* context, ChunkFile const& file, ChunkReader& in, int version)
+void SpriteSheet::readBody(gr::Context* context, ChunkFile const& file, ChunkReader& in)
 {
 	std::string const imagePath = file.imagePath(in.readUTF());
 	m_image = context->createImagefromBundle(imagePath);
-	if (version >= 2)
-	{
-		// The size the packer measured: an image redrawn at another size
-		// would have every sprite cut from the wrong pixels.
-		int const width = in.readShort();
-		int const height = in.readShort();
-		if (m_image && (m_image->width() != width || m_image->height() != height))
-		{
-			std::string const sizes = std::to_string(m_image->width()) + " x " + std::to_string(m_image->height()) + " pixels, the sheet says " +
-				std::to_string(width) + " x " + std::to_string(height);
-			lang::throwError(io::IOException(lang::Format("Sprite sheet {0}: its image {1} is {2}", file.name(), imagePath, sizes)));
-		}
-	}
 	int const count = in.readCount();
 	std::string name;
 	for (int i = 0; i < count; ++i)

@@ -40,13 +40,12 @@ public:
 	 * (named relative to the file's folder) and its sprites in file order.
 	 * A later "SPRT" chunk replaces the image and adds or replaces sprites
 	 * by name; sprites it does not replace keep their own image. A sprite
-	 * whose rectangle leaves the image is refused with one line
+	 * whose rectangle leaves the image it loaded is refused with one line
 	 * (fitsImage), and a name it would have replaced keeps its sprite.
+	 * "SPRT" chunks of another version are skipped by their length.
 	 * @exception io::IOException "Malformed QRX5 file: {0}", "Unexpected end
 	 *            of file in {0}.", "Invalid UTF-8 data in {0}." (the path),
-	 *            "Sprite sheet {0}: its image {1} is {2}" ({2}: "W x H
-	 *            pixels, the sheet says W x H"; "SPRT" version 2 gives the
-	 *            image's size), or what reading the file or the image raises.
+	 *            or what reading the file or the image raises.
 	 */
 	SpriteSheet(gr::Context* context, std::string const& path);
 
@@ -84,8 +83,8 @@ private:
 	/** Clears the back pointer of every sprite held. */
 	void detachSprites();
 
-	/** Reads one sheet body (after the version, or the whole old layout: version 0). */
-	void readBody(gr::Context* context, ChunkFile const& file, ChunkReader& in, int version);
+	/** Reads one sheet body (after the version, or the whole old layout). */
+	void readBody(gr::Context* context, ChunkFile const& file, ChunkReader& in);
 
 	SpriteSheet(SpriteSheet const&) = delete;
 	SpriteSheet& operator=(SpriteSheet const&) = delete;

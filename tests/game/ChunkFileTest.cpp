@@ -125,10 +125,18 @@ std::vector<Case> const CASES = {
 			});
 		},
 		A + " b@menu/img2.png:7,7,7,7,7,7"},
-	{"unknown version skipped by its length", SHEET,
+	// Only version 1 is a sheet: another tool's version 0, 2 or 3, whatever
+	// it holds (here a sheet body, or bytes that are none), is skipped whole.
+	{"other versions skipped by their length", SHEET,
 		[] {
 			return chunked([](DataWriter& w) {
 				w.beginChunk("SPRT").writeShort(3).writeBytes("\xff\xff\xff").endChunk();
+				for (int version : {0, 2})
+				{
+					w.beginChunk("SPRT").writeShort(version);
+					gametest::sheetBody(w, "img9.png", {{"b", 7, 7, 7, 7, 7, 7}});
+					w.endChunk();
+				}
 				gametest::sheetChunk(w, "img.png", ONE_SPRITE);
 			});
 		},

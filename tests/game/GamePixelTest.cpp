@@ -206,30 +206,14 @@ struct SheetMistake
 	/** The pack step's line (datagen fails). */
 	std::string packLine;
 	/**
-	 * The loader's lines for the packed file ("SPRT" version 2) and for one
-	 * of the older packer (version 1, which gives no image size: nullptr
-	 * where the mistake needs the size to be seen).
+	 * The loader's lines for the file the pack step would have written
+	 * without its check: nullptr where only the image's size shows the
+	 * mistake, which the file does not carry.
 	 */
-	std::string loadLine;
-	char const* oldLoadLines;
+	char const* loadLines;
 };
 
 std::vector<gametest::SpriteRecord> const SHEET_SPRITES = {{"red", 0, 0, 8, 8, 4, 4}, {"green", 8, 0, 8, 8, 0, 8}};
-
-/** The chunked sheet file of sprites on sheet.png: version 2 gives the 16 x 8 size, version 1 none. */
-std::string sheetFileOf(std::vector<gametest::SpriteRecord> const& sprites, int version)
-{
-	datawriter::DataWriter w;
-	w.beginFile();
-	w.beginChunk("SPRT").writeShort(version).writeUTF("sheet.png");
-	if (version == 2)
-		w.writeShort(16).writeShort(8);
-	w.writeShort(int(sprites.size()));
-	for (gametest::SpriteRecord const& s : sprites)
-		w.writeUTF(s.name).writeShort(s.x).writeShort(s.y).writeShort(s.width).writeShort(s.height).writeShort(s.pivotX).writeShort(s.pivotY);
-	w.endChunk();
-	return w.endFile().bytes();
-}
 
 TEST_F(SpriteSheetPixels, aSheetMistakeFailsThePackAndIsRefusedByTheLoaderWithItsLine)
 {
@@ -238,30 +222,24 @@ TEST_F(SpriteSheetPixels, aSheetMistakeFailsThePackAndIsRefusedByTheLoaderWithIt
 		s.push_back(extra);
 		return s;
 	};
-	std::string const outside = "sprite lantern (x 12, y 4, 8 x 8) does not lie inside";
 	SheetMistake const cases[] = {
 		{"a rectangle outside the image", 16, 8, with({"lantern", 12, 4, 8, 8, 0, 0}),
-			"sheet.sheet:6: " + outside + " sheet.png (16 x 8)",
-			"sheet.dat: " + outside + " its image sheet.png (16 x 8): not loaded",
+			"sheet.sheet:6: sprite lantern (x 12, y 4, 8 x 8) does not lie inside sheet.png (16 x 8)",
 			"sheet.dat: sprite lantern (x 12, y 4, 8 x 8) does not lie inside its image sheet.png (16 x 8): not loaded\n"},
 		{"a negative corner", 16, 8, with({"lantern", -1, 0, 4, 4, 0, 0}),
 			"sheet.sheet:6: sprite lantern (x -1, y 0, 4 x 4) does not lie inside sheet.png (16 x 8)",
-			"sheet.dat: sprite lantern (x -1, y 0, 4 x 4) does not lie inside its image sheet.png (16 x 8): not loaded",
 			"sheet.dat: sprite lantern (x -1, y 0, 4 x 4) does not lie inside its image sheet.png (16 x 8): not loaded\n"},
 		{"a negative size", 16, 8, with({"lantern", 4, 4, 4, -2, 0, 0}),
 			"sheet.sheet:6: sprite lantern (x 4, y 4, 4 x -2) does not lie inside sheet.png (16 x 8)",
-			"sheet.dat: sprite lantern (x 4, y 4, 4 x -2) does not lie inside its image sheet.png (16 x 8): not loaded",
 			"sheet.dat: sprite lantern (x 4, y 4, 4 x -2) does not lie inside its image sheet.png (16 x 8): not loaded\n"},
 		// Redrawn at half the size: both squares now leave the image.
 		{"an image smaller than the sheet says", 8, 4, SHEET_SPRITES,
 			"sheet.sheet:2: image sheet.png is 8 x 4 pixels, not the 16 x 8 this line gives",
-			"Sprite sheet sheet.dat: its image sheet.png is 8 x 4 pixels, the sheet says 16 x 8",
 			"sheet.dat: sprite red (x 0, y 0, 8 x 8) does not lie inside its image sheet.png (8 x 4): not loaded\n"
 			"sheet.dat: sprite green (x 8, y 0, 8 x 8) does not lie inside its image sheet.png (8 x 4): not loaded\n"},
 		// Redrawn at twice the size: every rectangle lies inside, on the wrong pixels.
 		{"an image larger than the sheet says", 32, 16, SHEET_SPRITES,
-			"sheet.sheet:2: image sheet.png is 32 x 16 pixels, not the 16 x 8 this line gives",
-			"Sprite sheet sheet.dat: its image sheet.png is 32 x 16 pixels, the sheet says 16 x 8", nullptr},
+			"sheet.sheet:2: image sheet.png is 32 x 16 pixels, not the 16 x 8 this line gives", nullptr},
 	};
 	for (SheetMistake const& c : cases)
 	{
@@ -286,55 +264,34 @@ TEST_F(SpriteSheetPixels, aSheetMistakeFailsThePackAndIsRefusedByTheLoaderWithIt
 			EXPECT_FALSE(std::filesystem::exists(folder / "packed.dat"));
 		}
 
-		// The loader: one line (or the sheet is refused whole); a sprite it
-		// keeps draws its own pixels, a refused one is not there.
-		for (int version : {2, 1})
+		// The loader: a line for each sprite outside the image it loaded; a
+		// sprite it keeps draws its own pixels, a refused one is not there.
+		if (!c.loadLines)
+			continue;
+		folder.write("sheet.dat", gametest::sheetFile("sheet.png", c.sprites));
+		ctx().clear(0xFF000000, true, true, false);
+		test::captureStdout();
+		lang::Ptr<game::SpriteSheet> sheet = new game::SpriteSheet(&ctx(), "sheet.dat");
+		// The lines the loader prints, without the debug log's.
+		std::istringstream captured(test::capturedStdout());
+		std::string printed;
+		for (std::string line; std::getline(captured, line);)
 		{
-			SCOPED_TRACE(version == 2 ? "packed file" : "file of the older packer");
-			if (version == 1 && !c.oldLoadLines)
-				continue;
-			std::string const expected = version == 2 ? c.loadLine + "\n" : c.oldLoadLines;
-			folder.write("sheet.dat", sheetFileOf(c.sprites, version));
-			ctx().clear(0xFF000000, true, true, false);
-			test::captureStdout();
-			lang::Ptr<game::SpriteSheet> sheet;
-			std::string thrown;
-			try
-			{
-				sheet = new game::SpriteSheet(&ctx(), "sheet.dat");
-			}
-			catch (lang::Throwable const& e)
-			{
-				thrown = e.getMessage().format() + "\n";
-			}
-			// The lines the loader prints, without the debug log's.
-			std::istringstream captured(test::capturedStdout());
-			std::string printed;
-			for (std::string line; std::getline(captured, line);)
-			{
-				if (line.rfind("Loading image", 0) != 0 && line.rfind("Created Throwable", 0) != 0)
-					printed += line + "\n";
-			}
-			if (!thrown.empty())
-			{
-				EXPECT_EQ(expected, thrown);
-				EXPECT_EQ("", printed);
-				continue;
-			}
-			EXPECT_EQ(expected, printed);
-			ASSERT_NE(nullptr, sheet.ptr());
-			EXPECT_EQ(nullptr, sheet->getSprite("lantern"));
-			int x = 0;
-			for (auto const& [name, sprite] : sheet->getSprites())
-			{
-				sprite->draw(&ctx(), float(x), 20.f, Anchor(Anchor::TOP, Anchor::LEFT));
-				ctx().flush();
-				EXPECT_TRUE(filled(x, 20, 8, 8, name == "red" ? RED : GREEN)) << name;
-				x += 10;
-			}
-			size_t const refused = size_t(std::count(expected.begin(), expected.end(), '\n'));
-			EXPECT_EQ(c.sprites.size() - refused, sheet->getSprites().size());
+			if (line.rfind("Loading image", 0) != 0)
+				printed += line + "\n";
 		}
+		EXPECT_EQ(c.loadLines, printed);
+		EXPECT_EQ(nullptr, sheet->getSprite("lantern"));
+		int x = 0;
+		for (auto const& [name, sprite] : sheet->getSprites())
+		{
+			sprite->draw(&ctx(), float(x), 20.f, Anchor(Anchor::TOP, Anchor::LEFT));
+			ctx().flush();
+			EXPECT_TRUE(filled(x, 20, 8, 8, name == "red" ? RED : GREEN)) << name;
+			x += 10;
+		}
+		size_t const refused = size_t(std::count(printed.begin(), printed.end(), '\n'));
+		EXPECT_EQ(c.sprites.size() - refused, sheet->getSprites().size());
 	}
 }
 

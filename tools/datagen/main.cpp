@@ -31,9 +31,8 @@
 //
 // Every sprite and glyph rectangle lies inside its image: a rectangle that
 // leaves it, or a sheet image of another size than its "image" line gives,
-// fails naming the description's line, the sprite and the rectangle. A
-// chunked sheet keeps the image's size ("SPRT" version 2), which the game
-// checks again when it loads the sheet.
+// fails naming the description's line, the sprite and the rectangle. The
+// game checks each rectangle again against the image it loads.
 
 #include <toolargs/ToolArguments.h>
 #include <datawriter/DataWriter.h>
@@ -317,14 +316,8 @@ void end(datawriter::DataWriter& out, Description const& d)
 
 void writeSheet(datawriter::DataWriter& out, Description const& d)
 {
-	// The older layout has no room for the image's size.
-	begin(out, d, "SPRT", 2);
+	begin(out, d, "SPRT", 1);
 	out.writeUTF(d.image);
-	if (!d.old)
-	{
-		out.writeShort(d.imageWidth);
-		out.writeShort(d.imageHeight);
-	}
 	out.writeShort(int(d.sprites.size()));
 	for (Sprite const& s : d.sprites)
 	{

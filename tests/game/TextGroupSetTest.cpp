@@ -6,8 +6,10 @@
 #include <datawriter/TextSetWriter.h>
 #include <game/TextGroupSet.h>
 #include <lang/Exception.h>
+#include <support/ChildProcess.h>
 #include <support/DamagedCopies.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 using datawriter::DataWriter;
 using datawriter::TextSet;
@@ -180,6 +182,54 @@ TEST(TextGroupSetFile, txgpBeforeLidsFails)
 	game::TextGroupSet set("t.dat");
 	set.loadLocaleCodes();
 	EXPECT_EQ(message<lang::Exception>([&] { set.loadTextGroup("de_DE"); }), "Missing LIDS chunk before TXGP chunk in file t.dat");
+}
+
+// The pack step refuses the set the game would refuse: a set without ids
+// (the game finds no list of ids before the texts), in either layout, so
+// that what it packs loads whichever layout is chosen.
+TEST(TextGroupSetFile, thePackStepAndTheLoaderAgreeOnASetWithoutIds)
+{
+	struct Case
+	{
+		char const* description;
+		TextSet set;
+		/** datagen's line, or "" when it packs the set. */
+		std::string packLine;
+	} const cases[] = {
+		{"languages en_EN\n", {{"en_EN"}, {}, {{}}}, "datagen: t.text: no \"id\" given: a text set holds at least one text\n"},
+		{"layout old\nlanguages en_EN de_DE\n", {{"en_EN", "de_DE"}, {}, {{}, {}}},
+			"datagen: t.text: no \"id\" given: a text set holds at least one text\n"},
+		{"languages en_EN\nid HELLO\nen_EN Hello\n", {{"en_EN"}, {"HELLO"}, {{"Hello"}}}, ""},
+	};
+	for (Case const& c : cases)
+	{
+		SCOPED_TRACE(c.description);
+		gametest::Bundle bundle;
+		bundle.write("t.text", c.description);
+		test::ChildProcess datagen({DATAGEN_PROGRAM, "text", bundle.path("t.text"), bundle.path("t.dat")}, {});
+		int const status = datagen.wait(30);
+		std::string const output = datagen.output();
+		ASSERT_TRUE(WIFEXITED(status)) << status;
+		EXPECT_EQ(c.packLine.empty() ? 0 : 1, WEXITSTATUS(status));
+		// The line names the description as datagen was given it.
+		std::string line = output;
+		for (size_t at; (at = line.find(bundle.path(""))) != std::string::npos;)
+			line.erase(at, bundle.path("").size());
+		EXPECT_EQ(c.packLine, line);
+		EXPECT_EQ(c.packLine.empty(), std::filesystem::exists(bundle.path("t.dat")));
+		if (!c.packLine.empty())
+		{
+			// The chunked file the writer makes of it is refused by the loader.
+			bundle.write("t.dat", gametest::textSetFile(c.set));
+			game::TextGroupSet set("t.dat");
+			set.loadLocaleCodes();
+			EXPECT_EQ(message<lang::Exception>([&] { set.loadTextGroup("en_EN"); }), "Missing LIDS chunk before TXGP chunk in file t.dat");
+			continue;
+		}
+		game::TextGroupSet set("t.dat");
+		set.loadLocaleCodes();
+		EXPECT_EQ(set.loadTextGroup("en_EN")->get("HELLO"), "Hello");
+	}
 }
 
 TEST(TextGroupSetFile, lengthsAndOffsetsOutsideTheFileAreMalformed)

@@ -27,7 +27,8 @@
 //   <code> <text>              text set: the text of the last id in that
 //                              language; the text is the rest of the line
 //                              after one space, as it is (UTF-8). Every id
-//                              needs a text in every language.
+//                              needs a text in every language, and a set
+//                              needs at least one id.
 //
 // Every sprite and glyph rectangle lies inside its image: a rectangle that
 // leaves it, or a sheet image of another size than its "image" line gives,
@@ -429,6 +430,9 @@ int main(int argc, char** argv)
 			parser.checkComplete(d);
 			if (d.texts.languages.empty())
 				throw Error(std::string(argv[2]) + ": no \"languages\" given");
+			// The game reads a language's texts only after a list of ids.
+			if (d.texts.ids.empty())
+				throw Error(std::string(argv[2]) + ": no \"id\" given: a text set holds at least one text");
 		}
 		else if (kind != "comp" && d.image.empty())
 			throw Error(std::string(argv[2]) + ": no \"image\" given");

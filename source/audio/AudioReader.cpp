@@ -1,10 +1,13 @@
 #include "AudioReader.h"
 #include "Mp3Decoder.h"
+#include "Resampler.h"
 #include <io/IOException.h>
 #include <lang/Debug.h>
 #include <lang/Exception.h>
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace audio
 {
@@ -14,6 +17,51 @@ namespace
 
 // Largest "fmt " chunk body read; the PCM fields take the first 16 bytes.
 unsigned const MAX_FMT_SIZE = 128;
+
+/** What a sound file may be, told with each refusal of one. */
+std::string soundsThatPlay()
+{
+	return "a sound is a .wav of 8- or 16-bit PCM samples, mono or stereo, at " + std::to_string(Resampler::MIN_RATE) + " to " +
+		std::to_string(Resampler::MAX_RATE) + " Hz, or an .mp3";
+}
+
+/** Throws "{name}: {what}: {soundsThatPlay}". */
+[[noreturn]] void refuse(std::string const& name, std::string const& what)
+{
+	lang::throwError(io::IOException(lang::Format("{0}: {1}: {2}", name, what, soundsThatPlay())));
+}
+
+/** Whether the first bytes of a file are those of an MP3 (a tag, or a frame's sync bits). */
+bool startsAsMp3(unsigned char const* bytes, long long size)
+{
+	return (size >= 3 && std::memcmp(bytes, "ID3", 3) == 0) || (size >= 2 && bytes[0] == 0xFF && (bytes[1] & 0xE0) == 0xE0);
+}
+
+/** What the samples of a WAV format code the reader does not play are. */
+std::string wavFormatName(unsigned code)
+{
+	static struct
+	{
+		unsigned code;
+		char const* name;
+	} const names[] = {
+		{0x2, "ADPCM"},
+		{0x3, "floating point"},
+		{0x6, "A-law"},
+		{0x7, "mu-law"},
+		{0x11, "IMA ADPCM"},
+		{0x55, "MP3"},
+		{0xFFFE, "in the extensible layout"},
+	};
+	char hex[16];
+	std::snprintf(hex, sizeof hex, "0x%X", code);
+	for (auto const& n : names)
+	{
+		if (n.code == code)
+			return std::string(n.name) + " (WAV format " + hex + ")";
+	}
+	return std::string("of WAV format ") + hex;
+}
 
 } // namespace
 
@@ -91,12 +139,12 @@ void AudioReader::readWavHeader()
 {
 	std::string const name = m_stream->toString();
 	long long const total = m_stream->available();
-	unsigned char riff[12];
-	if (total < 12)
-		lang::throwError(io::IOException(lang::Format("Only RIFF/WAVE sounds are currently supported while reading {0}", name)));
-	readFully(m_stream, riff, 12);
-	if (memcmp(riff, "RIFF", 4) != 0 || memcmp(riff + 8, "WAVE", 4) != 0)
-		lang::throwError(io::IOException(lang::Format("Only RIFF/WAVE sounds are currently supported while reading {0}", name)));
+	unsigned char riff[12] = {};
+	int const head = static_cast<int>(std::min(total, 12LL));
+	if (head > 0)
+		readFully(m_stream, riff, head);
+	if (head < 12 || memcmp(riff, "RIFF", 4) != 0 || memcmp(riff + 8, "WAVE", 4) != 0)
+		refuse(name, startsAsMp3(riff, head) ? "an MP3 named .wav is no RIFF/WAVE file (name it .mp3)" : "no RIFF/WAVE file");
 
 	// Sizes are unsigned 32-bit values; positions are kept in 64 bits so that
 	// no declared size can wrap them.
@@ -120,16 +168,16 @@ void AudioReader::readWavHeader()
 			pos += body;
 			m_audioFormat = static_cast<int>(getUInt16LE(fmt, 0));
 			if (m_audioFormat != 1)
-				lang::throwError(io::IOException(lang::Format("WAV was not PCM in {1}! RIFF AudioEncoding TwoCC value: 0x{0,x}", m_audioFormat, name)));
+				refuse(name, "its samples are " + wavFormatName(static_cast<unsigned>(m_audioFormat)) + ", not plain PCM");
 			m_channels = static_cast<int>(getUInt16LE(fmt, 2));
 			m_sampleRate = static_cast<int>(std::min(getUInt32LE(fmt, 4), 0x7FFFFFFFu));
 			m_byteRate = static_cast<int>(std::min(getUInt32LE(fmt, 8), 0x7FFFFFFFu));
 			m_blockAlign = static_cast<int>(getUInt16LE(fmt, 12));
 			m_bitsPerSample = static_cast<int>(getUInt16LE(fmt, 14));
 			if (m_channels != 1 && m_channels != 2)
-				lang::throwError(io::IOException(lang::Format("Unsupported count of channels {0} while reading {1}", m_channels, name)));
+				refuse(name, "it has " + std::to_string(m_channels) + " channels");
 			if (m_bitsPerSample != 8 && m_bitsPerSample != 16)
-				lang::throwError(io::IOException(lang::Format("Unsupported bits per sample {0} while reading {1}", m_bitsPerSample, name)));
+				refuse(name, "its samples are " + std::to_string(m_bitsPerSample) + "-bit");
 			haveFmt = true;
 		}
 		else if (memcmp(chunk, "data", 4) == 0)

@@ -18,12 +18,6 @@ struct StreamFree
 	void operator()(SDL_AudioStream* stream) const { SDL_FreeAudioStream(stream); }
 };
 
-// The rates a clip may have: a sound below 1 kHz or above 384 kHz is no
-// sound the game plays, and the bounds keep the converted size within 384
-// times the file's.
-int const MIN_RATE = 1000;
-int const MAX_RATE = 384000;
-
 [[noreturn]] void fail(std::string const& name, AudioConfiguration const& from, int rate, std::string const& why)
 {
 	lang::throwError(

@@ -20,6 +20,14 @@ namespace Resampler
 {
 
 /**
+ * The rates a clip may have: a sound below 1 kHz or above 384 kHz is no
+ * sound the game plays, and the bounds keep the converted size within 384
+ * times the file's.
+ */
+int const MIN_RATE = 1000;
+int const MAX_RATE = 384000;
+
+/**
  * The PCM data of layout from (1 or 2 channels of unsigned 8-bit or signed
  * 16-bit little-endian samples) converted to rate, in the same layout. A
  * partial frame at the end is dropped. The same rate gives the data as it

@@ -230,7 +230,14 @@ void ImageReader::checkJpegHeader() const
 	if (cinfo.arith_code)
 		lang::throwError(io::IOException(lang::Format("Arithmetic-coded JPG ({0}) is not supported", m_in->toString())));
 	if (cinfo.output_components != 3)
-		lang::throwError(io::IOException(lang::Format("Grayscale JPG ({0}) is not supported", m_in->toString())));
+	{
+		// The colour space the file declares: grey, or CMYK (plain, or as YCCK).
+		char const* const kind = cinfo.jpeg_color_space == JCS_GRAYSCALE ? "Grayscale"
+			: cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK ? "CMYK"
+			: "Non-RGB";
+		lang::throwError(io::IOException(
+			lang::Format("{0} JPG ({1}) is not supported: save it as an RGB JPG, or as a PNG", std::string(kind), m_in->toString())));
+	}
 	long long const width = cinfo.output_width;
 	long long const height = cinfo.output_height;
 	checkSize(width, height);

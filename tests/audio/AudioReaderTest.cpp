@@ -39,6 +39,9 @@ std::vector<WavCase> wavCases()
 	Bytes beyond = data;
 	beyond[4] = 0xF0; // declares far more data than the file holds
 	Bytes noPcm = fmtBody(1, 2, 22050, 16);
+	std::string const PLAYS = ": a sound is a .wav of 8- or 16-bit PCM samples, mono or stereo, at 1000 to 384000 Hz, or an .mp3";
+	Bytes const mp3Named = {'I', 'D', '3', 4, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFB};
+	Bytes const mp3Frames = {0xFF, 0xFB, 0x90, 0x64, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
 	return {
 		{"plain 16-bit stereo", riff({fmt, data}), "", 2, 16, 100},
 		{"8-bit mono", riff({chunk("fmt ", fmtBody(1, 1, 8000, 8)), chunk("data", soundgen::ramp(1, 8, 30, 0, 3))}), "", 1, 8, 30},
@@ -49,12 +52,21 @@ std::vector<WavCase> wavCases()
 		{"no data chunk", riff({fmt}), "", 2, 16, 0},
 		{"chunk skipping past the end", riff({fmt, chunk("LIST", Bytes(3, 'x'))}) , "", 2, 16, 0},
 		{"data before fmt", riff({data, fmt}), "Missing fmt chunk before data chunk in wav file ByteArrayInputStream", 0, 0, 0},
-		{"format 3", riff({chunk("fmt ", fmtBody(3, 2, 22050, 32)), data}), "WAV was not PCM in ByteArrayInputStream! RIFF AudioEncoding TwoCC value: 0x3", 0, 0, 0},
+		{"floating point", riff({chunk("fmt ", fmtBody(3, 2, 22050, 32)), data}),
+			"ByteArrayInputStream: its samples are floating point (WAV format 0x3), not plain PCM" + PLAYS, 0, 0, 0},
+		{"extensible layout", riff({chunk("fmt ", fmtBody(0xFFFE, 2, 22050, 16, 24)), data}),
+			"ByteArrayInputStream: its samples are in the extensible layout (WAV format 0xFFFE), not plain PCM" + PLAYS, 0, 0, 0},
+		{"format 9", riff({chunk("fmt ", fmtBody(9, 2, 22050, 16)), data}),
+			"ByteArrayInputStream: its samples are of WAV format 0x9, not plain PCM" + PLAYS, 0, 0, 0},
 		{"fmt of 14 bytes", riff({chunk("fmt ", Bytes(noPcm.begin(), noPcm.begin() + 14)), data}), "Bad fmt chunk size 14 while reading ByteArrayInputStream", 0, 0, 0},
 		{"fmt of 130 bytes", riff({chunk("fmt ", fmtBody(1, 2, 22050, 16, 114)), data}), "Bad fmt chunk size 130 while reading ByteArrayInputStream", 0, 0, 0},
-		{"three channels", riff({chunk("fmt ", fmtBody(1, 3, 22050, 16)), data}), "Unsupported count of channels 3 while reading ByteArrayInputStream", 0, 0, 0},
-		{"24 bits", riff({chunk("fmt ", fmtBody(1, 2, 22050, 24)), data}), "Unsupported bits per sample 24 while reading ByteArrayInputStream", 0, 0, 0},
-		{"not RIFF", Bytes(40, 'R'), "Only RIFF/WAVE sounds are currently supported while reading ByteArrayInputStream", 0, 0, 0},
+		{"three channels", riff({chunk("fmt ", fmtBody(1, 3, 22050, 16)), data}), "ByteArrayInputStream: it has 3 channels" + PLAYS, 0, 0, 0},
+		{"24 bits", riff({chunk("fmt ", fmtBody(1, 2, 22050, 24)), data}), "ByteArrayInputStream: its samples are 24-bit" + PLAYS, 0, 0, 0},
+		{"not RIFF", Bytes(40, 'R'), "ByteArrayInputStream: no RIFF/WAVE file" + PLAYS, 0, 0, 0},
+		{"empty", Bytes(), "ByteArrayInputStream: no RIFF/WAVE file" + PLAYS, 0, 0, 0},
+		{"cut in its first 12 bytes", Bytes{'R', 'I', 'F', 'F', 1}, "ByteArrayInputStream: no RIFF/WAVE file" + PLAYS, 0, 0, 0},
+		{"MP3 with a tag", mp3Named, "ByteArrayInputStream: an MP3 named .wav is no RIFF/WAVE file (name it .mp3)" + PLAYS, 0, 0, 0},
+		{"MP3 of bare frames", mp3Frames, "ByteArrayInputStream: an MP3 named .wav is no RIFF/WAVE file (name it .mp3)" + PLAYS, 0, 0, 0},
 		{"truncated fmt", slice(riff({fmt, data}), 0, 30), "Failed to read 16 bytes from ByteArrayInputStream", 0, 0, 0},
 	};
 }

@@ -257,9 +257,9 @@ TEST_F(ResourcesTest, damagedSoundNamesTheFile)
 		char const* fault;
 	};
 	Case const cases[] = {
-		{"not RIFF", std::string(64, 'x'), "Only RIFF/WAVE"},
-		{"too short", "RIFF", "Only RIFF/WAVE"},
-		{"not PCM", pcmFloat, "not PCM"},
+		{"not RIFF", std::string(64, 'x'), "no RIFF/WAVE file"},
+		{"too short", "RIFF", "no RIFF/WAVE file"},
+		{"not PCM", pcmFloat, "not plain PCM"},
 		{"data before fmt", dataFirst, "Missing fmt chunk"},
 		{"fmt cut short", wav.substr(0, 30), "Failed to read"},
 		{"MP3 of noise", std::string(5000, '\x55'), "MP3"},

@@ -538,7 +538,7 @@ inline bool jpegCompress(jpeg_compress_struct* c, JpegErr* err, unsigned char co
 	c->image_width = static_cast<JDIMENSION>(w);
 	c->image_height = static_cast<JDIMENSION>(h);
 	c->input_components = comps;
-	c->in_color_space = comps == 3 ? JCS_RGB : JCS_GRAYSCALE;
+	c->in_color_space = comps == 3 ? JCS_RGB : comps == 4 ? JCS_CMYK : JCS_GRAYSCALE;
 	jpeg_set_defaults(c);
 	jpeg_set_quality(c, 90, TRUE);
 	if (coding.fullColor)
@@ -591,7 +591,7 @@ inline bool jpegDecompress(jpeg_decompress_struct* d, JpegErr* err, Bytes const&
 
 } // detail
 
-/** Encodes rows of RGB (comps 3) or grey (comps 1) samples as a JPEG of quality 90, sequential or progressive. */
+/** Encodes rows of RGB (comps 3), CMYK (comps 4) or grey (comps 1) samples as a JPEG of quality 90, sequential or progressive. */
 inline Bytes makeJpeg(Bytes const& pixels, int w, int h, int comps, JpegCoding const& coding)
 {
 	jpeg_compress_struct c = {};

@@ -237,8 +237,11 @@ TEST(JpegReader, MatchesPlainLibjpegDecode)
 
 TEST(JpegReader, Errors)
 {
-	Bytes const grey = makeJpeg(Bytes(64, 128), 8, 8, 1);
-	EXPECT_EQ(readError(grey, io::FILEFORMAT_JPG, "g.jpg"), "Grayscale JPG (g.jpg) is not supported");
+	// Each colour space the reader does not take is named, with what it takes.
+	EXPECT_EQ(readError(makeJpeg(Bytes(64, 128), 8, 8, 1), io::FILEFORMAT_JPG, "g.jpg"),
+		"Grayscale JPG (g.jpg) is not supported: save it as an RGB JPG, or as a PNG");
+	EXPECT_EQ(readError(makeJpeg(Bytes(256, 40), 8, 8, 4), io::FILEFORMAT_JPG, "c.jpg"),
+		"CMYK JPG (c.jpg) is not supported: save it as an RGB JPG, or as a PNG");
 	EXPECT_EQ(readError(Bytes(), io::FILEFORMAT_JPG, "empty.jpg").rfind("Failed to decode JPG empty.jpg: ", 0), 0u);
 	EXPECT_EQ(readError(Bytes(100, 7), io::FILEFORMAT_JPG, "junk.jpg").rfind("Failed to decode JPG junk.jpg: ", 0), 0u);
 

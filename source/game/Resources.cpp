@@ -56,11 +56,21 @@ Resources::~Resources()
 void Resources::setPath(std::string const& path)
 {
 	m_pathPrefix = io::PathName(path);
+	m_packSources.reset();
 }
 
 std::string Resources::filePath(std::string const& path) const
 {
 	return io::PathName(m_pathPrefix.path(), path).path();
+}
+
+std::string Resources::shownName(std::string const& path) const
+{
+	if (!m_packSources)
+		m_packSources = std::make_unique<PackSources>(filePath(PackSources::FILE_NAME));
+	std::string file = io::PathName(path).path();
+	file.erase(0, file.find_first_not_of('/'));
+	return m_packSources->shownName(file);
 }
 
 Resources::RegistryEntry const* Resources::entry(std::string const& name) const

@@ -7,6 +7,7 @@
 #include <game/Anchor.h>
 #include <game/BitmapFont.h>
 #include <game/CompoSpriteSet.h>
+#include <game/PackSources.h>
 #include <game/SpriteProvider.h>
 #include <game/SpriteSheet.h>
 #include <game/TextGroupSet.h>
@@ -15,6 +16,7 @@
 #include <lang/Object.h>
 #include <lang/Ptr.h>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -236,7 +238,8 @@ public:
 	 * A file at another sample rate than the output's is decoded into
 	 * memory and converted to the output's rate (audio::Resampler), streamed
 	 * or not, so that it plays at its own pitch and length.
-	 * A clip stored under the name before is stopped and replaced.
+	 * A clip stored under the name before is stopped and replaced. The
+	 * reader's lines name the file as shownName gives it.
 	 * @exception lang::Exception "Trying to create audio but no audio output
 	 *            has been created", opening errors, or the reader's errors.
 	 */
@@ -322,6 +325,8 @@ private:
 	lang::Ptr<BitmapFont> m_currentFont;
 	std::string m_currentFontName;
 	io::PathName m_pathPrefix;
+	/** Read at the first need, for the path prefix of then. */
+	mutable std::unique_ptr<PackSources> m_packSources;
 	std::string m_locale;
 	KeyMap<TextGroupSet> m_textGroupSets;
 	KeyMap<SpriteSheet> m_spriteSheets;
@@ -332,6 +337,12 @@ private:
 
 	/** The bundle path of a path given by a caller. */
 	std::string filePath(std::string const& path) const;
+
+	/**
+	 * How lines name a path given by a caller: the file the pack step made
+	 * it from (PackSources), else its path in the data folder.
+	 */
+	std::string shownName(std::string const& path) const;
 
 	/** The registry entry of name, or null. */
 	RegistryEntry const* entry(std::string const& name) const;

@@ -97,7 +97,7 @@ audio::AudioClip* Resources::createAudio(std::string const& file, std::string co
 {
 	if (!m_audioOutput)
 		fail("Trying to create audio but no audio output has been created");
-	lang::Ptr<io::InputStream> in = new io::BundleInputStream(filePath(file));
+	lang::Ptr<io::InputStream> in = new io::BundleInputStream(filePath(file), shownName(file));
 	io::FileFormat const format = io::guessFileFormat(file);
 	int const rate = m_audioOutput->config().sampleRate;
 	std::vector<char> data;

@@ -7,6 +7,7 @@
 #include <game/Resources.h>
 #include <gr/RenderState2D.h>
 #include <support/AudioWaveEnvironment.h>
+#include <support/OutputCapture.h>
 #include <gtest/gtest.h>
 
 using game::Anchor;
@@ -241,8 +242,11 @@ TEST_F(ResourcesTest, streamedAndDecodedClipsGiveTheSameBytes)
 	EXPECT_FALSE(res->getAudioClip("x"));
 }
 
-// A damaged sound file: the message names the file, streamed or decoded.
-TEST_F(ResourcesTest, damagedSoundNamesTheFile)
+// A damaged sound file: the line names the file as its maker knows it,
+// streamed or decoded: the file the pack step copied it from, else its path
+// in the data folder; never the build's copy. What it says is the reader's
+// (tests/audio); a truncated file plays, with its line.
+TEST_F(ResourcesTest, damagedSoundLinesNameTheSourceFile)
 {
 	res->createAudioOutput(MONO16);
 	soundgen::Bytes const tone = soundgen::wav(soundgen::sine(1, 16, 22050, 441, 440, 0.5), 1, 16, 22050);
@@ -257,23 +261,37 @@ TEST_F(ResourcesTest, damagedSoundNamesTheFile)
 		char const* fault;
 	};
 	Case const cases[] = {
-		{"not RIFF", std::string(64, 'x'), "no RIFF/WAVE file"},
-		{"too short", "RIFF", "no RIFF/WAVE file"},
-		{"not PCM", pcmFloat, "not plain PCM"},
-		{"data before fmt", dataFirst, "Missing fmt chunk"},
-		{"fmt cut short", wav.substr(0, 30), "Failed to read"},
-		{"MP3 of noise", std::string(5000, '\x55'), "MP3"},
+		{"not RIFF", std::string(64, 'x'), "{file}: no RIFF/WAVE file: a sound is"},
+		{"too short", "RIFF", "{file}: no RIFF/WAVE file: a sound is"},
+		{"an MP3 named .wav", "ID3\4" + std::string(20, '\0'), "{file}: an MP3 named .wav"},
+		{"not PCM", pcmFloat, "{file}: its samples are floating point"},
+		{"data before fmt", dataFirst, "Missing fmt chunk before data chunk in wav file {file}"},
+		{"fmt cut short", wav.substr(0, 30), "Failed to read 16 bytes from {file}"},
+		{"truncated data", wav.substr(0, wav.size() - 100), "{file}: the data chunk says 882 bytes (20 ms), the file holds 782 bytes (18 ms)"},
+		{"MP3 of noise", std::string(5000, '\x55'), "Failed to read MP3 header while reading {file}"},
 	};
-	for (Case const& c : cases)
+	for (bool mapped : {true, false})
 	{
-		for (bool streamed : {true, false})
+		bundle.write("data/pack-sources.txt", mapped ? "snd/bad.wav\tdata/game/snd/bad.wav\nsnd/bad.mp3\tdata/game/snd/bad.mp3\n" : "");
+		res->setPath("data");
+		for (Case const& c : cases)
 		{
-			bool const mp3 = std::string(c.what).find("MP3") == 0;
+			bool const mp3 = std::string(c.what).find("MP3 of") == 0;
 			std::string const file = mp3 ? "snd/bad.mp3" : "snd/bad.wav";
+			std::string const shown = mapped ? "data/game/" + file : file;
 			bundle.write("data/" + file, c.bytes);
-			std::string const text = message<lang::Exception>([&] { res->createAudio(file, "bad", streamed); });
-			EXPECT_NE(text.find(bundle.path("data/" + file)), std::string::npos) << c.what << ": " << text;
-			EXPECT_NE(text.find(c.fault), std::string::npos) << c.what << ": " << text;
+			for (bool streamed : {true, false})
+			{
+				SCOPED_TRACE(std::string(c.what) + (streamed ? ", streamed" : ", decoded") + (mapped ? ", packed" : ""));
+				test::captureStdout();
+				std::string const text = message<lang::Exception>([&] { res->createAudio(file, "bad", streamed); });
+				std::string const printed = test::capturedStdout();
+				std::string const line = text == "no exception" ? printed : text;
+				std::string fault = c.fault;
+				fault.replace(fault.find("{file}"), 6, shown);
+				EXPECT_NE(line.find(fault), std::string::npos) << line;
+				EXPECT_EQ(line.find(bundle.path("")), std::string::npos) << line;
+			}
 		}
 	}
 }

@@ -130,7 +130,7 @@ TEST(SoundRate, EveryLayoutPlaysAtItsOwnPitchAndLength)
 			EXPECT_NEAR(440.0, p.hertz, 1.0);
 			std::string line = c.line;
 			if (size_t const at = line.find("{file}"); at != std::string::npos)
-				line.replace(at, 6, bundle.path("data/snd/clip.wav"));
+				line.replace(at, 6, "snd/clip.wav");
 			EXPECT_EQ(line, p.lines);
 		}
 	}

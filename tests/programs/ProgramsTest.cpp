@@ -503,6 +503,17 @@ TEST(GameProgram, HeadlessSoundFollowsTheGamesClock)
 	EXPECT_NE(std::string::npos, wave[0].find_first_not_of('\0', 44)) << "silent";
 }
 
+// The data build writes which file of the repository each packed file came
+// from, the name the game's lines give it; a generated sound has none.
+TEST(DataBuild, ThePackStepWritesTheSourceOfEachFile)
+{
+	std::string const map = readFile(std::string(ENGINE_BUNDLE_DIR) + "/data_ipad/pack-sources.txt");
+	for (char const* line : {"audio/launch.wav\tdata/game/audio/launch.wav\n", "levels/meadow.lua\tdata/game/levels/meadow.lua\n",
+			 "sprites/play.dat\tdata/game/sprites/play.sheet\n", "localization/TEXTS_BASIC.dat\tdata/game/localization/TEXTS_BASIC.text\n"})
+		EXPECT_NE(std::string::npos, map.find(line)) << line;
+	EXPECT_EQ(std::string::npos, map.find("audio/hit.wav")) << map;
+}
+
 // A sheet or font description whose image or rectangles do not fit fails
 // the pack step with one line naming the description's line; nothing is
 // written. The image is the sample's menu sheet, 128 x 64.

@@ -23,6 +23,20 @@ public:
 	 *            {1}, not a regular file" ({1} as "a FIFO").
 	 */
 	explicit BundleInputStream(std::string const& name);
+
+	/**
+	 * Opens name as above; what is said about its content (toString(), so
+	 * every reader's message) names it as shownAs, the name its maker knows
+	 * it by. Failures to open it name the full path.
+	 * @exception IOException As above.
+	 */
+	BundleInputStream(std::string const& name, std::string const& shownAs);
+
+	/** The name shown, or the normalised full path. */
+	std::string toString() const override;
+
+private:
+	std::string m_shownAs;
 };
 
 } // io

@@ -158,6 +158,7 @@ TextGroupSet* Resources::createTextGroupSet(std::string const& path, bool reload
 	lang::Ptr<TextGroupSet> set = new TextGroupSet(filePath(path));
 	set->loadLocaleCodes();
 	m_textGroupSets[key] = set;
+	m_textSetFiles[key] = shownName(path);
 	return set;
 }
 
@@ -327,9 +328,19 @@ int Resources::getSpritePivotY(std::string const& name) const
 std::string const& Resources::getString(std::string const& setName, std::string const& key) const
 {
 	TextGroupSet const* set = find(m_textGroupSets, setName);
+	// No set of the name: the text drawn is the key itself (plain text).
 	if (!set)
 		return key;
-	return set->getTextGroup(m_locale)->get(key);
+	TextGroup* const group = set->getTextGroup(m_locale);
+	// A missing text is stored as its key on its first look-up: said once
+	// for each set, language and key, however often it is drawn.
+	if (group->getTexts().count(key) == 0 && m_missingTexts.insert(setName + '\0' + m_locale + '\0' + key).second)
+	{
+		auto const file = m_textSetFiles.find(setName);
+		lang::Debug::printf("%s: no text \"%s\" in language %s: the key is shown\n",
+			file != m_textSetFiles.end() ? file->second.c_str() : setName.c_str(), key.c_str(), m_locale.c_str());
+	}
+	return group->get(key);
 }
 
 BitmapFont const& Resources::font(char const* what) const

@@ -17,6 +17,7 @@
 #include <lang/Ptr.h>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -189,7 +190,10 @@ public:
 
 	/**
 	 * The text of key in the set's group of the current locale; the key
-	 * itself when no set is stored under setName or the group lacks the key.
+	 * itself when no set is stored under setName (a way to draw plain text)
+	 * or the group lacks the key, which one line says, once for each set,
+	 * language and key ("{file}: no text \"{key}\" in language {locale}:
+	 * the key is shown", the file as shownName gives it).
 	 * @exception lang::Exception When the set has not loaded the current
 	 *            locale (game::TextGroupSet::getTextGroup).
 	 */
@@ -327,6 +331,10 @@ private:
 	io::PathName m_pathPrefix;
 	/** Read at the first need, for the path prefix of then. */
 	mutable std::unique_ptr<PackSources> m_packSources;
+	/** The file of each text set as lines name it, by set name. */
+	std::map<std::string, std::string, std::less<>> m_textSetFiles;
+	/** The missing texts already told, each "set\0language\0key". */
+	mutable std::set<std::string, std::less<>> m_missingTexts;
 	std::string m_locale;
 	KeyMap<TextGroupSet> m_textGroupSets;
 	KeyMap<SpriteSheet> m_spriteSheets;

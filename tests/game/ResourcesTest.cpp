@@ -141,6 +141,36 @@ TEST_F(ResourcesTest, textsFollowTheLocale)
 	res->loadLocale("NOSET", "de_DE");
 }
 
+// A text that is not in its set shows its key, and one line says so, once
+// for each set, language and key however often it is looked up (a language
+// loaded anew says nothing again); the set's file is named as the pack step
+// knows it.
+TEST_F(ResourcesTest, aMissingTextIsOneLineForEachKeyAndLanguage)
+{
+	bundle.write("data/pack-sources.txt", "loc/TEXTS.dat\tdata/game/loc/TEXTS.text\n");
+	res->setPath("data");
+	res->createTextGroupSet("loc/TEXTS.dat", false);
+	test::captureStdout();
+	// No set of the name: the key is drawn as plain text, without a line.
+	EXPECT_EQ(res->getString("PLAIN", "SCORE 10"), "SCORE 10");
+	for (char const* language : {"en_EN", "de_DE", "en_EN"})
+	{
+		res->loadLocale("TEXTS", language);
+		res->useLocale(language);
+		for (int i = 0; i < 3; ++i)
+		{
+			EXPECT_EQ(res->getString("TEXTS", "HELO"), "HELO");
+			EXPECT_EQ(res->getString("TEXTS", "BYE"), "BYE");
+			EXPECT_EQ(res->getString("TEXTS", "HELLO"), std::string(language) == "en_EN" ? "Hello" : "Hallo");
+		}
+	}
+	EXPECT_EQ("data/game/loc/TEXTS.text: no text \"HELO\" in language en_EN: the key is shown\n"
+			  "data/game/loc/TEXTS.text: no text \"BYE\" in language en_EN: the key is shown\n"
+			  "data/game/loc/TEXTS.text: no text \"HELO\" in language de_DE: the key is shown\n"
+			  "data/game/loc/TEXTS.text: no text \"BYE\" in language de_DE: the key is shown\n",
+		test::capturedStdout());
+}
+
 TEST_F(ResourcesTest, currentFontOutlivesItsRelease)
 {
 	res->createTextGroupSet("loc/TEXTS.dat", false);

@@ -18,7 +18,7 @@ PACKAGES=(
   libpng-dev libjpeg62-turbo-dev
   libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri
   libsdl2-dev libx11-dev
-  libopenal-dev libmpg123-dev libmp3lame-dev
+  libopenal-dev libasound2-dev libmpg123-dev libmp3lame-dev
   libbox2d-dev
   libavformat-dev libavcodec-dev libswscale-dev libswresample-dev xdg-utils
   libwebkit2gtk-4.1-dev xvfb xauth

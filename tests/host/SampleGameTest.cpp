@@ -3,6 +3,7 @@
 #include <support/GameAppFixture.h>
 #include <support/NoSoundDevice.h>
 #include <support/OutputCapture.h>
+#include <support/PrivateDisplay.h>
 #include <img/ImageReader.h>
 #include <io/ByteArrayInputStream.h>
 #include <io/detail/detail.h>
@@ -278,6 +279,44 @@ TEST(SampleGameProgram, HeadlessRunNeedsNoSoundDevice)
 	EXPECT_EQ(0, status) << output;
 	EXPECT_EQ(std::string::npos, output.find("no sound device")) << output;
 	EXPECT_NE(std::string::npos, output.find("Lantern Drift: launch 1\n")) << output;
+}
+
+// In a window without a sound card the game says so in one line and the
+// libraries say nothing of their own: ALSA's lines go to the debug log, and
+// the sound library's own log is off unless the player sets its level.
+TEST(SampleGameProgram, AWindowWithoutASoundCardSaysSoInOneLine)
+{
+	test::PrivateDisplay display;
+	ASSERT_FALSE(display.name().empty()) << "no Xvfb";
+	test::TempFolder out;
+	// ALSA the only back end, on a device it does not know: no card, on any machine.
+	out.write("alsoft.conf", "[alsa]\ndevice = nosuchpcm\n");
+	struct Case
+	{
+		char const* env;
+		/** A line of the run's besides the game's own ones and "no sound device: running silent"; "" for none. */
+		char const* line;
+	} const cases[] = {
+		{"", ""},
+		{"ALSOFT_LOGLEVEL=1", "AL lib: (EE) ALCplaybackAlsa_open: Could not open playback device 'nosuchpcm': "},
+		{"ENGINE_VERBOSE=1", "ALSA: Unknown PCM nosuchpcm (pcm.c:"},
+	};
+	for (Case const& c : cases)
+	{
+		SCOPED_TRACE(c.env);
+		std::string const command = "env -u ALSOFT_LOGLEVEL -u ENGINE_VERBOSE DISPLAY=" + display.name() +
+			" WAYLAND_DISPLAY= SDL_VIDEODRIVER=x11 ALSOFT_DRIVERS=alsa ALSOFT_CONF=" + (out / "alsoft.conf") + " " + c.env + " XDG_DATA_HOME=" + out.path() + "/share XDG_CACHE_HOME=" +
+			out.path() + "/cache " + GAME_PROGRAM + " --frames 10 --data " + ENGINE_BUNDLE_DIR + " --save-dir " + out.path() + "/saves";
+		int status = -1;
+		std::string const output = runProgram(command, status);
+		EXPECT_EQ(0, status) << output;
+		EXPECT_NE(std::string::npos, output.find("no sound device: running silent\n")) << output;
+		EXPECT_EQ(std::string::npos, output.find("ALSA lib")) << output;
+		if (*c.line)
+			EXPECT_NE(std::string::npos, output.find(c.line)) << output;
+		else
+			EXPECT_EQ(std::string::npos, output.find("AL lib")) << output;
+	}
 }
 
 // A data folder that cannot be used ends the run at once with one line

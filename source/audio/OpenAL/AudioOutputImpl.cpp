@@ -1,4 +1,5 @@
 #include "AudioOutputImpl.h"
+#include "AlsaLog.h"
 #include "ClockedSound.h"
 #include "OpenALRules.h"
 #include "SilentDrain.h"
@@ -67,6 +68,7 @@ AudioOutputImpl::AudioOutputImpl(AudioConfiguration const& config) :
 		return;
 	}
 
+	routeAlsaLog();
 	m_device = alcOpenDevice(nullptr);
 	if (!m_device)
 	{

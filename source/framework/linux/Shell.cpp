@@ -70,6 +70,12 @@ int runShell(int argc, char** argv, ConfigureHook configure, InitHook init)
 	// So is the level to start at.
 	if (!options.level.empty())
 		setenv("ENGINE_LEVEL", options.level.c_str(), 1);
+	// The sound library's own log (OpenAL Soft's, on standard error) would
+	// repeat what the output says in its own lines, of a missing card most
+	// of all: it is off, unless the player set its level or asked for the
+	// debug log. Set now, as the library reads it when first used.
+	if (!lang::Debug::verbose())
+		setenv("ALSOFT_LOGLEVEL", "0", 0);
 	std::vector<ShellEvent> events;
 	try
 	{

@@ -31,7 +31,7 @@ std::vector<char> Resampler::convert(std::vector<char> const& data, AudioConfigu
 	if ((from.channels != 1 && from.channels != 2) || (from.bitsPerSample != 8 && from.bitsPerSample != 16))
 		fail(name, from, rate, "unsupported sample layout");
 	if (from.sampleRate < MIN_RATE || from.sampleRate > MAX_RATE || rate < MIN_RATE || rate > MAX_RATE)
-		fail(name, from, rate, "no such rate");
+		fail(name, from, rate, "a rate is " + std::to_string(MIN_RATE) + " to " + std::to_string(MAX_RATE) + " Hz");
 	size_t const frame = size_t(from.channels * from.bitsPerSample / 8);
 	size_t const bytes = data.size() - data.size() % frame;
 	if (from.sampleRate == rate)

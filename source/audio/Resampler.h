@@ -35,9 +35,9 @@ int const MAX_RATE = 384000;
  * @param name Names the clip in the messages.
  * @exception lang::Exception "Cannot convert {name} from {from} Hz to {rate}
  *            Hz: {why}" for another layout ("unsupported sample layout"), a
- *            rate outside 1,000 to 384,000 Hz ("no such rate"), a result
- *            past 2 GiB ("the clip is too long"), or when SDL fails (its
- *            message).
+ *            rate outside MIN_RATE to MAX_RATE ("a rate is 1000 to 384000
+ *            Hz"), a result past 2 GiB ("the clip is too long"), or when SDL
+ *            fails (its message).
  */
 std::vector<char> convert(std::vector<char> const& data, AudioConfiguration const& from, int rate, std::string const& name);
 

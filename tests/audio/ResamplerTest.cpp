@@ -51,10 +51,10 @@ TEST(Resampler, AFaultNamesTheClip)
 	} const cases[] = {
 		{{3, 16, 22050}, 44100, "Cannot convert clip.wav from 22050 Hz to 44100 Hz: unsupported sample layout"},
 		{{1, 24, 22050}, 44100, "Cannot convert clip.wav from 22050 Hz to 44100 Hz: unsupported sample layout"},
-		{{1, 16, 0}, 44100, "Cannot convert clip.wav from 0 Hz to 44100 Hz: no such rate"},
-		{{1, 16, 22050}, -1, "Cannot convert clip.wav from 22050 Hz to -1 Hz: no such rate"},
-		{{1, 16, 999}, 44100, "Cannot convert clip.wav from 999 Hz to 44100 Hz: no such rate"},
-		{{1, 16, 2147483647}, 44100, "Cannot convert clip.wav from 2147483647 Hz to 44100 Hz: no such rate"},
+		{{1, 16, 0}, 44100, "Cannot convert clip.wav from 0 Hz to 44100 Hz: a rate is 1000 to 384000 Hz"},
+		{{1, 16, 22050}, -1, "Cannot convert clip.wav from 22050 Hz to -1 Hz: a rate is 1000 to 384000 Hz"},
+		{{1, 16, 999}, 44100, "Cannot convert clip.wav from 999 Hz to 44100 Hz: a rate is 1000 to 384000 Hz"},
+		{{1, 16, 2147483647}, 44100, "Cannot convert clip.wav from 2147483647 Hz to 44100 Hz: a rate is 1000 to 384000 Hz"},
 	};
 	for (Case const& c : cases)
 	{

@@ -2,8 +2,10 @@
 #include <io/IOException.h>
 #include <io/PathName.h>
 #include <io/std/BundleInputStream.h>
+#include <lang/Debug.h>
 #include <lang/Format.h>
 #include <cassert>
+#include <vector>
 
 namespace game
 {
@@ -74,13 +76,34 @@ void ChunkFile::readBodies(int tag, int newest, std::function<void(ChunkReader&,
 		return;
 	}
 	int found = 0;
+	bool read = false;
+	std::vector<int> skipped;
 	while (nextChunk(found, body))
 	{
 		if (found != tag)
 			continue;
 		int const version = body.readShort();
 		if (version >= 1 && version <= newest)
+		{
 			readBody(body, version);
+			read = true;
+		}
+		else
+		{
+			skipped.push_back(version);
+		}
+	}
+	// Chunks of other versions are another tool's, and skipped; a file that
+	// holds nothing else would load as empty without a word.
+	if (!read && !skipped.empty())
+	{
+		char const name[] = {char(unsigned(tag) >> 24), char(unsigned(tag) >> 16), char(unsigned(tag) >> 8), char(tag), 0};
+		std::string versions = skipped.size() == 1 ? "version " : "versions ";
+		for (size_t i = 0; i < skipped.size(); ++i)
+			versions += (i ? ", " : "") + std::to_string(skipped[i]);
+		std::string const wanted = newest == 1 ? "version 1 is" : "versions 1 to " + std::to_string(newest) + " are";
+		lang::Debug::printf("%s: its \"%s\" chunks are of %s only; %s read: nothing loaded from it\n", m_name.c_str(), name, versions.c_str(),
+			wanted.c_str());
 	}
 }
 

@@ -87,7 +87,10 @@ public:
 	 * Reads the bodies of a file kind that also has an older layout: the
 	 * whole file without the magic (version 0), else the body of every
 	 * chunk of tag whose version is 1 to newest (after the version), in
-	 * file order. Other chunks and versions are skipped by their length.
+	 * file order. Other chunks and versions are skipped by their length; a
+	 * file whose chunks of tag are all of other versions is one line
+	 * ("{file}: its \"SPRT\" chunks are of version 2 only; version 1 is
+	 * read: nothing loaded from it").
 	 * @exception io::IOException As nextChunk(), and whatever readBody throws.
 	 */
 	void readBodies(int tag, int newest, std::function<void(ChunkReader&, int version)> const& readBody);

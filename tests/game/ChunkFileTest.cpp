@@ -8,8 +8,10 @@
 #include <io/ByteArrayInputStream.h>
 #include <io/ThrownMessage.h>
 #include <io/std/BundleInputStream.h>
+#include <support/OutputCapture.h>
 #include <gtest/gtest.h>
 #include <functional>
+#include <sstream>
 
 using datawriter::DataWriter;
 using gametest::SpriteRecord;
@@ -272,6 +274,50 @@ TEST(ChunkFile, compositeMessagesNameTheFileOfTheCopy)
 	lang::Ptr<game::SpriteSheet> parts = new game::SpriteSheet(static_cast<gr::Image*>(nullptr));
 	gametest::SheetProvider provider(parts);
 	EXPECT_EQ("Malformed QRX5 file: " + bundle.path("c.dat"), message([&] { game::CompoSpriteSet set(*copy, &provider); }));
+}
+
+// Chunks of another version are skipped without a word beside one that is
+// read; a file of nothing else says so, as it loads empty.
+TEST(ChunkFile, aFileOfOtherVersionsOnlySaysSo)
+{
+	gametest::Bundle bundle;
+	bundle.write("img.png", "");
+	auto sheetOf = [](std::vector<int> const& versions) {
+		return chunked([&](DataWriter& w) {
+			for (int version : versions)
+			{
+				w.beginChunk("SPRT").writeShort(version);
+				gametest::sheetBody(w, "img.png", ONE_SPRITE);
+				w.endChunk();
+			}
+		});
+	};
+	struct Case
+	{
+		std::vector<int> versions;
+		char const* line;
+		size_t sprites;
+	} const cases[] = {
+		{{2, 1, 3}, "", 1},
+		{{2}, "s.dat: its \"SPRT\" chunks are of version 2 only; version 1 is read: nothing loaded from it\n", 0},
+		{{0, -1}, "s.dat: its \"SPRT\" chunks are of versions 0, -1 only; version 1 is read: nothing loaded from it\n", 0},
+	};
+	for (Case const& c : cases)
+	{
+		bundle.write("s.dat", sheetOf(c.versions));
+		test::captureStdout();
+		lang::Ptr<game::SpriteSheet> sheet = new game::SpriteSheet(bundle.context, "s.dat");
+		std::istringstream captured(test::capturedStdout());
+		std::string printed;
+		// The lines about the file, without the debug log's.
+		for (std::string line; std::getline(captured, line);)
+		{
+			if (line.rfind("s.dat: ", 0) == 0)
+				printed += line + "\n";
+		}
+		EXPECT_EQ(c.line, printed);
+		EXPECT_EQ(c.sprites, sheet->getSprites().size());
+	}
 }
 
 } // namespace

@@ -5,7 +5,6 @@
 #include <lang/Debug.h>
 #include <lang/Exception.h>
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -38,29 +37,27 @@ bool startsAsMp3(unsigned char const* bytes, long long size)
 }
 
 /** What the samples of a WAV format code the reader does not play are. */
-std::string wavFormatName(unsigned code)
+std::string wavSamplesName(unsigned code)
 {
 	static struct
 	{
 		unsigned code;
 		char const* name;
 	} const names[] = {
-		{0x2, "ADPCM"},
-		{0x3, "floating point"},
-		{0x6, "A-law"},
-		{0x7, "mu-law"},
-		{0x11, "IMA ADPCM"},
-		{0x55, "MP3"},
-		{0xFFFE, "in the extensible layout"},
+		{0x2, "ADPCM samples"},
+		{0x3, "floating-point samples"},
+		{0x6, "A-law samples"},
+		{0x7, "mu-law samples"},
+		{0x11, "IMA ADPCM samples"},
+		{0x55, "MP3 samples"},
+		{0xFFFE, "samples in the extensible layout"},
 	};
-	char hex[16];
-	std::snprintf(hex, sizeof hex, "0x%X", code);
 	for (auto const& n : names)
 	{
 		if (n.code == code)
-			return std::string(n.name) + " (WAV format " + hex + ")";
+			return n.name;
 	}
-	return std::string("of WAV format ") + hex;
+	return "samples of a format the reader does not know";
 }
 
 } // namespace
@@ -144,7 +141,8 @@ void AudioReader::readWavHeader()
 	if (head > 0)
 		readFully(m_stream, riff, head);
 	if (head < 12 || memcmp(riff, "RIFF", 4) != 0 || memcmp(riff + 8, "WAVE", 4) != 0)
-		refuse(name, startsAsMp3(riff, head) ? "an MP3 named .wav is no RIFF/WAVE file (name it .mp3)" : "no RIFF/WAVE file");
+		refuse(name, startsAsMp3(riff, head) ? "Only RIFF/WAVE sounds are currently supported (this is an MP3: name it .mp3)"
+		                                     : "Only RIFF/WAVE sounds are currently supported");
 
 	// Sizes are unsigned 32-bit values; positions are kept in 64 bits so that
 	// no declared size can wrap them.
@@ -168,7 +166,8 @@ void AudioReader::readWavHeader()
 			pos += body;
 			m_audioFormat = static_cast<int>(getUInt16LE(fmt, 0));
 			if (m_audioFormat != 1)
-				refuse(name, "its samples are " + wavFormatName(static_cast<unsigned>(m_audioFormat)) + ", not plain PCM");
+				refuse(name, lang::Format("WAV was not PCM! RIFF AudioEncoding TwoCC value: 0x{0,x} ({1})", m_audioFormat,
+				                          wavSamplesName(static_cast<unsigned>(m_audioFormat))).format());
 			m_channels = static_cast<int>(getUInt16LE(fmt, 2));
 			m_sampleRate = static_cast<int>(std::min(getUInt32LE(fmt, 4), 0x7FFFFFFFu));
 			m_byteRate = static_cast<int>(std::min(getUInt32LE(fmt, 8), 0x7FFFFFFFu));

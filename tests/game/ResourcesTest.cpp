@@ -291,10 +291,10 @@ TEST_F(ResourcesTest, damagedSoundLinesNameTheSourceFile)
 		char const* fault;
 	};
 	Case const cases[] = {
-		{"not RIFF", std::string(64, 'x'), "{file}: no RIFF/WAVE file: a sound is"},
-		{"too short", "RIFF", "{file}: no RIFF/WAVE file: a sound is"},
-		{"an MP3 named .wav", "ID3\4" + std::string(20, '\0'), "{file}: an MP3 named .wav"},
-		{"not PCM", pcmFloat, "{file}: its samples are floating point"},
+		{"not RIFF", std::string(64, 'x'), "{file}: Only RIFF/WAVE sounds are currently supported: a sound is"},
+		{"too short", "RIFF", "{file}: Only RIFF/WAVE sounds are currently supported: a sound is"},
+		{"an MP3 named .wav", "ID3\4" + std::string(20, '\0'), "{file}: Only RIFF/WAVE sounds are currently supported (this is an MP3: name it .mp3)"},
+		{"not PCM", pcmFloat, "{file}: WAV was not PCM! RIFF AudioEncoding TwoCC value: 0x3 (floating-point samples)"},
 		{"data before fmt", dataFirst, "Missing fmt chunk before data chunk in wav file {file}"},
 		{"fmt cut short", wav.substr(0, 30), "Failed to read 16 bytes from {file}"},
 		{"truncated data", wav.substr(0, wav.size() - 100), "{file}: the data chunk says 882 bytes (20 ms), the file holds 782 bytes (18 ms)"},

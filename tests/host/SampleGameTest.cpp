@@ -1027,6 +1027,12 @@ TEST(SampleGameProgram, EveryDataMistakeIsOneLineAtStart)
 			"levels/meadow.lua: world: key bell2 written twice (lines 8 and 9); Lua keeps the second only"},
 		{"a byte-order mark, then a stray byte", {{level, "\xEF\xBB\xBF" + levelWith(gloom + "\t\xEF = 1,\n")}}, "",
 			"levels/meadow.lua: cannot be read: levels/meadow.lua:8: unexpected symbol near '<0xEF>'"},
+		{"a level's name that is no Lua name",
+			{{logic, gameLogicWith({{"{ \"meadow\", \"riverbank\", \"hilltop\" }", "{ \"meadow\", \"riverbank\", \"hill-top\" }"}})},
+				{stars, "meadow = { 1, 2, 3 }\nriverbank = { 1, 2, 3 }\n"}},
+			"",
+			"scripts_common/gamelogic.lua: LEVELS names \"hill-top\", not a Lua name (letters, digits and _, not first a digit, no keyword): "
+			"the star limits and the saves keep a level under its name"},
 		{"a definition that is not a table",
 			{{logic, gameLogicWith({{"BLOCK_GROUND = { shape = \"box\", width = 70, height = 4, density = 0, friction = 0.9, material = \"ground\" }",
 						 "BLOCK_GROUND = \"x\""}})}},

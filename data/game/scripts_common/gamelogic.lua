@@ -822,11 +822,20 @@ end
 -- the one before, and every limit is a level's.
 local STARS_FILE = "scripts/starLimits.lua"
 
+-- Whether name can be a level's: a Lua name, as the star limits (globals of
+-- STARS_FILE) and the saves (highscores.lua, written as Lua names) keep a
+-- level under its name.
+local KEYWORDS = { "and", "break", "do", "else", "elseif", "end", "false", "for", "function", "if", "in", "local", "nil", "not",
+	"or", "repeat", "return", "then", "true", "until", "while" }
+local function isLuaName(name)
+	return _G.type(name) == "string" and name:match("^[%a_][%w_]*$") ~= nil and not contains(KEYWORDS, name)
+end
+
 local function checkStars(problems)
 	local stars = _G.type(starTable) == "table" and starTable or {}
 	for _, name in ipairs(LEVELS) do
 		local limits = stars[name]
-		if _G.type(name) ~= "string" then
+		if not isLuaName(name) then
 			-- (Its line comes from the levels' check.)
 		elseif limits == nil then
 			problems[#problems + 1] = format("%s: no star limits for level \"%s\": its stars would always be 0", STARS_FILE, name)
@@ -1274,6 +1283,9 @@ function createStartUpAssets()
 	for i, name in ipairs(LEVELS) do
 		if _G.type(name) ~= "string" then
 			problems[#problems + 1] = format("%s: LEVELS holds %s (entry %d), not a level's name", DEFINITIONS_FILE, shown(name), i)
+		elseif not isLuaName(name) then
+			problems[#problems + 1] = format("%s: LEVELS names %s, not a Lua name (letters, digits and _, not first a digit, no keyword): "
+				.. "the star limits and the saves keep a level under its name", DEFINITIONS_FILE, shown(name))
 		else
 			local before = #problems
 			check(levelPath .. "/" .. name .. ".lua", checkLevel, name)

@@ -1221,6 +1221,20 @@ TEST(SampleGameProgram, ByteOrderMarksAreSkipped)
 	EXPECT_NE(std::string::npos, log.find("Lantern Drift: level hilltop with 11 objects, 3 targets, 4 flyers\n")) << log;
 }
 
+// A level reached that the saves hold but LEVELS no longer does (renamed,
+// taken out) is named, and the game starts at the first level.
+TEST(SampleGameProgram, ALevelReachedThatIsNoLevelNowIsNamed)
+{
+	test::TempFolder out;
+	out.write("saves/settings.lua", "level = \"glacier\"\n");
+	int status = -1;
+	std::string const log = runProgram(gameCommand(out, "C", "--frames 2"), status);
+	EXPECT_EQ(0, status) << log;
+	expectInOrder(gameLines(log), {"Lantern Drift: the level reached in the saves (settings.lua), \"glacier\", is not in LEVELS of "
+								   "scripts_common/gamelogic.lua: the game starts at meadow\n",
+									  "Lantern Drift: level meadow with "});
+}
+
 // --level starts at the level named, whatever the saves hold.
 TEST(SampleGameProgram, LevelFlagStartsAtTheLevel)
 {

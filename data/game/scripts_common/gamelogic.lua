@@ -1320,6 +1320,11 @@ function createStartUpAssets()
 			index = i
 		end
 	end
+	if asked == "" and settings.level ~= nil and not contains(LEVELS, settings.level) then
+		-- A level renamed or taken out since the saves were written.
+		print(format("Lantern Drift: the level reached in the saves (settings.lua), %s, is not in LEVELS of %s: the game starts at %s\n",
+			shown(settings.level), DEFINITIONS_FILE, LEVELS[1]))
+	end
 	local started = startLevel(index)
 	setGameParameters({ deterministicPhysics = false })
 	if not started then

@@ -1033,6 +1033,9 @@ TEST(SampleGameProgram, EveryDataMistakeIsOneLineAtStart)
 			"",
 			"scripts_common/gamelogic.lua: LEVELS names \"hill-top\", not a Lua name (letters, digits and _, not first a digit, no keyword): "
 			"the star limits and the saves keep a level under its name"},
+		{"a name in Latin-1", {{level, levelWith(gloom + edited(squareAt("slab", 600, -16), "SQUARE", "SQU\xC4RE"))}}, "",
+			"levels/meadow.lua: entry slab: definition \"BLOCK_STRAW_SQU<0xC4>RE\" is not in DEFINITIONS of scripts_common/gamelogic.lua "
+			"(nearest known: \"BLOCK_STRAW_SQUARE\")"},
 		{"a definition that is not a table",
 			{{logic, gameLogicWith({{"BLOCK_GROUND = { shape = \"box\", width = 70, height = 4, density = 0, friction = 0.9, material = \"ground\" }",
 						 "BLOCK_GROUND = \"x\""}})}},
@@ -1066,8 +1069,8 @@ TEST(SampleGameProgram, EveryDataMistakeIsOneLineAtStart)
 		EXPECT_EQ(std::string::npos, lines.find("texts in")) << c.what << "\n" << lines;
 		EXPECT_EQ(std::string::npos, log.find("stack")) << c.what << "\n" << log;
 		EXPECT_EQ(std::string::npos, log.find("Exception")) << c.what << "\n" << log;
-		// No raw byte of the files reaches the log.
-		EXPECT_EQ(std::string::npos, log.find('\xEF')) << c.what;
+		// No raw byte of the files reaches the lines (the game's own are ASCII).
+		EXPECT_TRUE(std::all_of(lines.begin(), lines.end(), [](char ch) { return static_cast<unsigned char>(ch) < 0x80; })) << c.what;
 	}
 }
 

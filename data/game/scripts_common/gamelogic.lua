@@ -862,9 +862,52 @@ local function checkStars(problems)
 	end
 end
 
+-- text as a line may show it: a byte that is no part of a well-formed
+-- UTF-8 character (a file in Latin-1, say) and a control byte written as
+-- "<0xE9>", so that no raw byte of a game maker's file reaches the log.
+local function printable(text)
+	local byte, sub = _G.string.byte, _G.string.sub
+	local out = {}
+	local at = 1
+	while at <= #text do
+		local b = byte(text, at)
+		-- The length of the character b starts and its least code point.
+		local length, least = 0, 0
+		if b >= 0x20 and b < 0x7F then
+			length = 1
+		elseif b >= 0xC2 and b <= 0xDF then
+			length, least = 2, 0x80
+		elseif b >= 0xE0 and b <= 0xEF then
+			length, least = 3, 0x800
+		elseif b >= 0xF0 and b <= 0xF4 then
+			length, least = 4, 0x10000
+		end
+		local code = length > 1 and b % (2 ^ (7 - length)) or b
+		for i = 1, length - 1 do
+			local c = byte(text, at + i)
+			if not c or c < 0x80 or c > 0xBF then
+				length = 0
+				break
+			end
+			code = code * 64 + c % 64
+		end
+		if length > 1 and (code < least or code > 0x10FFFF or code >= 0xD800 and code <= 0xDFFF) then
+			length = 0
+		end
+		if length == 0 and b ~= 10 and b ~= 9 then
+			out[#out + 1] = format("<0x%02X>", b)
+			at = at + 1
+		else
+			out[#out + 1] = sub(text, at, at + max(length, 1) - 1)
+			at = at + max(length, 1)
+		end
+	end
+	return _G.table.concat(out)
+end
+
 local function reportProblems(problems)
 	for _, line in ipairs(problems) do
-		print(format("Lantern Drift: %s\n", line))
+		print(format("Lantern Drift: %s\n", printable(line)))
 	end
 	return #problems == 0
 end
@@ -1322,8 +1365,8 @@ function createStartUpAssets()
 	end
 	if asked == "" and settings.level ~= nil and not contains(LEVELS, settings.level) then
 		-- A level renamed or taken out since the saves were written.
-		print(format("Lantern Drift: the level reached in the saves (settings.lua), %s, is not in LEVELS of %s: the game starts at %s\n",
-			shown(settings.level), DEFINITIONS_FILE, LEVELS[1]))
+		print(printable(format("Lantern Drift: the level reached in the saves (settings.lua), %s, is not in LEVELS of %s: the game starts at %s\n",
+			shown(settings.level), DEFINITIONS_FILE, LEVELS[1])))
 	end
 	local started = startLevel(index)
 	setGameParameters({ deterministicPhysics = false })

@@ -209,7 +209,9 @@ struct ChunkReader
 			if (r->failure)
 				return nullptr;
 			skip = byteOrderMarkSize(r->buffer, got);
-			if (!r->allowBinary && got > skip && r->buffer[skip] == LUA_SIGNATURE[0])
+			// A mark marks text: a precompiled chunk behind one is refused
+			// wherever precompiled chunks are taken.
+			if ((!r->allowBinary || skip > 0) && got > skip && r->buffer[skip] == LUA_SIGNATURE[0])
 			{
 				r->refusedBinary = true;
 				return nullptr;

@@ -67,6 +67,12 @@ TEST_F(LuaFixture, ByteOrderMarkIsSkippedByScriptsAndTableTexts)
 	// Only at the start, and only whole: anywhere else the bytes are no Lua.
 	EXPECT_NE("", failure("x = 1\n" + MARK + "y = 2\n"));
 	EXPECT_NE("", failure("\xEF\xBB" "x = 1\n"));
+	// A mark marks text: a precompiled chunk behind one is refused, even
+	// where precompiled chunks are taken.
+	run("code = string.dump(function() evil = true end)");
+	std::string const code = lua.globals().getString("code");
+	EXPECT_NE(std::string::npos, failure(MARK + code).find("precompiled chunks are not accepted here"));
+	run("assert(evil == nil)");
 }
 
 TEST_F(LuaFixture, StrayByteIsEscapedInTheCompilersMessage)

@@ -1036,6 +1036,8 @@ TEST(SampleGameProgram, EveryDataMistakeIsOneLineAtStart)
 		{"a name in Latin-1", {{level, levelWith(gloom + edited(squareAt("slab", 600, -16), "SQUARE", "SQU\xC4RE"))}}, "",
 			"levels/meadow.lua: entry slab: definition \"BLOCK_STRAW_SQU<0xC4>RE\" is not in DEFINITIONS of scripts_common/gamelogic.lua "
 			"(nearest known: \"BLOCK_STRAW_SQUARE\")"},
+		{"a table of the script that is none", {{logic, gameLogicWith({{"local MATERIALS = { \"ground\", \"straw\", \"timber\", \"slate\", \"gloom\" }", "local MATERIALS = \"ground\""}})}}, "",
+			"scripts_common/gamelogic.lua: MATERIALS is \"ground\", not a table"},
 		{"a definition that is not a table",
 			{{logic, gameLogicWith({{"BLOCK_GROUND = { shape = \"box\", width = 70, height = 4, density = 0, friction = 0.9, material = \"ground\" }",
 						 "BLOCK_GROUND = \"x\""}})}},

@@ -1273,9 +1273,29 @@ local function readFailure(file, why)
 	return "cannot be read: " .. (at and why:sub(at) or why)
 end
 
+-- Whether the game starts with the data's problems: true when there are
+-- none; else their lines and the summary are printed and the game ends.
+local function startsWith(problems)
+	if reportProblems(problems) then
+		return true
+	end
+	print(format("Lantern Drift: %d problem%s in the game's data (above): the game does not start\n", #problems, #problems == 1 and "" or "s"))
+	requestExit(1)
+	return false
+end
+
 -- Called once at start-up, after every start-up file is loaded.
 function createStartUpAssets()
 	local problems = {}
+	-- The tables the start reads, each a table (a list where it is one).
+	for _, t in ipairs({ { "LEVELS", LEVELS }, { "SOUNDS", SOUNDS }, { "MATERIALS", MATERIALS }, { "themes", themes } }) do
+		if _G.type(t[2]) ~= "table" then
+			problems[#problems + 1] = format("%s: %s is %s, not a table", DEFINITIONS_FILE, t[1], shown(t[2]))
+		end
+	end
+	if not startsWith(problems) then
+		return
+	end
 	if failedFiles[STARS_FILE] then
 		problems[#problems + 1] = STARS_FILE .. ": " .. readFailure(STARS_FILE, failedFiles[STARS_FILE])
 	else
@@ -1352,9 +1372,7 @@ function createStartUpAssets()
 	if asked ~= "" and not contains(LEVELS, asked) then
 		problems[#problems + 1] = format("--level %s: no such level in LEVELS of %s (%s)", asked, DEFINITIONS_FILE, nearest(asked, LEVELS))
 	end
-	if not reportProblems(problems) then
-		print(format("Lantern Drift: %d problem%s in the game's data (above): the game does not start\n", #problems, #problems == 1 and "" or "s"))
-		requestExit(1)
+	if not startsWith(problems) then
 		return
 	end
 	local index = 1

@@ -4,11 +4,14 @@
 // BM_SampleLevelAiming holds the lantern pulled back in the first level
 // (the aiming path running, the hint box up); BM_SampleLevelPlay runs the
 // scripted play of data/game/play-level1.events from the launch to the
-// start of the second level. Reported per frame: the main thread's CPU
+// start of the second level; BM_SampleLevelBodies/N plays the first level
+// built of N bodies instead, for the first two seconds after its start
+// while they settle. Reported per frame: the main thread's CPU
 // milliseconds, the CPU milliseconds of all the process's threads (the GL's
 // rasterizer runs on threads of its own), the wall milliseconds including
 // the GL's work, and the draw calls; all_cpu_median_ms is the median over
 // the timed parts (a frame each in BM_SampleLevelAiming).
+#include <support/DataFiles.h>
 #include <support/TempFolder.h>
 #include <framework/Hooks.h>
 #include <framework/linux/AppController.h>
@@ -118,12 +121,13 @@ struct Game
 	std::vector<Event> events = scriptedPlay();
 	size_t next = 0;
 
-	Game()
+	/** The game on the data folder data (the bundle's by default). */
+	explicit Game(std::string const& data = ENGINE_BUNDLE_DIR)
 	{
 		useScratchEnvironment();
 		framework::ShellOptions options;
 		options.headless = true;
-		options.data = ENGINE_BUNDLE_DIR;
+		options.data = data;
 		options.saveDir = folder / "saves";
 		host.reset(new framework::HeadlessHost(options, &framework::configure, &framework::init));
 		host->launch();
@@ -232,7 +236,62 @@ void BM_SampleLevelPlay(benchmark::State& state)
 	totals.report(state);
 }
 
+/**
+ * A data folder at "<folder>/data": the bundle's (its entries linked), its
+ * first level (meadow) holding a target and bodies straw squares of half
+ * size (0.8 m, 16 world pixels) in rows of at most 80 on the ground, each
+ * row on the one below.
+ */
+std::string manyBodies(test::TempFolder const& folder, int bodies)
+{
+	namespace fs = std::filesystem;
+	fs::path const bundle = ENGINE_BUNDLE_DIR;
+	fs::create_directories(folder / "data/data_ipad/levels");
+	for (fs::directory_entry const& e : fs::directory_iterator(bundle))
+		if (e.path().filename() != "data_ipad")
+			fs::create_symlink(e.path(), folder / "data" / e.path().filename());
+	for (fs::directory_entry const& e : fs::directory_iterator(bundle / "data_ipad"))
+		if (e.path().filename() != "levels")
+			fs::create_symlink(e.path(), folder / "data/data_ipad" / e.path().filename());
+	for (fs::directory_entry const& e : fs::directory_iterator(bundle / "data_ipad/levels"))
+		if (e.path().filename() != "meadow.lua")
+			fs::create_symlink(e.path(), folder / "data/data_ipad/levels" / e.path().filename());
+	std::ostringstream level;
+	level << "filename = \"meadow.lua\"\nworldGravity = { x = 0, y = 9.8 }\ncounts = { blocks = " << bodies
+		  << ", flyers = 3 }\ntheme = \"dusk\"\nworld = {\n"
+		  << "\tground = { definition = \"BLOCK_GROUND\", x = 512, y = 40 },\n"
+		  << "\tgloom = { definition = \"TARGET_GLOOM\", x = 1100, y = -14 },\n";
+	int const perRow = std::min(bodies, 80);
+	for (int i = 0; i < bodies; ++i)
+		level << "\tb" << i << " = { definition = \"BLOCK_STRAW_SQUARE\", scale = 0.5, x = " << -150 + (i % perRow) * 17
+			  << ", y = " << -8 - (i / perRow) * 16 << " },\n";
+	level << "}\njoints = {}\n";
+	test::writeShippedFile(folder, "data/data_ipad/levels/meadow.lua", level.str());
+	return folder / "data";
+}
+
+void BM_SampleLevelBodies(benchmark::State& state)
+{
+	// Each run: the level's first 120 frames (two seconds), timed whole.
+	test::TempFolder data;
+	std::string const folder = manyBodies(data, int(state.range(0)));
+	Totals totals;
+	for (auto _ : state)
+	{
+		state.PauseTiming();
+		std::unique_ptr<Game> game(new Game(folder));
+		int const start = game->host->ticks();
+		state.ResumeTiming();
+		totals.tickTo(*game, start + 120);
+		state.PauseTiming();
+		game.reset();
+		state.ResumeTiming();
+	}
+	totals.report(state);
+}
+
 } // namespace
 
 BENCHMARK(BM_SampleLevelAiming)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SampleLevelPlay)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SampleLevelBodies)->Arg(540)->Arg(5040)->Unit(benchmark::kMillisecond)->Iterations(2);

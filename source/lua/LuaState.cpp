@@ -3,6 +3,7 @@
 #include "LuaStop.h"
 #include <io/InputStream.h>
 #include <lang/Format.h>
+#include <lang/RawBytes.h>
 #include <lua.hpp>
 #include <algorithm>
 #include <cassert>
@@ -65,7 +66,9 @@ std::string errorText(lua_State* lua, int index)
 		size_t len = 0;
 		lua_pushvalue(lua, index);
 		char const* s = lua_tolstring(lua, -1, &len);
-		std::string text(s, len);
+		// The message may quote raw bytes of the text (a stray byte the
+		// lexer stopped at): escaped, so that none reaches a line as it is.
+		std::string text = lang::escapeRawBytes(std::string(s, len));
 		lua_pop(lua, 1);
 		return text;
 	}
@@ -149,8 +152,18 @@ void reserveStack(lua_State* lua, int n)
 		lang::throwError(LuaException(lang::Format("Lua stack overflow")));
 }
 
-// Reads a stream as one chunk; a stream failure is kept and thrown after
-// the load has returned.
+// The UTF-8 byte-order mark: many editors write one, unseen, at the start
+// of a text. It is no Lua text, so the reader skips it (as the interpreter's
+// later versions do).
+constexpr int BYTE_ORDER_MARK_SIZE = 3;
+
+int byteOrderMarkSize(char const* text, int size)
+{
+	return size >= BYTE_ORDER_MARK_SIZE && std::memcmp(text, "\xEF\xBB\xBF", BYTE_ORDER_MARK_SIZE) == 0 ? BYTE_ORDER_MARK_SIZE : 0;
+}
+
+// Reads a stream as one chunk, without a byte-order mark at its start; a
+// stream failure is kept and thrown after the load has returned.
 struct ChunkReader
 {
 	io::InputStream* in;
@@ -177,34 +190,54 @@ struct ChunkReader
 		int want = CHUNK_BUFFER_SIZE;
 		if (!r->unknownSize && r->remaining < want)
 			want = r->remaining;
-		int got = 0;
-		try
-		{
-			got = r->in->read(r->buffer, want);
-		}
-		catch (...)
-		{
-			if (isLuaError())
-				throw;
-			r->failure = std::current_exception();
-			return nullptr;
-		}
+		int got = r->take(0, want);
 		if (got <= 0)
 			return nullptr;
-		if (got > want)
-			got = want;
+		int skip = 0;
 		if (r->first)
 		{
 			r->first = false;
-			if (!r->allowBinary && r->buffer[0] == LUA_SIGNATURE[0])
+			// The first piece holds the mark whole when the text has one,
+			// however the stream hands its bytes out.
+			while (got < BYTE_ORDER_MARK_SIZE && (r->unknownSize || r->remaining > got))
+			{
+				int const more = r->take(got, BYTE_ORDER_MARK_SIZE - got);
+				if (more <= 0)
+					break;
+				got += more;
+			}
+			if (r->failure)
+				return nullptr;
+			skip = byteOrderMarkSize(r->buffer, got);
+			// A mark marks text: a precompiled chunk behind one is refused
+			// wherever precompiled chunks are taken.
+			if ((!r->allowBinary || skip > 0) && got > skip && r->buffer[skip] == LUA_SIGNATURE[0])
 			{
 				r->refusedBinary = true;
 				return nullptr;
 			}
 		}
 		r->remaining -= got;
-		*size = static_cast<size_t>(got);
-		return r->buffer;
+		*size = static_cast<size_t>(got - skip);
+		return r->buffer + skip;
+	}
+
+	/** Reads up to want bytes to buffer[at]: their count, 0 at the end, -1 on a failure (kept). */
+	int take(int at, int want)
+	{
+		int got = 0;
+		try
+		{
+			got = in->read(buffer + at, want);
+		}
+		catch (...)
+		{
+			if (isLuaError())
+				throw;
+			failure = std::current_exception();
+			return -1;
+		}
+		return got > want ? want : got;
 	}
 };
 

@@ -119,7 +119,7 @@ TEST_F(Joint, BadDescriptionsStoreNothing)
 	Row const rows[] = {
 		{"{ type = 1, name = 'j', end1 = 'a', end2 = 'ghost' }", "Joint bodies are not defined!"},
 		{"{ type = 3, name = 'j', end1 = 'a' }", "Joint bodies are not defined!"},
-		{"{ type = 2, name = 'j', end1 = 'a', end2 = 'a' }", "createJoint: joint \"j\": both ends are \"a\""},
+		{"{ type = 2, name = 'j', end1 = 'a', end2 = 'a' }", "createJoint: joint \"j\": end1 and end2 are both \"a\""},
 		{"{ type = 9, name = 'j', end1 = 'a', end2 = 'b' }", "createJoint: joint \"j\": unknown joint type 9"},
 		{"{ name = 'j', end1 = 'a', end2 = 'b' }", "createJoint: joint \"j\": unknown joint type 0"},
 		{"{ type = 3, name = 'j', end1 = 'a', end2 = 'b', lowerLimit = 1 }", "createJoint: joint \"j\": lower limit 1 is above upper limit 0"},

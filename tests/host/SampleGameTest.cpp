@@ -939,14 +939,26 @@ std::string edited(std::string text, std::string const& from, std::string const&
 	return at == std::string::npos ? text : text.replace(at, from.size(), to);
 }
 
-/** The sample's game logic as written in data/game, with each of edits (text, its replacement) made once. */
-std::string gameLogicWith(std::vector<std::pair<std::string, std::string>> const& edits)
+/** The sample's file (path under data/game) as written there, with each of edits (text, its replacement) made once. */
+std::string gameFileWith(std::string const& path, std::vector<std::pair<std::string, std::string>> const& edits)
 {
-	std::ifstream in(std::string(ENGINE_GAME_DATA) + "/scripts_common/gamelogic.lua", std::ios::binary);
+	std::ifstream in(std::string(ENGINE_GAME_DATA) + "/" + path, std::ios::binary);
 	std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 	for (auto const& [from, to] : edits)
 		text = edited(text, from, to);
 	return text;
+}
+
+/** The sample's game logic as written in data/game, with each of edits (text, its replacement) made once. */
+std::string gameLogicWith(std::vector<std::pair<std::string, std::string>> const& edits)
+{
+	return gameFileWith("scripts_common/gamelogic.lua", edits);
+}
+
+/** The second level (riverbank) as written in data/game, with more (fields of the file) after its world. */
+std::string riverbankWith(std::string const& more)
+{
+	return gameFileWith("levels/riverbank.lua", {}) + more;
 }
 
 /** A straw square entry named name at x, y with extra fields (", field = value"). */
@@ -959,18 +971,24 @@ std::string squareAt(std::string const& name, int x, int y, std::string const& e
 // The mistakes a newcomer makes in the game's data, each found before the
 // first frame: one line naming the file as written in the data folder and
 // the entry and field (with the nearest known name), then the game ends
-// with status 1 without starting a level.
+// with status 1 without starting a level. What a level's load refuses is
+// found by building every level so, the last one as well as the first;
+// the start check itself stops on no value of an unforeseen kind.
 TEST(SampleGameProgram, EveryDataMistakeIsOneLineAtStart)
 {
 	std::string const level = "data_ipad/levels/meadow.lua", logic = "data_ipad/scripts_common/gamelogic.lua";
-	std::string const stars = "data_ipad/scripts/starLimits.lua";
+	std::string const stars = "data_ipad/scripts/starLimits.lua", second = "data_ipad/levels/riverbank.lua";
 	std::string const gloom = gloomAt("gloom", 700, -14);
+	std::string const selfJoint = "joints = { { name = \"hinge5\", type = 3, end1 = \"archTop\", end2 = \"archTop\" } }\n";
+	std::string const gate = "world.gate = { name = \"gate\", definition = \"BLOCK_GATE\", x = 740, y = -32 }\n";
 	struct Case
 	{
 		char const* what;
 		std::map<std::string, std::string> files;
 		std::string flags;
 		std::string line;
+		// The level reached, as the saves' settings hold it ("" for none).
+		std::string reached = "";
 	};
 	Case const cases[] = {
 		{"a misspelt entry field", {{level, levelWith(gloom + edited(squareAt("slab", 600, -16), "definition", "defintion"))}}, "",
@@ -1031,11 +1049,45 @@ TEST(SampleGameProgram, EveryDataMistakeIsOneLineAtStart)
 		{"star limits that fall", {{stars, "meadow = { 1, 2, 3 }\nriverbank = { 1, 2, 3 }\nhilltop = { 4000, 3000, 8000 }\n"}}, "",
 			"scripts/starLimits.lua: hilltop: the limits are not three numbers above 0, each at least the one before"},
 		{"an unknown --level", {}, "--level hillto", "--level hillto: no such level in LEVELS of scripts_common/gamelogic.lua (nearest known: \"hilltop\")"},
+		{"a joint from a body to itself in the second level", {{second, riverbankWith(selfJoint)}}, "",
+			"levels/riverbank.lua: joint hinge5: end1 and end2 are both \"archTop\""},
+		{"the same, the second level reached in the saves", {{second, riverbankWith(selfJoint)}}, "",
+			"levels/riverbank.lua: joint hinge5: end1 and end2 are both \"archTop\"", "riverbank"},
+		{"a hinge's limits the wrong way round in the second level",
+			{{second, riverbankWith("joints = { { name = \"hinge5\", type = 3, end1 = \"archTop\", end2 = \"archLeft\", limit = true, "
+									"lowerLimit = 1, upperLimit = 0 } }\n")}},
+			"", "levels/riverbank.lua: joint hinge5: lower limit 1 is above upper limit 0"},
+		{"a negative density in the second level",
+			{{logic, gameLogicWith({{"\tTARGET_GLOOM = ", "\tBLOCK_GATE = { shape = \"box\", width = 0.8, height = 3.2, sprite = \"timber_post\", "
+										"material = \"timber\", strength = 8, density = -1 },\n\tTARGET_GLOOM = "}})},
+				{second, riverbankWith(gate)}},
+			"", "scripts_common/gamelogic.lua: definition BLOCK_GATE: density is -1, not a number of 0 or more"},
+		{"a key twice in a level's world", {{level, levelWith(gloom + squareAt("bell2", 600, -16) + squareAt("bell2", 640, -16))}}, "",
+			"levels/meadow.lua: world: key bell2 written twice (lines 8 and 9); Lua keeps the second only"},
+		{"a byte-order mark, then a stray byte", {{level, "\xEF\xBB\xBF" + levelWith(gloom + "\t\xEF = 1,\n")}}, "",
+			"levels/meadow.lua: cannot be read: levels/meadow.lua:8: unexpected symbol near '<0xEF>'"},
+		{"a level's name that is no Lua name",
+			{{logic, gameLogicWith({{"{ \"meadow\", \"riverbank\", \"hilltop\" }", "{ \"meadow\", \"riverbank\", \"hill-top\" }"}})},
+				{stars, "meadow = { 1, 2, 3 }\nriverbank = { 1, 2, 3 }\n"}},
+			"",
+			"scripts_common/gamelogic.lua: LEVELS names \"hill-top\", not a Lua name (letters, digits and _, not first a digit, no keyword): "
+			"the star limits and the saves keep a level under its name"},
+		{"a name in Latin-1", {{level, levelWith(gloom + edited(squareAt("slab", 600, -16), "SQUARE", "SQU\xC4RE"))}}, "",
+			"levels/meadow.lua: entry slab: definition \"BLOCK_STRAW_SQU<0xC4>RE\" is not in DEFINITIONS of scripts_common/gamelogic.lua "
+			"(nearest known: \"BLOCK_STRAW_SQUARE\")"},
+		{"a table of the script that is none", {{logic, gameLogicWith({{"local MATERIALS = { \"ground\", \"straw\", \"timber\", \"slate\", \"gloom\" }", "local MATERIALS = \"ground\""}})}}, "",
+			"scripts_common/gamelogic.lua: MATERIALS is \"ground\", not a table"},
+		{"a definition that is not a table",
+			{{logic, gameLogicWith({{"BLOCK_GROUND = { shape = \"box\", width = 70, height = 4, density = 0, friction = 0.9, material = \"ground\" }",
+						 "BLOCK_GROUND = \"x\""}})}},
+			"", "scripts_common/gamelogic.lua: definition BLOCK_GROUND: is \"x\", not a table of fields"},
 	};
 	for (Case const& c : cases)
 	{
 		test::TempFolder out;
 		mirrorBundle(out, c.files);
+		if (!c.reached.empty())
+			out.write("saves/settings.lua", "level = \"" + c.reached + "\"\n");
 		int status = -1;
 		std::string const log = runProgram(mirroredGameCommand(out, "--frames 10 " + c.flags), status);
 		EXPECT_EQ(1, status) << c.what << "\n" << log;
@@ -1057,6 +1109,9 @@ TEST(SampleGameProgram, EveryDataMistakeIsOneLineAtStart)
 		EXPECT_EQ(std::string::npos, lines.find("Lantern Drift: level ")) << c.what << "\n" << lines;
 		EXPECT_EQ(std::string::npos, lines.find("texts in")) << c.what << "\n" << lines;
 		EXPECT_EQ(std::string::npos, log.find("stack")) << c.what << "\n" << log;
+		EXPECT_EQ(std::string::npos, log.find("Exception")) << c.what << "\n" << log;
+		// No raw byte of the files reaches the lines (the game's own are ASCII).
+		EXPECT_TRUE(std::all_of(lines.begin(), lines.end(), [](char ch) { return static_cast<unsigned char>(ch) < 0x80; })) << c.what;
 	}
 }
 
@@ -1191,6 +1246,39 @@ INSTANTIATE_TEST_SUITE_P(SmallScreens, SampleGamePause,
 			   (std::string(std::get<1>(info.param)) == "C" ? "English" : "German");
 	});
 
+// Many editors write a UTF-8 byte-order mark, unseen, at a text's start: the
+// game logic, the star limits, every level and a save written by hand with
+// one read as without it.
+TEST(SampleGameProgram, ByteOrderMarksAreSkipped)
+{
+	std::string const mark = "\xEF\xBB\xBF";
+	std::map<std::string, std::string> files;
+	for (char const* path : {"scripts_common/gamelogic.lua", "scripts/starLimits.lua", "levels/meadow.lua", "levels/riverbank.lua", "levels/hilltop.lua"})
+		files["data_ipad/" + std::string(path)] = mark + gameFileWith(path, {});
+	test::TempFolder out;
+	mirrorBundle(out, files);
+	out.write("saves/settings.lua", mark + "level = \"hilltop\"\n");
+	int status = -1;
+	std::string const log = runProgram(mirroredGameCommand(out, "--frames 2"), status);
+	EXPECT_EQ(0, status) << log;
+	EXPECT_NE(std::string::npos, log.find("Lantern Drift: 3 levels with star limits\n")) << log;
+	EXPECT_NE(std::string::npos, log.find("Lantern Drift: level hilltop with 11 objects, 3 targets, 4 flyers\n")) << log;
+}
+
+// A level reached that the saves hold but LEVELS no longer does (renamed,
+// taken out) is named, and the game starts at the first level.
+TEST(SampleGameProgram, ALevelReachedThatIsNoLevelNowIsNamed)
+{
+	test::TempFolder out;
+	out.write("saves/settings.lua", "level = \"glacier\"\n");
+	int status = -1;
+	std::string const log = runProgram(gameCommand(out, "C", "--frames 2"), status);
+	EXPECT_EQ(0, status) << log;
+	expectInOrder(gameLines(log), {"Lantern Drift: the level reached in the saves (settings.lua), \"glacier\", is not in LEVELS of "
+								   "scripts_common/gamelogic.lua: the game starts at meadow\n",
+									  "Lantern Drift: level meadow with "});
+}
+
 // --level starts at the level named, whatever the saves hold.
 TEST(SampleGameProgram, LevelFlagStartsAtTheLevel)
 {
@@ -1243,6 +1331,32 @@ TEST_F(SampleGameReload, RReadsTheLevelAfreshAndRefusesOneWithProblems)
 							 "Lantern Drift: level meadow not restarted: its file has the problems above; the level goes on\n",
 							 "Lantern Drift: level meadow restarted at frame ", "Lantern Drift: level meadow with 3 objects, 1 targets, 3 flyers\n"});
 	EXPECT_EQ(lines.find("restarted at"), lines.rfind("restarted at")) << lines;
+}
+
+} // namespace
+
+namespace
+{
+
+// A level packed anew during the run with a mistake only its build finds:
+// R names the file and the joint, and the game ends (the level's old
+// objects are gone with the build).
+TEST_F(SampleGameReload, ALevelWhoseBuildFailsInPlayEndsTheGameNamingTheFile)
+{
+	test::TempFolder data;
+	std::string const world = gloomAt("gloom", 700, -14) + squareAt("box", 600, -16);
+	mirrorBundle(data, {{"data_ipad/levels/meadow.lua", levelWith(world)}});
+	io::detail::setBundlePath(data / "data");
+	test::captureStdout();
+	start();
+	game->update(1.f / 60.f, context, 3);
+	test::writeShippedFile(data, "data/data_ipad/levels/meadow.lua",
+		edited(levelWith(world), "joints = {}", "joints = { { name = \"tie\", type = 2, end1 = \"box\", end2 = \"box\" } }"));
+	pressR();
+	stop();
+	expectInOrder(gameLines(test::capturedStdout()),
+		{"Lantern Drift: levels/meadow.lua: joint tie: end1 and end2 are both \"box\"\n",
+			"Lantern Drift: level meadow could not be built again (above): the game ends\n"});
 }
 
 } // namespace

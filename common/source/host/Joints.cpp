@@ -459,7 +459,7 @@ void Joints::createJointNow(lua::LuaTable const& d, b2Vec2 const& worldA, b2Vec2
 		throw lua::LuaException(lang::Format("Joint bodies are not defined!"));
 	}
 	if (a == b)
-		fail(lang::Format("both ends are \"{0}\"", end1).format());
+		fail(lang::Format("end1 and end2 are both \"{0}\"", end1).format());
 	bool collide = flag(d, "collideConnected", false);
 	auto requireFinitePoint = [&](char const* what, b2Vec2 const& p) {
 		if (!std::isfinite(p.x) || !std::isfinite(p.y))

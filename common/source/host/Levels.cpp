@@ -155,6 +155,11 @@ int Levels::loadLuaFileToObject(lua::LuaState* state)
 	return 0;
 }
 
+std::string Levels::readShippedText(std::string const& file)
+{
+	return ShippedFile::read(m_core.app->path(file));
+}
+
 bool Levels::checkForLuaFile(std::string const& file)
 {
 	io::BundleInputStream in(m_core.app->path(file));

@@ -379,8 +379,8 @@ end
 local DEFINITIONS_FILE = "scripts_common/gamelogic.lua"
 
 -- The fields each table may hold, with the kind of value each takes:
--- "text", "number", "positive" (a number above 0), "flag" (true or false),
--- "table". Fields the game does not read are not here, so a misspelt one is
+-- "text", "number", "positive" (a number above 0), "nonnegative" (a number
+-- of 0 or more), "flag" (true or false), "table". Fields the game does not read are not here, so a misspelt one is
 -- found.
 local FIELDS = {
 	level = { filename = "text", gravityForceMultiplier = "number", worldGravity = "table", counts = "table", theme = "text",
@@ -396,7 +396,7 @@ local FIELDS = {
 		lowerLimit = "number", upperLimit = "number", backAndForth = "flag", worldAxisX = "number", worldAxisY = "number",
 		destroyTimer = "number" },
 	definition = { shape = "text", width = "positive", height = "positive", radius = "positive", sprite = "text",
-		material = "text", strength = "positive", density = "number", friction = "number", target = "flag", sensor = "flag" },
+		material = "text", strength = "positive", density = "nonnegative", friction = "number", target = "flag", sensor = "flag" },
 }
 local SHAPES = { "box", "circle" }
 local JOINT_TYPES = 5 -- 1 line (distance), 2 weld, 3 hinge (revolute), 4 slider (prismatic), 5 timed link
@@ -420,14 +420,32 @@ local function editDistance(a, b)
 	return previous[#b]
 end
 
--- The names of a set (a list, or the keys of a table), sorted.
+-- The names of a set (a list, or the keys of a table), sorted: those that
+-- are texts (a value of another kind has a line of its own).
 local function namesOf(set)
 	local names = {}
-	for key, value in pairs(set) do
-		names[#names + 1] = _G.type(key) == "number" and value or key
+	for key, value in pairs(_G.type(set) == "table" and set or {}) do
+		local name = _G.type(key) == "number" and value or key
+		if _G.type(name) == "string" then
+			names[#names + 1] = name
+		end
 	end
 	sort(names)
 	return names
+end
+
+-- The keys of a table, sorted as they read (a number before a text of the
+-- same look).
+local function keysOf(t)
+	local keys = {}
+	for key in pairs(t) do
+		keys[#keys + 1] = key
+	end
+	sort(keys, function(x, y)
+		local a, b = _G.tostring(x), _G.tostring(y)
+		return a < b or a == b and _G.type(x) < _G.type(y)
+	end)
+	return keys
 end
 
 -- "nearest known: "name"" for word among the names of set.
@@ -459,19 +477,24 @@ local function ofKind(value, kind)
 	elseif kind == "flag" then
 		return t == "boolean"
 	end
-	-- Numbers are finite; "positive" ones above 0.
+	-- Numbers are finite; "positive" ones above 0, "nonnegative" ones not below.
 	return t == "number" and value == value and value > -_G.math.huge and value < _G.math.huge and (kind ~= "positive" or value > 0)
+		and (kind ~= "nonnegative" or value >= 0)
 end
 -- A value as a problem line shows it: a text in quotes (so that "2" is not
 -- taken for 2), on one line; anything else as tostring gives it.
 local function shown(value)
 	if _G.type(value) == "string" then
 		return (format("%q", value):gsub("\\\n", "\\n"))
+	elseif _G.type(value) == "table" or _G.type(value) == "function" then
+		-- (Its address would say nothing.)
+		return "a " .. _G.type(value)
 	end
 	return _G.tostring(value)
 end
 
-local KIND_NAMES = { text = "a text", number = "a number", positive = "a number above 0", flag = "true or false", table = "a table" }
+local KIND_NAMES = { text = "a text", number = "a number", positive = "a number above 0", nonnegative = "a number of 0 or more",
+	flag = "true or false", table = "a table" }
 
 -- Checks the fields of t against FIELDS[kind]; where names the table in a
 -- line ("entry beam: "). Adds the problems to problems; returns the count
@@ -543,28 +566,128 @@ end
 -- The problems of the definitions (DEFINITIONS_FILE); the sprite sheets are
 -- loaded.
 local function checkDefinitions(problems)
-	for _, name in ipairs(namesOf(DEFINITIONS)) do
+	for _, name in ipairs(keysOf(DEFINITIONS)) do
 		local d = DEFINITIONS[name]
-		local where = format("definition %s: ", name)
-		checkFields(problems, DEFINITIONS_FILE, where, d, "definition")
+		local where = format("definition %s: ", _G.tostring(name))
 		local add = function(text, ...)
 			problems[#problems + 1] = DEFINITIONS_FILE .. ": " .. where .. format(text, ...)
 		end
-		if not contains(SHAPES, d.shape) then
-			add("shape \"%s\" is none of \"box\", \"circle\" (%s)", _G.tostring(d.shape), nearest(d.shape, SHAPES))
-		elseif d.shape == "box" and not (d.width and d.height) then
-			add("a box needs width and height (metres)")
-		elseif d.shape == "circle" and not d.radius and not d.sensor then
-			add("a circle needs radius (metres)")
-		end
-		if not contains(MATERIALS, d.material) then
-			add("material \"%s\" is not one of MATERIALS (%s)", _G.tostring(d.material), nearest(d.material, MATERIALS))
-		end
-		-- (One that is no text has its line from checkFields.)
-		if _G.type(d.sprite) == "string" and d.sprite ~= "" and not spriteKnown(d.sprite) then
-			add("sprite %s is in no sprite sheet (%s)", shown(d.sprite), nearestSprite(d.sprite))
+		if _G.type(d) ~= "table" then
+			add("is %s, not a table of fields", shown(d))
+		else
+			checkFields(problems, DEFINITIONS_FILE, where, d, "definition")
+			if not contains(SHAPES, d.shape) then
+				add("shape \"%s\" is none of \"box\", \"circle\" (%s)", _G.tostring(d.shape), nearest(d.shape, SHAPES))
+			elseif d.shape == "box" and not (d.width and d.height) then
+				add("a box needs width and height (metres)")
+			elseif d.shape == "circle" and not d.radius and not d.sensor then
+				add("a circle needs radius (metres)")
+			end
+			if not contains(MATERIALS, d.material) then
+				add("material \"%s\" is not one of MATERIALS (%s)", _G.tostring(d.material), nearest(d.material, MATERIALS))
+			end
+			-- (One that is no text has its line from checkFields.)
+			if _G.type(d.sprite) == "string" and d.sprite ~= "" and not spriteKnown(d.sprite) then
+				add("sprite %s is in no sprite sheet (%s)", shown(d.sprite), nearestSprite(d.sprite))
+			end
 		end
 	end
+end
+
+-- The tokens of a Lua text that matter to doubledKeys: names, brackets,
+-- "=", "," and ";", "." and ":", each with its line; other tokens are
+-- "other"; strings and comments are passed over (counting their lines).
+local function luaTokens(text)
+	local sub, find, match = _G.string.sub, _G.string.find, _G.string.match
+	local tokens = {}
+	local line = 1
+	local at = sub(text, 1, 3) == "\239\187\191" and 4 or 1
+	local function add(kind, value)
+		tokens[#tokens + 1] = { kind = kind, value = value, line = line }
+	end
+	-- Passes over text up to (and with) stop from at, counting its lines.
+	local function passTo(stop, plain)
+		local from, to = find(text, stop, at, plain)
+		local last = to or #text
+		line = line + _G.select(2, _G.string.gsub(sub(text, at, last), "\n", ""))
+		at = last + 1
+	end
+	while at <= #text do
+		local c = sub(text, at, at)
+		local long = match(text, "^%[(=*)%[", at)
+		if find(c, "^%s") then
+			passTo("^%s+")
+		elseif sub(text, at, at + 1) == "--" then
+			long = match(text, "^%-%-%[(=*)%[", at)
+			passTo(long and "]" .. long .. "]" or "\n", true)
+		elseif long then
+			add("other")
+			passTo("]" .. long .. "]", true)
+		elseif c == "\"" or c == "'" then
+			add("other")
+			at = at + 1
+			-- To the closing quote that no backslash escapes (or the line's end).
+			passTo("^[^" .. c .. "\\\n]*")
+			while sub(text, at, at) == "\\" do
+				at = at + 1
+				passTo("^.[^" .. c .. "\\\n]*")
+			end
+			passTo("^.")
+		elseif find(c, "^[%a_]") then
+			local name = match(text, "^[%a_][%w_]*", at)
+			add("name", name)
+			at = at + #name
+		elseif find(text, "^%.?%d", at) then
+			add("other")
+			passTo("^%.?[%w_%.]+")
+		elseif find(text, "^[=~<>]=", at) or sub(text, at, at + 1) == ".." then
+			add("other")
+			at = at + 2
+		else
+			add(find(c, "^[{}%(%)%[%]=,;%.:]") and c or "other", c)
+			at = at + 1
+		end
+	end
+	return tokens
+end
+
+-- The keys written twice in one table of a level's text (Lua keeps the last
+-- without a word, and the table read cannot tell): each { key, path of its
+-- table ("" at the top: a name assigned twice), first line, second line },
+-- in the order of the text.
+local function doubledKeys(text)
+	local tokens = luaTokens(text)
+	local found = {}
+	-- The open brackets, innermost last; a table constructor's keys and
+	-- whether a field starts next. The top is the file's assignments.
+	local open = { { path = "", keys = {}, items = 0, table = true, top = true, fieldStart = true } }
+	for i, t in ipairs(tokens) do
+		local frame = open[#open]
+		local before, after = tokens[i - 1], tokens[i + 1]
+		if t.kind == "name" and after and after.kind == "=" and frame.table
+			and (frame.fieldStart or frame.top and not (before and (before.kind == "." or before.kind == ":"))) then
+			local seen = frame.keys[t.value]
+			if seen then
+				found[#found + 1] = { t.value, frame.path, seen, t.line }
+			else
+				frame.keys[t.value] = t.line
+			end
+		elseif t.kind == "{" or t.kind == "(" or t.kind == "[" then
+			local path = frame.path
+			if t.kind == "{" and before and before.kind == "=" and tokens[i - 2].kind == "name" then
+				path = (path == "" and "" or path .. ".") .. tokens[i - 2].value
+			elseif t.kind == "{" and frame.table and frame.fieldStart then
+				frame.items = frame.items + 1
+				path = format("%s[%d]", path, frame.items)
+			end
+			open[#open + 1] = { path = path, keys = {}, items = 0, table = t.kind == "{", fieldStart = true }
+		elseif (t.kind == "}" or t.kind == ")" or t.kind == "]") and #open > 1 then
+			open[#open] = nil
+			frame = open[#open]
+		end
+		frame.fieldStart = t.kind == "," or t.kind == ";" or t.kind == "{"
+	end
+	return found
 end
 
 -- The problems of level name (LEVELS) as packed in the data folder, and the
@@ -585,14 +708,25 @@ local function checkLevel(problems, name)
 	local holder = {}
 	local read, message = _G.pcall(loadLuaFileToObject, file, holder, "level")
 	if not read or not holder.level then
-		problems[#problems + 1] = format("%s: cannot be read: %s", file, _G.tostring(message or "no table"):match("^[^\n]*"))
+		-- The interpreter's position and message where it gives one.
+		local why = _G.tostring(message or "no table"):match("^[^\n]*")
+		local at = why:find(file .. ":", 1, true)
+		problems[#problems + 1] = format("%s: cannot be read: %s", file, at and why:sub(at) or why)
 		return nil
 	end
 	local level = holder.level
-	checkFields(problems, file, "", level, "level")
 	local add = function(text, ...)
 		problems[#problems + 1] = file .. ": " .. format(text, ...)
 	end
+	local text = readShippedText(file)
+	for _, d in ipairs(doubledKeys(text)) do
+		if d[2] == "" then
+			add("%s written twice (lines %d and %d); Lua keeps the second only", d[1], d[3], d[4])
+		else
+			add("%s: key %s written twice (lines %d and %d); Lua keeps the second only", d[2], d[1], d[3], d[4])
+		end
+	end
+	checkFields(problems, file, "", level, "level")
 	if level.filename ~= name .. ".lua" then
 		add("filename is \"%s\", not \"%s\" (the file's own name)", _G.tostring(level.filename), name .. ".lua")
 	end
@@ -607,9 +741,9 @@ local function checkLevel(problems, name)
 	end
 	local names = {}
 	local world = _G.type(level.world) == "table" and level.world or {}
-	for _, key in ipairs(namesOf(world)) do
+	for _, key in ipairs(keysOf(world)) do
 		local entry = world[key]
-		local where = format("entry %s: ", key)
+		local where = format("entry %s: ", _G.tostring(key))
 		if _G.type(entry) ~= "table" then
 			add("%sis %s, not a table", where, shown(entry))
 		else
@@ -621,10 +755,11 @@ local function checkLevel(problems, name)
 				if not misspelt then
 					add("%sno definition", where)
 				end
-			elseif not definition then
+			elseif definition == nil then
 				add("%sdefinition \"%s\" is not in DEFINITIONS of %s (%s)", where, _G.tostring(entry.definition), DEFINITIONS_FILE,
 					nearest(entry.definition, DEFINITIONS))
-			else
+			elseif _G.type(definition) == "table" then
+				-- (One that is no table has its line from checkDefinitions.)
 				if entry.type ~= nil and entry.type ~= definition.shape and contains(SHAPES, definition.shape) then
 					add("%stype \"%s\" is not the shape of %s (\"%s\"); leave type out or write \"%s\"", where, _G.tostring(entry.type),
 						entry.definition, _G.tostring(definition.shape), _G.tostring(definition.shape))
@@ -638,17 +773,23 @@ local function checkLevel(problems, name)
 			end
 			if entry.sensorType ~= nil and entry.sensorType ~= "gravitation" then
 				add("%ssensorType \"%s\" is not \"gravitation\"", where, _G.tostring(entry.sensorType))
+			elseif entry.sensorType == "gravitation" and not misspelt then
+				for _, field in ipairs({ "gravitationMinForce", "gravitationMaxForce", "radius" }) do
+					if entry[field] == nil then
+						add("%sa gravity well (sensorType \"gravitation\") needs %s", where, field)
+					end
+				end
 			end
 			for _, field in ipairs({ "x", "y" }) do
 				if entry[field] == nil and not misspelt then
 					add("%sno %s (world pixels)", where, field)
 				end
 			end
-			local objectName = _G.type(entry.name) == "string" and entry.name or key
+			local objectName = _G.type(entry.name) == "string" and entry.name or _G.tostring(key)
 			if names[objectName] then
 				add("%sname \"%s\" is also entry %s's", where, objectName, names[objectName])
 			end
-			names[objectName] = key
+			names[objectName] = _G.tostring(key)
 		end
 	end
 	local joints = _G.type(level.joints) == "table" and level.joints or {}
@@ -681,11 +822,22 @@ end
 -- the one before, and every limit is a level's.
 local STARS_FILE = "scripts/starLimits.lua"
 
+-- Whether name can be a level's: a Lua name, as the star limits (globals of
+-- STARS_FILE) and the saves (highscores.lua, written as Lua names) keep a
+-- level under its name.
+local KEYWORDS = { "and", "break", "do", "else", "elseif", "end", "false", "for", "function", "if", "in", "local", "nil", "not",
+	"or", "repeat", "return", "then", "true", "until", "while" }
+local function isLuaName(name)
+	return _G.type(name) == "string" and name:match("^[%a_][%w_]*$") ~= nil and not contains(KEYWORDS, name)
+end
+
 local function checkStars(problems)
 	local stars = _G.type(starTable) == "table" and starTable or {}
 	for _, name in ipairs(LEVELS) do
 		local limits = stars[name]
-		if limits == nil then
+		if not isLuaName(name) then
+			-- (Its line comes from the levels' check.)
+		elseif limits == nil then
 			problems[#problems + 1] = format("%s: no star limits for level \"%s\": its stars would always be 0", STARS_FILE, name)
 		else
 			local rising = _G.type(limits) == "table" and #limits == 3
@@ -710,15 +862,125 @@ local function checkStars(problems)
 	end
 end
 
+-- text as a line may show it: a byte that is no part of a well-formed
+-- UTF-8 character (a file in Latin-1, say) and a control byte written as
+-- "<0xE9>", so that no raw byte of a game maker's file reaches the log.
+local function printable(text)
+	local byte, sub = _G.string.byte, _G.string.sub
+	local out = {}
+	local at = 1
+	while at <= #text do
+		local b = byte(text, at)
+		-- The length of the character b starts and its least code point.
+		local length, least = 0, 0
+		if b >= 0x20 and b < 0x7F then
+			length = 1
+		elseif b >= 0xC2 and b <= 0xDF then
+			length, least = 2, 0x80
+		elseif b >= 0xE0 and b <= 0xEF then
+			length, least = 3, 0x800
+		elseif b >= 0xF0 and b <= 0xF4 then
+			length, least = 4, 0x10000
+		end
+		local code = length > 1 and b % (2 ^ (7 - length)) or b
+		for i = 1, length - 1 do
+			local c = byte(text, at + i)
+			if not c or c < 0x80 or c > 0xBF then
+				length = 0
+				break
+			end
+			code = code * 64 + c % 64
+		end
+		if length > 1 and (code < least or code > 0x10FFFF or code >= 0xD800 and code <= 0xDFFF) then
+			length = 0
+		end
+		if length == 0 and b ~= 10 and b ~= 9 then
+			out[#out + 1] = format("<0x%02X>", b)
+			at = at + 1
+		else
+			out[#out + 1] = sub(text, at, at + max(length, 1) - 1)
+			at = at + max(length, 1)
+		end
+	end
+	return _G.table.concat(out)
+end
+
 local function reportProblems(problems)
 	for _, line in ipairs(problems) do
-		print(format("Lantern Drift: %s\n", line))
+		print(format("Lantern Drift: %s\n", printable(line)))
 	end
 	return #problems == 0
 end
 
--- Loads level index of LEVELS and builds it: blocks, targets, wells and
--- joints from the level file; the flyers wait at the launcher.
+-- Why a create call refused a part of a level, as a line names it: the
+-- first line of the message, without the function's name and the joint's
+-- (the line names the entry or the joint already).
+local function refusal(why)
+	why = _G.tostring(why):match("^[^\n]*")
+	return (why:gsub("^create%a*: joint \"[^\"]*\": ", ""):gsub("^create%a*: ", ""))
+end
+
+-- Builds level name of LEVELS in the world, as it plays: the theme and
+-- bounds, blocks, targets and wells, joints, gravity and the launcher. The
+-- start check builds every level so before the first frame (each build
+-- clears the one before), so what a level's load does is tried where it
+-- can still stop the start. Returns the count of the level's objects. An
+-- error is one line naming the level's file and the entry or joint being
+-- built.
+local function buildLevel(name)
+	local file = levelPath .. "/" .. name .. ".lua"
+	local where = ""
+	local count = 0
+	local built, why = _G.pcall(function()
+		targetsLeft = 0
+		targetsReachable = 0
+		blocksBroken = 0
+		strengths = {}
+		cracked = {}
+		deadBlocks = {}
+		loadLevel(levelPath .. "/" .. name)
+		setLevelLimits(BOUNDS.left / PPM, BOUNDS.top / PPM, BOUNDS.right / PPM, BOUNDS.bottom / PPM)
+		local theme = loadedObjects.theme or "dusk"
+		where = format("theme %s (the themes table of %s): ", _G.tostring(theme), DEFINITIONS_FILE)
+		setTheme(theme)
+		local sky = themes[theme].skyColor
+		setBGColor(sky.r, sky.g, sky.b)
+		local world = loadedObjects.world or {}
+		local keys = keysOf(world)
+		for _, key in ipairs(keys) do
+			where = format("entry %s: ", _G.tostring(key))
+			placeObject(key, world[key])
+		end
+		count = #keys
+		joints = {}
+		for i, joint in ipairs(loadedObjects.joints or {}) do
+			where = format("joint %s: ", _G.tostring(joint.name or i))
+			-- A line of coordType 1 holds at points of the world: x1, y1, x2, y2.
+			createJoint(joint, nil, nil, nil, nil, joint.x1, joint.y1, joint.x2, joint.y2)
+			if joint.breakable then
+				joints[#joints + 1] = joint
+			end
+		end
+		where = ""
+		local gravity = loadedObjects.worldGravity or { x = 0, y = 9.8 }
+		setWorldGravity(gravity.x, gravity.y)
+		setAimingAidSprite("ember")
+		-- The launcher's fork is a scene object without a body of its own in
+		-- the world (inactive, no collisions): the host draws the flyers'
+		-- trails just before it, so the last two stay in view while the next
+		-- flyer waits.
+		createBox("launcher", "fork", LAUNCHER_X / PPM, 0, 0.5, 0.5, 0, 0, 0, false, true, LAUNCHER_Z)
+		setScale("launcher", FORK_SCALE, FORK_SCALE)
+	end)
+	if not built then
+		_G.error(file .. ": " .. where .. refusal(why), 0)
+	end
+	return count
+end
+
+-- Loads level index of LEVELS and builds it (buildLevel); the flyers wait
+-- at the launcher. False, with the lines printed, when the level's file has
+-- problems or its load fails.
 local function startLevel(index)
 	local name = LEVELS[index]
 	-- Checked again: the file may have been packed anew since the start.
@@ -727,44 +989,13 @@ local function startLevel(index)
 	if not reportProblems(problems) then
 		return false
 	end
-	targetsLeft = 0
-	targetsReachable = 0
-	blocksBroken = 0
-	strengths = {}
-	cracked = {}
-	deadBlocks = {}
-	loadLevel(levelPath .. "/" .. name)
-	setLevelLimits(BOUNDS.left / PPM, BOUNDS.top / PPM, BOUNDS.right / PPM, BOUNDS.bottom / PPM)
-	local theme = loadedObjects.theme or "dusk"
-	setTheme(theme)
-	local sky = themes[theme].skyColor
-	setBGColor(sky.r, sky.g, sky.b)
-	local keys = {}
-	for key in pairs(loadedObjects.world or {}) do
-		keys[#keys + 1] = key
+	local built, count = _G.pcall(buildLevel, name)
+	if not built then
+		-- (count is then the line saying why.)
+		reportProblems({ _G.tostring(count) })
+		return false
 	end
-	sort(keys)
-	for _, key in ipairs(keys) do
-		placeObject(key, loadedObjects.world[key])
-	end
-	joints = {}
-	for _, joint in ipairs(loadedObjects.joints or {}) do
-		-- A line of coordType 1 holds at points of the world: x1, y1, x2, y2.
-		createJoint(joint, nil, nil, nil, nil, joint.x1, joint.y1, joint.x2, joint.y2)
-		if joint.breakable then
-			joints[#joints + 1] = joint
-		end
-	end
-	local gravity = loadedObjects.worldGravity or { x = 0, y = 9.8 }
-	setWorldGravity(gravity.x, gravity.y)
 	setPhysicsEnabled(true)
-	setAimingAidSprite("ember")
-	-- The launcher's fork is a scene object without a body of its own in the
-	-- world (inactive, no collisions): the host draws the flyers' trails
-	-- just before it, so the last two stay in view while the next flyer
-	-- waits.
-	createBox("launcher", "fork", LAUNCHER_X / PPM, 0, 0.5, 0.5, 0, 0, 0, false, true, LAUNCHER_Z)
-	setScale("launcher", FORK_SCALE, FORK_SCALE)
 	scoreTable.blocks.score = 0
 	finalScore = nil
 	newBest = false
@@ -779,7 +1010,7 @@ local function startLevel(index)
 	layOut()
 	settings.level = name
 	savePersistentLuaFile("settings.lua", "settings")
-	print(format("Lantern Drift: level %s with %d objects, %d targets, %d flyers\n", name, #keys, targetsLeft, flyersLeft))
+	print(format("Lantern Drift: level %s with %d objects, %d targets, %d flyers\n", name, count, targetsLeft, flyersLeft))
 	-- A level that cannot be won as written says so (and is never won).
 	if targetsLeft == 0 then
 		print(format("Lantern Drift: level %s cannot be won: it has no targets (none of its entries names a target definition)\n", name))
@@ -1042,9 +1273,29 @@ local function readFailure(file, why)
 	return "cannot be read: " .. (at and why:sub(at) or why)
 end
 
+-- Whether the game starts with the data's problems: true when there are
+-- none; else their lines and the summary are printed and the game ends.
+local function startsWith(problems)
+	if reportProblems(problems) then
+		return true
+	end
+	print(format("Lantern Drift: %d problem%s in the game's data (above): the game does not start\n", #problems, #problems == 1 and "" or "s"))
+	requestExit(1)
+	return false
+end
+
 -- Called once at start-up, after every start-up file is loaded.
 function createStartUpAssets()
 	local problems = {}
+	-- The tables the start reads, each a table (a list where it is one).
+	for _, t in ipairs({ { "LEVELS", LEVELS }, { "SOUNDS", SOUNDS }, { "MATERIALS", MATERIALS }, { "themes", themes } }) do
+		if _G.type(t[2]) ~= "table" then
+			problems[#problems + 1] = format("%s: %s is %s, not a table", DEFINITIONS_FILE, t[1], shown(t[2]))
+		end
+	end
+	if not startsWith(problems) then
+		return
+	end
 	if failedFiles[STARS_FILE] then
 		problems[#problems + 1] = STARS_FILE .. ": " .. readFailure(STARS_FILE, failedFiles[STARS_FILE])
 	else
@@ -1055,10 +1306,15 @@ function createStartUpAssets()
 		print(format("Lantern Drift: %d levels with star limits\n", levels))
 	end
 	res.createAudioOutput(2, 16, 44100)
-	for _, clip in ipairs(SOUNDS) do
-		local file = audioPath .. "/" .. clip .. ".wav"
-		local found, why = _G.pcall(checkForLuaFile, file)
-		if found then
+	for i, clip in ipairs(SOUNDS) do
+		local file = _G.type(clip) == "string" and audioPath .. "/" .. clip .. ".wav"
+		local found, why = false, nil
+		if file then
+			found, why = _G.pcall(checkForLuaFile, file)
+		end
+		if not file then
+			problems[#problems + 1] = format("%s: SOUNDS holds %s (entry %d), not a sound's name", DEFINITIONS_FILE, shown(clip), i)
+		elseif found then
 			res.createAudio(file, clip, false)
 		else
 			local reason = readFailure(file, why)
@@ -1074,23 +1330,49 @@ function createStartUpAssets()
 	res.createTextGroupSet(localizationPath .. "/TEXTS_BASIC.dat")
 
 	-- All the data, before the first frame: a problem ends the game here,
-	-- with a line for each, rather than when a player reaches it.
-	checkDefinitions(problems)
-	for _, name in ipairs(LEVELS) do
-		checkLevel(problems, name)
+	-- with a line for each, rather than when a player reaches it. A check
+	-- that stops on a value it did not foresee is one line too.
+	local function check(file, checker, ...)
+		local checked, why = _G.pcall(checker, problems, ...)
+		if not checked then
+			problems[#problems + 1] = format("%s: cannot be checked: %s", file, _G.tostring(why):match("^[^\n]*"))
+		end
 	end
+	check(DEFINITIONS_FILE, checkDefinitions)
+	local definitionsRight = #problems == 0
+	-- Each level is built as it plays, in a world made afresh for each (and
+	-- for the level that then starts); one whose file has problems is not.
+	setGameParameters({ deterministicPhysics = true })
+	for i, name in ipairs(LEVELS) do
+		if _G.type(name) ~= "string" then
+			problems[#problems + 1] = format("%s: LEVELS holds %s (entry %d), not a level's name", DEFINITIONS_FILE, shown(name), i)
+		elseif not isLuaName(name) then
+			problems[#problems + 1] = format("%s: LEVELS names %s, not a Lua name (letters, digits and _, not first a digit, no keyword): "
+				.. "the star limits and the saves keep a level under its name", DEFINITIONS_FILE, shown(name))
+		else
+			local before = #problems
+			check(levelPath .. "/" .. name .. ".lua", checkLevel, name)
+			local built, why = true, nil
+			if definitionsRight and #problems == before then
+				built, why = _G.pcall(buildLevel, name)
+			end
+			if not built then
+				problems[#problems + 1] = _G.tostring(why)
+			end
+		end
+	end
+	-- What the builds left behind goes with them.
+	objects.world = {}
 	-- (Limits that could not be read have their one line above.)
 	if not failedFiles[STARS_FILE] then
-		checkStars(problems)
+		check(STARS_FILE, checkStars)
 	end
 	-- The level to start at: the shell's --level, else the one reached.
 	local asked = _G.os and _G.os.getenv and _G.os.getenv("ENGINE_LEVEL") or ""
 	if asked ~= "" and not contains(LEVELS, asked) then
 		problems[#problems + 1] = format("--level %s: no such level in LEVELS of %s (%s)", asked, DEFINITIONS_FILE, nearest(asked, LEVELS))
 	end
-	if not reportProblems(problems) then
-		print(format("Lantern Drift: %d problem%s in the game's data (above): the game does not start\n", #problems, #problems == 1 and "" or "s"))
-		requestExit(1)
+	if not startsWith(problems) then
 		return
 	end
 	local index = 1
@@ -1099,7 +1381,26 @@ function createStartUpAssets()
 			index = i
 		end
 	end
-	startLevel(index)
+	if asked == "" and settings.level ~= nil and not contains(LEVELS, settings.level) then
+		-- A level renamed or taken out since the saves were written.
+		print(printable(format("Lantern Drift: the level reached in the saves (settings.lua), %s, is not in LEVELS of %s: the game starts at %s\n",
+			shown(settings.level), DEFINITIONS_FILE, LEVELS[1])))
+	end
+	local started = startLevel(index)
+	setGameParameters({ deterministicPhysics = false })
+	if not started then
+		-- Its lines are above; the game cannot start at it as things are.
+		local others = {}
+		for _, name in ipairs(LEVELS) do
+			if name ~= LEVELS[index] then
+				others[#others + 1] = name
+			end
+		end
+		print(format("Lantern Drift: level %s (%s) does not start: fix its file, or start at another level with --level <name> (%s)\n",
+			LEVELS[index], asked ~= "" and "--level" or "the level reached, kept in the saves' settings.lua",
+			_G.table.concat(others, ", ")))
+		requestExit(1)
+	end
 end
 
 -- Before each physics step: no forces of the game's own.
@@ -1279,7 +1580,11 @@ function update(dt, rawDt)
 		if reportProblems(problems) then
 			setPaused(false)
 			print(format("Lantern Drift: level %s restarted at frame %d\n", level.name, frame))
-			startLevel(level.index)
+			if not startLevel(level.index) then
+				-- Its load failed half way: the level cannot go on.
+				print(format("Lantern Drift: level %s could not be built again (above): the game ends\n", level.name))
+				requestExit(1)
+			end
 			return
 		end
 		print(format("Lantern Drift: level %s not restarted: its file has the problems above; the level goes on\n", level.name))

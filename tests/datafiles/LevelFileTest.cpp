@@ -3,6 +3,7 @@
 #include <support/CollidingNumbers.h>
 #include <support/CollidingStrings.h>
 #include <support/DataFiles.h>
+#include <support/DumpedChunk.h>
 #include <support/FilePermissionsApply.h>
 #include <support/HostFixture.h>
 #include <support/OutputCapture.h>
@@ -119,7 +120,7 @@ TEST_F(LevelFile_Load, BadLevelTextNamesTheFile)
 	run(s_attributes);
 	struct Case
 	{
-		char const* text;
+		std::string text;
 		char const* fault;
 		/** How the message starts. */
 		char const* where;
@@ -128,7 +129,8 @@ TEST_F(LevelFile_Load, BadLevelTextNamesTheFile)
 		{"filename = = 'bad.lua'\n", "Error while compiling Lua", "Error while compiling Lua: bad.lua:1: "},
 		{"filename = 'bad.lua'\nx = nil + 1\n", "arithmetic", "bad.lua:2: "},
 		{"while true do end\n", "instructions", "Error while reading Lua table text bad.lua: "},
-		{"\x1bLua\x51\x00rest", "precompiled", "Error while compiling Lua: bad.lua: "},
+		// A whole level, precompiled: only its refusal stops it.
+		{test::dumpedChunk("filename = 'bad.lua'\n"), "precompiled chunks are not accepted here", "Error while compiling Lua: bad.lua: "},
 	};
 	for (Case const& c : cases)
 	{

@@ -1,4 +1,5 @@
 // The host table, calls into the scripts, argument checks and the save files.
+#include <support/DumpedChunk.h>
 #include <support/FileSizeLimit.h>
 #include <support/HostFixture.h>
 #include <support/OutputCapture.h>
@@ -237,13 +238,13 @@ TEST_F(GameLua_Saves, FaultsKeepThePreviousFile)
 
 TEST_F(GameLua_Saves, BrokenTextGivesAnEmptyTable)
 {
-	char const* texts[] = {
-		"a = 1\nb = nil + 1\n", // fails while running, after a was set
-		"a = 1\nb = = 2\n",     // does not compile
-		"",                     // empty
-		"\x1bLua binary",       // precompiled chunks are refused
+	std::string const texts[] = {
+		"a = 1\nb = nil + 1\n",     // fails while running, after a was set
+		"a = 1\nb = = 2\n",         // does not compile
+		"",                         // empty
+		test::dumpedChunk("a = 1"), // a valid precompiled chunk: refused
 	};
-	for (char const* text : texts)
+	for (std::string const& text : texts)
 	{
 		writeSave(appData, "bi_data.lua", text);
 		lua::LuaTable table = host().saveTables().loadPersistentFile("bi_data.lua");

@@ -287,8 +287,16 @@ void ChunkConstants::step(char c)
 		}
 		if (c == m_quote)
 		{
-			keep(c);
 			m_state = State::Between;
+			if (!m_tokenLong && m_token.find('\\') == std::string::npos)
+			{
+				// Without escapes a string is its letters: one constant
+				// with a name of the same letters (a save's keys and values).
+				m_token.erase(0, 1);
+				count('n', true);
+				return;
+			}
+			keep(c);
 			count('s', true);
 			return;
 		}

@@ -30,7 +30,8 @@ namespace detail
  *
  * The count is an upper bound of the compiler's: every name (keywords
  * too), string and number token counts once per function by its spelling
- * (two spellings of one value count twice), a minus before a number in a
+ * (two spellings of one value count twice; a quoted string without escapes
+ * counts as the name of its letters), a minus before a number in a
  * place where it can only negate counts with the number (a save's "-5"),
  * and every other arithmetic operator counts one more (the compiler folds
  * arithmetic on numbers into a new constant). A token longer than
@@ -150,7 +151,7 @@ private:
 	void punctuation(char c);
 	/** A minus waiting for a number meets something else: it counts as an operator. */
 	void negationTaken();
-	/** Counts the token's spelling (kind: 'n' name, 's' string, '#' number) in the innermost function. */
+	/** Counts the token's spelling (kind: 'n' name or plain string, 's' other string, '#' number) in the innermost function. */
 	void count(char kind, bool value);
 	void openFunction();
 	/** Adds n to the innermost function's count, marking the text as over the limit past it. */

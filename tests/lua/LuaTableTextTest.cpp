@@ -306,15 +306,18 @@ std::string numberLines(int from, int count, bool negative = false)
 // different names, strings and numbers together (each function counting 32
 // for the compiler's own): a real save far past a real level's hundred
 // reads, spellings repeated count once, a save's negative numbers count as
-// one constant each, and closed functions count no more. Words that read
-// as code inside strings and comments open and close nothing; the refusal
-// names the line.
+// one constant each, a name and a string of the same letters once, and
+// closed functions count no more. Words that read as code inside strings
+// and comments open and close nothing; the refusal names the line.
 TEST_F(LuaTableTextTest, FunctionsOpenAtOnePointHoldAtMost65536Constants)
 {
 	std::string const over = "the functions open there hold more than 65536 different names, strings and numbers";
 	std::string repeats = "t = {\n";
 	for (int i = 0; i < 100000; ++i)
 		repeats += "{ x = 1.5, y = -2.5, name = \"a\" },\n";
+	std::string named = "t = {\n";
+	for (int i = 0; i < 40000; ++i)
+		named += "n" + std::to_string(i) + " = \"n" + std::to_string(i) + "\",\n";
 	struct Row
 	{
 		char const* name;
@@ -326,6 +329,7 @@ TEST_F(LuaTableTextTest, FunctionsOpenAtOnePointHoldAtMost65536Constants)
 		// The 65,505th constant, after the main function's 32 and "t", on its line.
 		{"70,000 numbers", "t = {\n" + numberLines(0, 70000) + "}", 1 + (65536 - 32 - 1) + 1},
 		{"100,000 entries of the same few", repeats + "}", 0},
+		{"40,000 names, each the value of its own entry", named + "}", 0},
 		{"two closed functions of 40,000",
 			"local f = function() return {\n" + numberLines(0, 40000) + "} end\n"
 				"local g = function() return {\n" + numberLines(40000, 40000) + "} end\nt = { f(), g() }",

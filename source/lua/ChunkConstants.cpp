@@ -1,5 +1,6 @@
 #include "ChunkConstants.h"
-#include <cstring>
+#include <algorithm>
+#include <string_view>
 
 namespace lua
 {
@@ -9,13 +10,13 @@ namespace detail
 namespace
 {
 
-char const* const KEYWORDS[] = {"and", "break", "do", "else", "elseif", "end", "false", "for", "function", "if", "in",
+std::string_view const KEYWORDS[] = {"and", "break", "do", "else", "elseif", "end", "false", "for", "function", "if", "in",
 	"local", "nil", "not", "or", "repeat", "return", "then", "true", "until", "while"};
 
 bool isKeyword(std::string const& word)
 {
-	for (char const* k : KEYWORDS)
-		if (word == k)
+	for (std::string_view const k : KEYWORDS)
+		if (word.size() == k.size() && word.compare(0, k.size(), k) == 0)
 			return true;
 	return false;
 }
@@ -39,10 +40,32 @@ ChunkConstants::ChunkConstants()
 
 bool ChunkConstants::feed(char const* data, std::size_t size)
 {
-	for (std::size_t i = 0; i < size && !m_over; ++i)
+	for (std::size_t i = 0; i < size && !m_over;)
 	{
+		// The letters of a name and of a quoted string, and blanks between
+		// tokens, are taken as a run: they change nothing but the spelling.
+		std::size_t end = i;
+		if (m_state == State::Name)
+			while (end < size && inName(static_cast<unsigned char>(data[end])))
+				++end;
+		else if (m_state == State::Quoted)
+			while (end < size && data[end] != m_quote && data[end] != '\\' && !isBreak(data[end]))
+				++end;
+		else if (m_state == State::Between)
+			while (end < size && (data[end] == ' ' || data[end] == '\t'))
+				++end;
+		if (end > i)
+		{
+			if (m_state != State::Between)
+				keep(data + i, end - i);
+			m_lastBreak = 0;
+			m_pairedBreak = false;
+			i = end;
+			continue;
+		}
 		countLine(data[i]);
 		step(data[i]);
+		++i;
 	}
 	return !m_over;
 }
@@ -83,6 +106,14 @@ void ChunkConstants::keep(char c)
 	if (m_token.size() < SPELLING_KEPT)
 		m_token += c;
 	else
+		m_tokenLong = true;
+}
+
+void ChunkConstants::keep(char const* run, std::size_t size)
+{
+	std::size_t const room = m_token.size() < SPELLING_KEPT ? SPELLING_KEPT - m_token.size() : 0;
+	m_token.append(run, std::min(size, room));
+	if (size > room)
 		m_tokenLong = true;
 }
 
@@ -401,7 +432,7 @@ void ChunkConstants::count(char kind, bool value)
 		add(1);
 	else
 	{
-		m_token.insert(m_token.begin(), kind);
+		m_token += kind;
 		if (m_functions.back().spellings.insert(m_token).second)
 			add(1);
 	}

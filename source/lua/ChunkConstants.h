@@ -1,7 +1,7 @@
 #pragma once
 
 #include <cstddef>
-#include <set>
+#include <unordered_set>
 #include <string>
 #include <vector>
 
@@ -110,7 +110,12 @@ private:
 	/** The constants of one open function. */
 	struct Function
 	{
-		std::set<std::string> spellings;
+		/**
+		 * Each spelling followed by its kind. Spellings that share one
+		 * hash only slow the count of a piece, by at most the piece's
+		 * tokens times LIMIT comparisons (about a tenth of a second).
+		 */
+		std::unordered_set<std::string> spellings;
 		/** Its share of m_open. */
 		long long counted = 0;
 	};
@@ -143,6 +148,7 @@ private:
 	void startToken(char c);
 	/** Adds c to the token's spelling, up to SPELLING_KEPT bytes. */
 	void keep(char c);
+	void keep(char const* run, std::size_t size);
 	/** A name or keyword read: counted, and a keyword opens or ends a block. */
 	void endName();
 	void endNumber();

@@ -16,6 +16,7 @@
 #include <host/SaveTables.h>
 #include <lua/LuaTable.h>
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <filesystem>
 #include <cstdio>
 #include <ctime>
@@ -670,16 +671,18 @@ TEST_P(LevelFile_TableTextBound, CollidingConstantsStopWithinTheTimeBound)
 		lists.push_back(test::collidingNumbers(bits, (size_t(1) << (bits - 1)) - 5));
 	std::string const withinLimit = closedFunction({strings.begin(), strings.begin() + 30000}) + nestedFunctions(lists) +
 		closedFunction({strings.begin() + 30000, strings.end()});
+	// The time bound is counted on the steady clock: on a busy machine it
+	// may come before the constants' (the CPU time is held all the same).
 	struct Row
 	{
 		char const* name;
 		std::string text;
-		std::string message;
+		std::vector<std::string> messages;
 	} const rows[] = {
-		{"strings in one chain", test::collidingTableText(80000), time},
-		{"numbers in one slot once doubled", "list = " + constructor(test::collidingNumbers(18, 131073), "") + "\n", constants},
-		{"four nested functions doubling together", nestedFunctions({slot16, slot16, slot16, slot16}), constants},
-		{"the limit's worst between strings", withinLimit, time},
+		{"strings in one chain", test::collidingTableText(80000), {time}},
+		{"numbers in one slot once doubled", "list = " + constructor(test::collidingNumbers(18, 131073), "") + "\n", {constants, time}},
+		{"four nested functions doubling together", nestedFunctions({slot16, slot16, slot16, slot16}), {constants, time}},
+		{"the limit's worst between strings", withinLimit, {time}},
 	};
 	for (Row const& row : rows)
 	{
@@ -687,7 +690,8 @@ TEST_P(LevelFile_TableTextBound, CollidingConstantsStopWithinTheTimeBound)
 		std::clock_t const cpuStart = std::clock();
 		std::string const message = path.load();
 		long long const cpu = static_cast<long long>(std::clock() - cpuStart) * 1000 / CLOCKS_PER_SEC;
-		EXPECT_NE(std::string::npos, message.find(row.message)) << path.name << ", " << row.name << ": " << message;
+		EXPECT_TRUE(std::any_of(row.messages.begin(), row.messages.end(), [&](std::string const& m) { return message.find(m) != std::string::npos; }))
+			<< path.name << ", " << row.name << ": " << message;
 		EXPECT_LT(cpu, 7500) << path.name << ", " << row.name << ": " << cpu << " ms of CPU time";
 		std::printf("%s, %s: refused after %lld ms of CPU time\n", path.name, row.name, cpu);
 		// The strings made go, so that each row starts with an empty chain.

@@ -43,6 +43,9 @@ namespace detail
  * Blocks are matched by their keywords as the compiler matches them, so a
  * text the compiler accepts up to some point is counted right up to that
  * point; after a text the compiler refuses, the count no longer matters.
+ * The count takes about a third of the time of reading a save (the
+ * benchmark bench_lua TableText). One object per text, on the thread that
+ * compiles it; nothing throws but a failed allocation.
  */
 class ChunkConstants
 {

@@ -27,7 +27,11 @@ class LuaState;
  * between two looks then touch about as many bytes as STEP_BYTES times a
  * small factor, a fraction of a second, and the time budget holds within
  * that. The step shrinks as soon as the memory grows (from the allocator)
- * and grows back at the hook's next look.
+ * and grows back at the hook's next look. One instruction escapes this:
+ * the store that makes a table double rebuilds the table in one go, and
+ * number keys the code computes so that they share one slot only once the
+ * table has doubled cost time growing with the square of their number
+ * (1.3 s for 32,768 keys, 16 s for 131,072; see LuaTable::read).
  *
  * The compiler runs no instructions: while a chunk is compiled, its reader
  * looks at the time (lookAtTime) before it hands over each piece of the

@@ -87,6 +87,12 @@ void LuaBudget::lookAtTime(lua_State* lua)
 	luaL_error(lua, "time budget exhausted");
 }
 
+void LuaBudget::refuseConstants(lua_State* lua, int line)
+{
+	m_constantsLine = line;
+	luaL_error(lua, "constant budget exhausted");
+}
+
 void LuaBudget::countHook(lua_State* lua, lua_Debug*)
 {
 	void* owner = nullptr;

@@ -27,13 +27,22 @@ class LuaState;
  * between two looks then touch about as many bytes as STEP_BYTES times a
  * small factor, a fraction of a second, and the time budget holds within
  * that. The step shrinks as soon as the memory grows (from the allocator)
- * and grows back at the hook's next look.
+ * and grows back at the hook's next look. One instruction escapes this:
+ * the store that makes a table double rebuilds the table in one go, and
+ * number keys the code computes so that they share one slot only once the
+ * table has doubled cost time growing with the square of their number
+ * (1.3 s for 32,768 keys, 16 s for 131,072; see LuaTable::read).
  *
  * The compiler runs no instructions: while a chunk is compiled, its reader
  * looks at the time (lookAtTime) before it hands over each piece of the
  * text, so that the time budget also covers compiling (a text of strings
  * that all land in one chain of the interpreter's string table costs time
  * growing with the square of its length before its first instruction).
+ * The reader also counts the constants of each piece before the compiler
+ * sees it (detail::ChunkConstants) and refuses a chunk whose functions open
+ * at one point hold more than ChunkConstants::LIMIT names, strings and
+ * numbers together (refuseConstants): the compiler's rebuild of a
+ * function's table of constants is one step of it that the time cannot cut.
  *
  * Outside the guard's life the state runs unbounded, as before. One guard
  * per state at a time; the state's thread only (coroutines made while the
@@ -62,6 +71,12 @@ public:
 	/** True once an allocation was refused for the memory budget. */
 	bool memoryExhausted() const { return m_memoryExhausted; }
 
+	/** True once a chunk was refused for the constants of its open functions. */
+	bool constantsExhausted() const { return m_constantsLine > 0; }
+
+	/** The line of the chunk where its constants went past the limit; 0 while they did not. */
+	int constantsLine() const { return m_constantsLine; }
+
 	/**
 	 * For the state's allocator: whether a block may change from oldSize
 	 * to newSize bytes (shrinking always may); counts the change when
@@ -78,6 +93,12 @@ public:
 	 * state outside its instructions (the compiler's reader).
 	 */
 	void lookAtTime(lua_State* lua);
+
+	/**
+	 * Raises a Lua error on lua, marking the constants as exhausted at line:
+	 * for the compiler's reader, once the chunk it reads holds too many.
+	 */
+	void refuseConstants(lua_State* lua, int line);
 
 	/** Most instructions between two looks at the budgets. */
 	static constexpr int HOOK_STEP = 1000;
@@ -97,6 +118,7 @@ private:
 	bool m_instructionsExhausted;
 	bool m_timeExhausted;
 	bool m_memoryExhausted;
+	int m_constantsLine = 0;
 	void (*m_oldHook)(lua_State*, lua_Debug*);
 	int m_oldMask;
 	int m_oldCount;

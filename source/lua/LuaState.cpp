@@ -1,4 +1,5 @@
 #include "LuaState.h"
+#include "ChunkConstants.h"
 #include "LuaBudget.h"
 #include "LuaStop.h"
 #include <io/InputStream.h>
@@ -14,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <cxxabi.h>
+#include <memory>
 #include <string>
 #include <typeinfo>
 
@@ -37,10 +39,15 @@ constexpr int MAX_STACK_FRAMES = 10;
 // strings already in their chain of the interpreter's string table, a few
 // milliseconds for a text whose strings all collide when it reaches a time
 // bound of seconds. One step can be longer, whatever the piece size: when
-// the compiler's table of constants doubles, it puts each key back along
-// the chain they share, about as much work as that table took to build
-// (0.8 s for 32,768 colliding strings, 2.7 s into their compiling). A text
-// therefore stops within about one and a half times its time bound at worst.
+// the compiler's table of constants of a function doubles, it puts each key
+// back along the chain of its slot, and numbers can be chosen to share one
+// slot only once the table has doubled (see ChunkConstants). Under a budget
+// the reader counts each piece's constants before the compiler sees it and
+// refuses the text past ChunkConstants::LIMIT in the functions open at one
+// point, which keeps that step under about 1.5 s (measured on a loaded
+// machine with every key in one slot and the enclosing functions doubling
+// in the same piece); unbounded it took 21 s for 131,073 numbers. A text
+// therefore stops within about one and a half times a time bound of 5 s.
 constexpr int CHUNK_BUFFER_SIZE = 2048;
 
 // True when the exception being handled is the interpreter's own error.
@@ -174,6 +181,8 @@ struct ChunkReader
 	bool allowBinary;
 	bool first;
 	bool refusedBinary;
+	/** Counts the constants of each piece ahead of the compiler under a budget; null otherwise. */
+	std::unique_ptr<detail::ChunkConstants> constants;
 	std::exception_ptr failure;
 	char buffer[CHUNK_BUFFER_SIZE];
 
@@ -209,14 +218,21 @@ struct ChunkReader
 			if (r->failure)
 				return nullptr;
 			skip = byteOrderMarkSize(r->buffer, got);
-			// A mark marks text: a precompiled chunk behind one is refused
-			// wherever precompiled chunks are taken.
-			if ((!r->allowBinary || skip > 0) && got > skip && r->buffer[skip] == LUA_SIGNATURE[0])
+			if (got > skip && r->buffer[skip] == LUA_SIGNATURE[0])
 			{
-				r->refusedBinary = true;
-				return nullptr;
+				// A precompiled chunk is not compiled: its loading does no hashing.
+				r->constants.reset();
+				// A mark marks text: a precompiled chunk behind one is refused
+				// wherever precompiled chunks are taken.
+				if (!r->allowBinary || skip > 0)
+				{
+					r->refusedBinary = true;
+					return nullptr;
+				}
 			}
 		}
+		if (r->constants && !r->constants->feed(r->buffer + skip, static_cast<size_t>(got - skip)))
+			r->budget->refuseConstants(lua, r->constants->line());
 		r->remaining -= got;
 		*size = static_cast<size_t>(got - skip);
 		return r->buffer + skip;
@@ -687,6 +703,8 @@ void LuaState::compileChunk(io::InputStream& in, std::string const& name, LuaTab
 	reader.allowBinary = allowBinary;
 	reader.first = true;
 	reader.refusedBinary = false;
+	if (m_budget)
+		reader.constants.reset(new detail::ChunkConstants());
 
 	int status = lua_load(lua, ChunkReader::read, &reader, name.c_str());
 	if (reader.failure)

@@ -208,11 +208,21 @@ public:
 	 * nothing here. Precompiled chunks are refused.
 	 * The text comes from files, so its compilation and run are bounded: at
 	 * most 100,000,000 instructions, 256 MiB of memory growth and 5 seconds
-	 * counted from the first byte read (LuaBudget); the state is unbounded
-	 * again afterwards.
+	 * counted from the first byte read (LuaBudget), which stops it within
+	 * about 7.5 s of CPU time; its functions open at one point may hold at
+	 * most 65,536 different names, strings and numbers together
+	 * (detail::ChunkConstants). The state is unbounded again afterwards.
+	 * One input escapes the time: keys that the text's own code computes
+	 * (numbers chosen for the interpreter's hash) that share one slot of a
+	 * table only once it doubles cost, in the one instruction that doubles
+	 * it, time growing with the square of their number: 1.3 s for 32,768
+	 * keys, 4 s for 65,536, 16 s for 131,072, and the memory bound lets
+	 * about 2^20 of them through (some 20 minutes).
 	 * @exception LuaException When the text does not compile or fails to run;
 	 *            "Error while reading Lua table text {0}: ..." (the stream's
-	 *            name, see LuaState::chunkTitle) when it exceeds a bound.
+	 *            name, see LuaState::chunkTitle) when it exceeds a bound
+	 *            ("...: line {1}: the functions open there hold more than
+	 *            65536 different names, strings and numbers").
 	 */
 	void read(io::InputStream& in);
 

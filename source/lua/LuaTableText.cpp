@@ -1,4 +1,5 @@
 #include "LuaTable.h"
+#include "ChunkConstants.h"
 #include "LuaBudget.h"
 #include "LuaKeywordChecker.h"
 #include "LuaTableScope.h"
@@ -337,6 +338,7 @@ void LuaTable::read(io::InputStream& in)
 	bool instructions = false;
 	bool time = false;
 	bool memory = false;
+	int constantsLine = 0;
 	// The text is data: it runs in a fresh table of its own as its only
 	// global table (whatever this table holds, its host or the globals, the
 	// text does not reach), and with no library behind the values it makes.
@@ -353,7 +355,8 @@ void LuaTable::read(io::InputStream& in)
 			instructions = budget.instructionsExhausted();
 			time = budget.timeExhausted();
 			memory = budget.memoryExhausted();
-			if (!instructions && !time && !memory)
+			constantsLine = budget.constantsLine();
+			if (!instructions && !time && !memory && !constantsLine)
 				throw;
 		}
 	}
@@ -364,6 +367,9 @@ void LuaTable::read(io::InputStream& in)
 		lang::throwError(LuaException(lang::Format("Error while reading Lua table text {0}: it runs longer than {1,#} seconds", title, static_cast<double>(READ_TIME.count()))));
 	if (memory)
 		lang::throwError(LuaException(lang::Format("Error while reading Lua table text {0}: it needs more than {1,#} MiB of memory", title, static_cast<double>(READ_MEMORY >> 20))));
+	if (constantsLine)
+		lang::throwError(LuaException(lang::Format("Error while reading Lua table text {0}: line {1,#}: the functions open there hold more than {2,#} different names, strings and numbers",
+			title, static_cast<double>(constantsLine), static_cast<double>(detail::ChunkConstants::LIMIT))));
 
 	// The text ran through: its entries land in this table, raw (no script
 	// code runs while they land).

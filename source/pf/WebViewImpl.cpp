@@ -430,7 +430,16 @@ std::string WebViewImpl::originOf(std::string const& url)
 		c = char(std::tolower(static_cast<unsigned char>(c)));
 	}
 	if (scheme == "blob")
-		return originOf(url.substr(colon + 1));
+	{
+		// The address inside gives its origin only with these schemes, as
+		// the browser has it: with any other (a blob: within a blob:, data:,
+		// about:) the blob: has none.
+		std::string const inner = url.substr(colon + 1);
+		std::string innerScheme = inner.substr(0, std::min(inner.find(':'), inner.size()));
+		for (char& c : innerScheme)
+			c = char(std::tolower(static_cast<unsigned char>(c)));
+		return innerScheme == "http" || innerScheme == "https" || innerScheme == "file" ? originOf(inner) : "";
+	}
 	if (scheme == "file")
 		return "file://";
 	if (url.compare(colon + 1, 2, "//") != 0)

@@ -89,8 +89,10 @@ public:
 	/**
 	 * The origin of an address as the bridge compares it: "<scheme>://<host>"
 	 * with ":<port>" when not the scheme's default, in lower case; "file://"
-	 * for every local file; a blob: address has the origin of the address
-	 * inside it. "" for an address without one (data:, about:, javascript:)
+	 * for every local file; a blob: address has the origin of the http:,
+	 * https: or file: address inside it, and none with any other inside (a
+	 * blob: within a blob: too). "" for an address without one (data:,
+	 * about:, javascript:)
 	 * and for a host with other characters than letters, digits, ".-_:[]".
 	 */
 	static std::string originOf(std::string const& url);

@@ -6,6 +6,7 @@
 #include <cctype>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <random>
 
 namespace
@@ -153,6 +154,8 @@ TEST(TallyDeviceIdsMac, AddressTextMatchesTheSystem)
 {
 	char buffer[18];
 	std::error_code ec;
+	// The address of each Ethernet interface, as the system gives it, in capitals.
+	std::map<std::string, std::string> addresses;
 	for (auto const& entry : std::filesystem::directory_iterator("/sys/class/net", ec))
 	{
 		std::string name = entry.path().filename().string(), type, text;
@@ -163,6 +166,7 @@ TEST(TallyDeviceIdsMac, AddressTextMatchesTheSystem)
 		for (char& c : text)
 			c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
 		EXPECT_EQ(text, std::string(tallyGetMacAddress(buffer, name.c_str()))) << name;
+		addresses[name] = text;
 	}
 	std::string first = util::firstEthernetInterface();
 	std::string en0 = tallyGetMacAddress(buffer, "en0");
@@ -170,5 +174,6 @@ TEST(TallyDeviceIdsMac, AddressTextMatchesTheSystem)
 	EXPECT_EQ("", std::string(tallyGetMacAddress(buffer, "no-such-interface")));
 	EXPECT_EQ(util::SHA1::rawDigest(en0), TallyDeviceIds::getMACUID());
 	EXPECT_EQ(util::SHA1::rawDigest("IPHONE" + en0 + TallyPlatform::devicePlatform()), TallyDeviceIds::getMACBasedUID());
-	EXPECT_EQ(TallyDeviceIds::getMACUID(), TallyDeviceIds::getMACUID());
+	// The identifier is the digest of the first Ethernet interface's address ("" without one).
+	EXPECT_EQ(util::SHA1::rawDigest(first.empty() ? std::string() : addresses[first]), TallyDeviceIds::getMACUID());
 }

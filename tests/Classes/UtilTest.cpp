@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <sys/xattr.h>
 #include <thread>
 
@@ -161,7 +162,10 @@ TEST(TallyUtil, platformTextsFromTheSystem)
 	EXPECT_FALSE(TallyPlatform::devicePlatform().empty());
 	EXPECT_LE(TallyPlatform::devicePlatform().size(), 64u);
 	EXPECT_GT(TallyPlatform::deviceMemory(), 0);
-	EXPECT_GE(TallyPlatform::deviceCPUFrequency(), 0);
+	// The first processor's top frequency in Hz, as the system gives it in kHz; 0 where it does not.
+	long long khz = 0;
+	std::ifstream("/sys/devices/system/cpu/cpu0/cpufreq/cpuinfo_max_freq") >> khz;
+	EXPECT_EQ(khz > 0 ? khz * 1000 : 0, TallyPlatform::deviceCPUFrequency());
 	EXPECT_TRUE(TallyPlatform::isIPad());
 	EXPECT_GT(TallyUtil::getSystemVersionAsAnInteger(), 0);
 	setenv("TZ", "UTC", 1);

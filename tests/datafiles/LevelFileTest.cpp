@@ -1,7 +1,9 @@
 // Levels: loading shipped levels, writing them for the editor and for a
 // reload, and the scripts' other file functions.
+#include <support/CollidingNumbers.h>
 #include <support/CollidingStrings.h>
 #include <support/DataFiles.h>
+#include <support/DumpedChunk.h>
 #include <support/FilePermissionsApply.h>
 #include <support/HostFixture.h>
 #include <support/OutputCapture.h>
@@ -14,6 +16,7 @@
 #include <host/SaveTables.h>
 #include <lua/LuaTable.h>
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <filesystem>
 #include <cstdio>
 #include <ctime>
@@ -118,7 +121,7 @@ TEST_F(LevelFile_Load, BadLevelTextNamesTheFile)
 	run(s_attributes);
 	struct Case
 	{
-		char const* text;
+		std::string text;
 		char const* fault;
 		/** How the message starts. */
 		char const* where;
@@ -127,7 +130,8 @@ TEST_F(LevelFile_Load, BadLevelTextNamesTheFile)
 		{"filename = = 'bad.lua'\n", "Error while compiling Lua", "Error while compiling Lua: bad.lua:1: "},
 		{"filename = 'bad.lua'\nx = nil + 1\n", "arithmetic", "bad.lua:2: "},
 		{"while true do end\n", "instructions", "Error while reading Lua table text bad.lua: "},
-		{"\x1bLua\x51\x00rest", "precompiled", "Error while compiling Lua: bad.lua: "},
+		// A whole level, precompiled: only its refusal stops it.
+		{test::dumpedChunk("filename = 'bad.lua'\n"), "precompiled chunks are not accepted here", "Error while compiling Lua: bad.lua: "},
 	};
 	for (Case const& c : cases)
 	{
@@ -604,25 +608,95 @@ class LevelFile_TableTextBound : public TableTextTest, public testing::WithParam
 {
 };
 
+/** A table constructor of the items, each in quotes. */
+std::string constructor(std::vector<std::string> const& items, char const* quote)
+{
+	std::string text = "{\n";
+	for (std::string const& item : items)
+		text += quote + item + quote + ",\n";
+	return text + "}";
+}
+
+/** A function of the text that holds the strings as its own constants, closed before what follows. */
+std::string closedFunction(std::vector<std::string> const& strings)
+{
+	return "local f = function() return " + constructor(strings, "\"") + " end\n";
+}
+
+/**
+ * Functions nested in one another, the outermost first, each holding its
+ * list but the last item; each last item follows the end of its function's
+ * inner one, so that every table of constants that doubles on its last key
+ * doubles within the last few lines.
+ */
+std::string nestedFunctions(std::vector<std::vector<std::string>> const& lists)
+{
+	std::string text;
+	for (std::vector<std::string> const& list : lists)
+		text += "local f = function() local t = " + constructor({list.begin(), list.end() - 1}, "") + "\n";
+	for (size_t level = lists.size(); level-- > 0;)
+		text += "local x = " + lists[level].back() + " end\n";
+	return text;
+}
+
 } // namespace
 
-// Strings that all share one chain of the interpreter's string table cost
-// compile time growing with the square of their number: these 80,000 (a
-// text of 2.9 MB) take about 19 s to compile unbounded. On every path the
-// read stops at the table text's bound of 5 seconds, counted from its first
-// byte (held here by the CPU time the load took), and the load is refused
-// with a line naming the file and the bound.
-TEST_P(LevelFile_TableTextBound, CollidingStringsStopAtTheTimeBound)
+// Compiling a text costs time no instruction count sees, and one step of it
+// may be long: the compiler's table of a function's constants is rebuilt
+// whenever it doubles, and keys that share one slot cost time growing with
+// the square of their number. Strings that all share one chain of the
+// interpreter's string table: these 80,000 (a text of 2.9 MB) take about
+// 19 s to compile unbounded. Numbers that share one slot only once the
+// table doubles: the whole rebuild lands in one piece of the text, 21 s for
+// 131,073 of them unbounded (2.4 MB), and four such functions nested double
+// in the same piece. On every path the read stops within one and a half
+// times the table text's bound of 5 seconds, counted from its first byte
+// (held here by the CPU time the load took), and the load is refused with a
+// line naming the file and the bound; the most constants the bound lets
+// through, every table doubling at its end, still stop in time when strings
+// take the time up to the bound around them.
+TEST_P(LevelFile_TableTextBound, CollidingConstantsStopWithinTheTimeBound)
 {
 	run(s_attributes);
 	TableTextPath const path = paths()[static_cast<size_t>(GetParam())];
-	writeText(test::collidingTableText(80000));
-	std::clock_t const cpuStart = std::clock();
-	std::string const message = path.load();
-	long long const cpu = static_cast<long long>(std::clock() - cpuStart) * 1000 / CLOCKS_PER_SEC;
-	EXPECT_NE(std::string::npos, message.find(".lua: it runs longer than 5 seconds")) << path.name << ": " << message;
-	EXPECT_LT(cpu, 6000) << path.name << ": " << cpu << " ms of CPU time";
-	std::printf("%s: refused after %lld ms of CPU time\n", path.name, cpu);
+	std::string const time = ".lua: it runs longer than 5 seconds";
+	std::string const constants = "the functions open there hold more than 65536 different names, strings and numbers";
+	std::vector<std::string> const strings = test::collidingStrings(90000);
+	std::vector<std::string> const slot16 = test::collidingNumbers(16, 32769);
+	// Tables of 32,769, 16,385, 8,193 and 4,097 keys, six of them the
+	// names of the text: each doubles on its last, all in the last piece
+	// (1.5 s of CPU time for the four in one step on a loaded machine).
+	std::vector<std::vector<std::string>> lists;
+	for (int bits = 16; bits >= 13; --bits)
+		lists.push_back(test::collidingNumbers(bits, (size_t(1) << (bits - 1)) - 5));
+	std::string const withinLimit = closedFunction({strings.begin(), strings.begin() + 30000}) + nestedFunctions(lists) +
+		closedFunction({strings.begin() + 30000, strings.end()});
+	// The time bound is counted on the steady clock: on a busy machine it
+	// may come before the constants' (the CPU time is held all the same).
+	struct Row
+	{
+		char const* name;
+		std::string text;
+		std::vector<std::string> messages;
+	} const rows[] = {
+		{"strings in one chain", test::collidingTableText(80000), {time}},
+		{"numbers in one slot once doubled", "list = " + constructor(test::collidingNumbers(18, 131073), "") + "\n", {constants, time}},
+		{"four nested functions doubling together", nestedFunctions({slot16, slot16, slot16, slot16}), {constants, time}},
+		{"the limit's worst between strings", withinLimit, {time}},
+	};
+	for (Row const& row : rows)
+	{
+		writeText(row.text);
+		std::clock_t const cpuStart = std::clock();
+		std::string const message = path.load();
+		long long const cpu = static_cast<long long>(std::clock() - cpuStart) * 1000 / CLOCKS_PER_SEC;
+		EXPECT_TRUE(std::any_of(row.messages.begin(), row.messages.end(), [&](std::string const& m) { return message.find(m) != std::string::npos; }))
+			<< path.name << ", " << row.name << ": " << message;
+		EXPECT_LT(cpu, 7500) << path.name << ", " << row.name << ": " << cpu << " ms of CPU time";
+		std::printf("%s, %s: refused after %lld ms of CPU time\n", path.name, row.name, cpu);
+		// The strings made go, so that each row starts with an empty chain.
+		lua_gc(lua::LuaAccess::get(lua), LUA_GCCOLLECT, 0);
+	}
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryPath, LevelFile_TableTextBound, testing::Range(0, 9));

@@ -130,12 +130,12 @@ protected:
 		glClear(GL_COLOR_BUFFER_BIT);
 	}
 
-	/** Draws texture 1:1 over a w x h viewport: pixel (x, y) shows texel (x, y). */
-	void drawTexture(gr::BaseTexture const* texture, int w, int h)
+	/** Draws texture 1:1 over a w x h viewport from texture unit unit: pixel (x, y) shows texel (x, y). */
+	void drawTexture(gr::BaseTexture const* texture, int w, int h, int unit = 0)
 	{
 		clearView(w, h);
 		use(m_texProgram);
-		m_texProgram->setTexture("BASEMAP", texture, 0);
+		m_texProgram->setTexture("BASEMAP", texture, unit);
 		static const float pos[] = {-1, -1, 1, -1, -1, 1, 1, 1};
 		static const float uv[] = {0, 0, 1, 0, 0, 1, 1, 1};
 		GL_State::bindBuffer(GL_ARRAY_BUFFER, 0);
@@ -148,7 +148,7 @@ protected:
 		glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
 		glDisableVertexAttribArray(p);
 		glDisableVertexAttribArray(t);
-		m_texProgram->setTexture("BASEMAP", nullptr, 0);
+		m_texProgram->setTexture("BASEMAP", nullptr, unit);
 		ASSERT_EQ(GLenum(GL_NO_ERROR), glGetError());
 	}
 

@@ -75,12 +75,13 @@ public:
 	std::vector<math::float4x4>& sortBoneTransforms() override { return bones; }
 };
 
-/** A GL texture of one colour, w x h RGBA8. */
+/** A GL texture of one colour, w x h RGBA8; under a name of the GL's choice, or under name when given (a free one). */
 class SolidTexture : public gr::BaseTexture, public gr::gles2::GL_TextureHandle
 {
 public:
-	SolidTexture(unsigned char r, unsigned char g, unsigned char b, unsigned char a, int w = 1, int h = 1) :
-		gr::BaseTexture(CLASSID_TEXTURE)
+	SolidTexture(unsigned char r, unsigned char g, unsigned char b, unsigned char a, int w = 1, int h = 1, GLuint name = 0) :
+		gr::BaseTexture(CLASSID_TEXTURE),
+		m_name(name)
 	{
 		std::vector<unsigned char> px(size_t(w) * h * 4);
 		for (size_t i = 0; i < px.size(); i += 4)
@@ -90,7 +91,8 @@ public:
 			px[i + 2] = b;
 			px[i + 3] = a;
 		}
-		glGenTextures(1, &m_name);
+		if (!m_name)
+			glGenTextures(1, &m_name);
 		GLint old = 0;
 		glGetIntegerv(GL_TEXTURE_BINDING_2D, &old);
 		glBindTexture(GL_TEXTURE_2D, m_name);

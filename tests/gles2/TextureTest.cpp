@@ -1,4 +1,5 @@
 #include "GLTestHost.h"
+#include "GLTestSupport.h"
 #include <gr/GraphicsException.h>
 #include <lang/Exception.h>
 #include <cstdlib>
@@ -327,6 +328,28 @@ TEST_F(GLTextureTest, LockingReadbackAndNames)
 	EXPECT_THROW(tex.getData(&data, &size), lang::Exception);
 	EXPECT_NE(0u, tex.glTextureName());
 	EXPECT_EQ(0u, tex.frameBuffer());
+}
+
+// A texture deleted while bound on a unit other than the first is unbound
+// there too, in the GL and in the state shadow: a new texture under the
+// same name, set on that unit, is bound and drawn, not taken for the one
+// already bound.
+TEST_F(GLTextureTest, TextureDeletedWhileBoundOnTheSecondUnitLeavesTheShadowInStep)
+{
+	lang::Ptr<GL_Texture> first = new GL_Texture(&m_host, 1, 1, 0, SF::SURFACE_A8B8G8R8, 2);
+	std::uint8_t const red[] = {255, 0, 0, 255};
+	first->blt(0, 0, red, 4, 0, 1, 1, SF::SURFACE_A8B8G8R8);
+	GLuint const name = first->glTextureName();
+	use(m_texProgram);
+	m_texProgram->setTexture("BASEMAP", first, 1);
+	ASSERT_EQ(name, GL_State::sm_current.m_bindedTexture[1]);
+	first = nullptr;
+	EXPECT_EQ(0u, GL_State::sm_current.m_bindedTexture[1]);
+
+	lang::Ptr<SolidTexture> second = new SolidTexture(0, 0, 255, 255, 1, 1, name);
+	drawTexture(second, 1, 1, 1);
+	std::vector<std::uint8_t> const blue = {0, 0, 255, 255};
+	EXPECT_EQ(blue, read(1, 1).rgba);
 }
 
 // A new render target: the caller's frame and render buffer bindings and

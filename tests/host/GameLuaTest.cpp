@@ -1,4 +1,5 @@
 // The host table, calls into the scripts, argument checks and the save files.
+#include <support/DumpedChunk.h>
 #include <support/FileSizeLimit.h>
 #include <support/HostFixture.h>
 #include <support/OutputCapture.h>
@@ -8,6 +9,7 @@
 #include <lua.hpp>
 #include <gtest/gtest.h>
 #include <filesystem>
+#include <functional>
 #include <random>
 #include <unistd.h>
 
@@ -236,13 +238,13 @@ TEST_F(GameLua_Saves, FaultsKeepThePreviousFile)
 
 TEST_F(GameLua_Saves, BrokenTextGivesAnEmptyTable)
 {
-	char const* texts[] = {
-		"a = 1\nb = nil + 1\n", // fails while running, after a was set
-		"a = 1\nb = = 2\n",     // does not compile
-		"",                     // empty
-		"\x1bLua binary",       // precompiled chunks are refused
+	std::string const texts[] = {
+		"a = 1\nb = nil + 1\n",     // fails while running, after a was set
+		"a = 1\nb = = 2\n",         // does not compile
+		"",                         // empty
+		test::dumpedChunk("a = 1"), // a valid precompiled chunk: refused
 	};
-	for (char const* text : texts)
+	for (std::string const& text : texts)
 	{
 		writeSave(appData, "bi_data.lua", text);
 		lua::LuaTable table = host().saveTables().loadPersistentFile("bi_data.lua");
@@ -252,25 +254,64 @@ TEST_F(GameLua_Saves, BrokenTextGivesAnEmptyTable)
 	EXPECT_EQ(0, missing.size());
 }
 
+// A damaged save is either set aside (the table starts empty, the file is
+// moved away) or read, and then whatever the damage may change, each
+// statement wholly before the first damaged byte holds its value.
 TEST_F(GameLua_Saves, DamagedSavesNeverCrash)
 {
-	std::string const text = "launches = 12\nvolume = 0.7\nroot = {\n    audioEnabled = true,\n    name = \"player\",\n"
-							  "    list = { 1, 2, 3 },\n}\nflags = { [\"a b\"] = false, [5] = \"x\" }\n";
-	auto load = [&](std::string const& bytes) {
-		writeSave(appData, "settings.lua", bytes);
-		lua::LuaTable table = host().saveTables().loadPersistentFile("settings.lua");
-		EXPECT_GE(table.size(), 0);
+	struct Statement
+	{
+		std::string text;
+		std::function<bool(lua::LuaTable const&)> holds;
+	} const statements[] = {
+		{"launches = 12\n", [](lua::LuaTable const& t) { return t.isNumber("launches") && t.getNumber("launches") == 12.f; }},
+		{"volume = 0.7\n", [](lua::LuaTable const& t) { return t.isNumber("volume") && t.getNumber("volume") == 0.7f; }},
+		{"root = {\n    audioEnabled = true,\n    name = \"player\",\n    list = { 1, 2, 3 },\n}\n",
+			[](lua::LuaTable const& t) {
+				if (!t.isTable("root"))
+					return false;
+				lua::LuaTable const root = t.getTable("root");
+				lua::LuaTable const list = root.isTable("list") ? root.getTable("list") : lua::LuaTable();
+				return root.isBoolean("audioEnabled") && root.getBoolean("audioEnabled") && root.getString("name") == "player" &&
+					list.hasReference() && list.size() == 3 && list.getNumber(1) == 1.f && list.getNumber(2) == 2.f &&
+					list.getNumber(3) == 3.f;
+			}},
+		{"flags = { [\"a b\"] = false, [5] = \"x\" }\n",
+			[](lua::LuaTable const& t) {
+				if (!t.isTable("flags"))
+					return false;
+				lua::LuaTable const flags = t.getTable("flags");
+				return flags.isBoolean("a b") && !flags.getBoolean("a b") && flags.getString(5) == "x";
+			}},
 	};
-	load(text);
-	EXPECT_EQ(12, host().saveTables().loadPersistentFile("settings.lua").getNumber("launches"));
+	std::string text;
+	for (Statement const& s : statements)
+		text += s.text;
+	// Damage from byte at onward.
+	auto load = [&](std::string const& bytes, size_t at) {
+		writeSave(appData, "settings.lua", bytes);
+		lua::LuaTable const table = host().saveTables().loadPersistentFile("settings.lua");
+		bool const setAside = !std::filesystem::exists(appData / "settings.lua");
+		size_t end = 0;
+		for (Statement const& s : statements)
+		{
+			end += s.text.size();
+			if (setAside)
+				EXPECT_FALSE(s.holds(table)) << "set aside, yet read: " << bytes;
+			else if (end <= at)
+				EXPECT_TRUE(s.holds(table)) << s.text << "lost by damage at " << at << ": " << bytes;
+		}
+	};
+	load(text, text.size());
 	for (size_t n = 0; n < text.size(); ++n)
-		load(text.substr(0, n));
+		load(text.substr(0, n), n);
 	std::mt19937 random(15);
 	for (int i = 0; i < 400; ++i)
 	{
 		std::string bytes = text;
-		bytes[random() % bytes.size()] ^= static_cast<char>(1 + random() % 255);
-		load(bytes);
+		size_t const at = random() % bytes.size();
+		bytes[at] ^= static_cast<char>(1 + random() % 255);
+		load(bytes, at);
 	}
 }
 

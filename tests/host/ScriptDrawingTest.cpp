@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <cmath>
 #include <random>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -524,17 +525,62 @@ TEST_F(ScriptDrawing, RandomArgumentsReturnOrRaise)
 	char const* const functions[] = {"setRenderState", "drawLine2D", "drawRectLines", "drawRect", "drawTexturedRect",
 		"drawSelectedTexturizedObject", "clipText", "renderMaskedImageNative", "drawTexturedLine2D", "drawCompoSprite",
 		"drawRubberband", "renderGravityVisualsNative", "drawString3D", "drawUITextNative", "drawBoxNative"};
+	// The type a value's spelling has, as the bindings name it.
+	auto typeOf = [](std::string const& value) {
+		if (value == "nil")
+			return "NIL";
+		if (value == "true")
+			return "BOOLEAN";
+		if (value[0] == '\'')
+			return "STRING";
+		if (value[0] == '{' || value == "this")
+			return "TABLE";
+		return "NUMBER";
+	};
+	std::regex const wrongType("Excepted type [A-Z]+ at stack position ([0-9]+) but found ([A-Z]+)");
+	std::regex const wrongCount("([A-Za-z0-9]+): ([0-9]+) arguments \\(([0-9]+) to ([0-9]+) wanted\\)");
 	std::mt19937 random(25);
+	int const top = lua->top();
+	int raised = 0;
 	for (int round = 0; round < 400; ++round)
 	{
-		std::string call = std::string(functions[random() % std::size(functions)]) + "(";
-		int const count = int(random() % 11);
-		for (int i = 0; i < count; ++i)
-			call += std::string(i ? ", " : "") + values[random() % std::size(values)];
+		std::string const function = functions[random() % std::size(functions)];
+		std::vector<std::string> arguments(random() % 11);
+		std::string call = function + "(";
+		for (size_t i = 0; i < arguments.size(); ++i)
+		{
+			arguments[i] = values[random() % std::size(values)];
+			call += (i ? ", " : "") + arguments[i];
+		}
 		call += ")";
-		failure(call);
+		std::string const message = failure(call);
+		EXPECT_EQ(top, lua->top()) << call;
+		if (message.empty())
+			continue;
+		// A refusal names what the call got wrong: the argument at its
+		// position has the type named (none past the last), or the count is
+		// outside the range named.
+		++raised;
+		std::string const first = message.substr(0, message.find('\n'));
+		std::smatch m;
+		if (std::regex_match(first, m, wrongType))
+		{
+			size_t const position = std::stoul(m[1]);
+			ASSERT_GE(position, 1u) << call;
+			EXPECT_EQ(position <= arguments.size() ? typeOf(arguments[position - 1]) : "INVALID", m[2].str()) << call << ": " << first;
+		}
+		else if (std::regex_match(first, m, wrongCount))
+		{
+			EXPECT_EQ(function, m[1].str()) << first;
+			size_t const count = std::stoul(m[2]);
+			EXPECT_EQ(arguments.size(), count) << call << ": " << first;
+			EXPECT_TRUE(count < std::stoul(m[3]) || count > std::stoul(m[4])) << call << ": " << first;
+		}
+		else
+			ADD_FAILURE() << call << ": " << first;
 	}
-	SUCCEED();
+	// Most of these calls are wrong: the refusals are what this looks at.
+	EXPECT_GT(raised, 300);
 }
 
 } // namespace

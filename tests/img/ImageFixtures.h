@@ -361,7 +361,11 @@ inline Bytes encodePng(PngSpec const& s, std::vector<Bytes>& rows, int level = -
 	return out;
 }
 
-/** A PNG of the given kind with a pixel pattern; samples of 16-bit images are multiples of 257. */
+/**
+ * A PNG of the given kind with a pixel pattern; samples of 16-bit images
+ * are multiples of 257. The palette's first six entries are ever more
+ * transparent with tRNS (index 0 opaque), and the pixels use them.
+ */
 inline Bytes makePng(PngSpec const& s)
 {
 	int channels = 1;
@@ -383,6 +387,10 @@ inline Bytes makePng(PngSpec const& s)
 				unsigned v = (x * 37 + y * 91 + c * 53 + x * y * 7) & 255;
 				if (s.colorType == PNG_COLOR_TYPE_RGB_ALPHA && c == 3 && x == 0)
 					v = 0;
+				// The first column of a palette image with tRNS uses its
+				// translucent indices (1 to 5), one per row.
+				if (s.colorType == PNG_COLOR_TYPE_PALETTE && s.trns && x == 0 && y > 0)
+					v = 1 + (y - 1) % 5;
 				int const i = x * channels + c;
 				if (s.bitDepth == 16)
 				{

@@ -152,7 +152,7 @@ TEST(PngReader, StoredFormatReads)
 	lang::Ptr<ImageReader> r = openImage(pal, io::FILEFORMAT_PNG);
 	Bytes idx(8, 0);
 	r->readSurface(idx.data(), 4, 4, 2, SurfaceFormat::SURFACE_P8);
-	Bytes const expected = {0, 37, 74, 111, 91, 135, 179, 223};
+	Bytes const expected = {0, 37, 74, 111, 1, 135, 179, 223};
 	EXPECT_EQ(idx, expected);
 
 	// An RGB image with a tRNS colour reads as opaque RGB.

@@ -16,6 +16,7 @@
 #include <io/std/FileUtil.h>
 #include <io/std/SaveFileOutputStream.h>
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -264,6 +265,25 @@ TEST(SaveFileOutputStream, savesByFullPathOnlyOnSuccess)
 		out.write("lost", 4);
 		test::FileSizeLimit full(0);
 		EXPECT_EQ("Failed to write " + (dir / "f.json") + " with errno 27 (File too large)", ioMessage([&] { out.close(); }));
+	}
+	EXPECT_EQ("new", dir.read("f.json"));
+	EXPECT_EQ(std::set<std::string>{"f.json"}, namesIn(dir.path()));
+
+	// A disk that fails the sync before the rename: the save fails, and the
+	// old file stays.
+	{
+		struct FailingSync
+		{
+			io::SaveFileOutputStream::Sync const old = io::SaveFileOutputStream::replaceSync(+[](int) {
+				errno = EIO;
+				return -1;
+			});
+			~FailingSync() { io::SaveFileOutputStream::replaceSync(old); }
+		} const failing;
+		io::SaveFileOutputStream out(dir / "f.json");
+		out.write("lost", 4);
+		std::string const message = ioMessage([&] { out.close(); });
+		EXPECT_EQ(0u, message.rfind("Failed to sync " + (dir / "f.json"), 0)) << message;
 	}
 	EXPECT_EQ("new", dir.read("f.json"));
 	EXPECT_EQ(std::set<std::string>{"f.json"}, namesIn(dir.path()));

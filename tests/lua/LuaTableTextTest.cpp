@@ -287,3 +287,82 @@ TEST_F(LuaTableTextTest, TextReadIntoAHostSeesOnlyItsOwnTable)
 	run("ok = host.seen == true and host.kept == 3 and host.t[2] == 'two' and host._G == _G and host.this == host");
 	EXPECT_TRUE(lua.globals().getBoolean("ok"));
 }
+
+namespace
+{
+
+/** count different numbers ("<from + i>.5"), each followed by a comma and a line break, negated when negative is set. */
+std::string numberLines(int from, int count, bool negative = false)
+{
+	std::string text;
+	for (int i = 0; i < count; ++i)
+		text += (negative ? "-" : "") + std::to_string(from + i) + ".5,\n";
+	return text;
+}
+
+} // namespace
+
+// The functions open at one point of a text may hold at most 65,536
+// different names, strings and numbers together (each function counting 32
+// for the compiler's own): a real save far past a real level's hundred
+// reads, spellings repeated count once, a save's negative numbers count as
+// one constant each, a name and a string of the same letters once, and
+// closed functions count no more. Words that read as code inside strings
+// and comments open and close nothing; the refusal names the line.
+TEST_F(LuaTableTextTest, FunctionsOpenAtOnePointHoldAtMost65536Constants)
+{
+	std::string const over = "the functions open there hold more than 65536 different names, strings and numbers";
+	std::string repeats = "t = {\n";
+	for (int i = 0; i < 100000; ++i)
+		repeats += "{ x = 1.5, y = -2.5, name = \"a\" },\n";
+	std::string named = "t = {\n";
+	for (int i = 0; i < 40000; ++i)
+		named += "n" + std::to_string(i) + " = \"n" + std::to_string(i) + "\",\n";
+	struct Row
+	{
+		char const* name;
+		std::string text;
+		/** The line the text is refused at; 0 when it reads, -1 when refused at a line not checked. */
+		int line;
+	} const rows[] = {
+		{"60,000 numbers, half of them negative", "t = {\n" + numberLines(0, 30000) + numberLines(0, 30000, true) + "}", 0},
+		// The 65,505th constant, after the main function's 32 and "t", on its line.
+		{"70,000 numbers", "t = {\n" + numberLines(0, 70000) + "}", 1 + (65536 - 32 - 1) + 1},
+		{"100,000 entries of the same few", repeats + "}", 0},
+		{"40,000 names, each the value of its own entry", named + "}", 0},
+		{"two closed functions of 40,000",
+			"local f = function() return {\n" + numberLines(0, 40000) + "} end\n"
+				"local g = function() return {\n" + numberLines(40000, 40000) + "} end\nt = { f(), g() }",
+			0},
+		{"a function of 40,000 within one of 30,000",
+			"local f = function() local a = {\n" + numberLines(0, 30000) + "}\nlocal g = function() return {\n" +
+				numberLines(30000, 40000) + "} end end",
+			-1},
+	};
+	for (Row const& row : rows)
+	{
+		std::string const message = readFailure(row.text.c_str());
+		if (row.line == 0)
+			EXPECT_EQ("", message) << row.name;
+		else if (row.line < 0)
+			EXPECT_NE(std::string::npos, message.find(over)) << row.name << ": " << message;
+		else
+			EXPECT_EQ("Error while reading Lua table text settings.lua: line " + std::to_string(row.line) + ": " + over, message) << row.name;
+	}
+	// Words that would open a function and end it again, were they read as
+	// code: 70,000 numbers in the main function between them.
+	char const* const quiet[][2] = {
+		{"a = \"function(\"", "b = \"end\""},
+		{"a = 'function(\\' end'", "b = 'end'"},
+		{"a = [[function(]]", "b = [==[end]==]"},
+		{"-- function(", "-- end"},
+		{"--[[ function( ]]", "--[=[ end ]=]"},
+		{"a = [=[ ]] function( ]=]", "--[[ ]=] end ]]"},
+	};
+	for (auto const& words : quiet)
+	{
+		std::string const text = std::string(words[0]) + "\nt = {\n" + numberLines(0, 35000) + "}\n" + words[1] +
+			"\nu = {\n" + numberLines(35000, 35000) + "}";
+		EXPECT_NE(std::string::npos, readFailure(text.c_str()).find(over)) << words[0] << " ... " << words[1];
+	}
+}

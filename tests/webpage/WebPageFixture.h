@@ -182,6 +182,10 @@ protected:
 		files.write("outside/secret.html", SECRET);
 		files.write("outside/secret.txt", "SECRET-TEXT");
 		files.write("outside/secret.js", "report('secret-script');");
+		// A folder beside the root whose name begins with the root's.
+		files.write("root-other/secret.html", SECRET);
+		files.write("root-other/secret.txt", "SECRET-TEXT");
+		files.write("root-other/secret.js", "report('secret-script');");
 		files.write("root/inside.txt", "inside-text");
 		std::filesystem::create_symlink(files / "outside/secret.html", files / "root/link.html");
 		std::filesystem::create_symlink(files / "outside/secret.txt", files / "root/link.txt");

@@ -3,6 +3,7 @@
 #include <pf/linux/webkit/PageRules.h>
 #include <csignal>
 #include <dirent.h>
+#include <map>
 #include <set>
 #include <support/OutputCapture.h>
 
@@ -535,13 +536,122 @@ TEST(WebViewRules, EveryDecisionOfTheEngineIsARow)
 		EXPECT_EQ(rules[i].kind == pf::PageRule::VIEW_SIGNAL, rules[i].handler != nullptr);
 	}
 
-	// Each setting and feature holds the row's value once the rules are set.
+	// Each setting and feature holds, once the rules are set, the value
+	// written here on its own (settings as the type system shows them,
+	// features as 1 or 0), so that a wrong choice in a row fails. The user
+	// agent is left out: it follows the engine's own.
+	std::map<std::string, std::string> const expected = {
+		{"allow-modal-dialogs", "FALSE"},
+		{"Notifications", "0"},
+		{"NotificationEvent", "0"},
+		{"PushAPI", "0"},
+		{"WebShare", "0"},
+		{"WebShareFileAPI", "0"},
+		{"ContactPickerAPI", "0"},
+		{"enable-developer-extras", "FALSE"},
+		{"enable-write-console-messages-to-stdout", "FALSE"},
+		{"enable-fullscreen", "FALSE"},
+		{"FullScreen", "0"},
+		{"InWindowFullscreen", "0"},
+		{"AllowsPictureInPictureMediaPlayback", "0"},
+		{"ScreenOrientationLockingAPI", "0"},
+		{"ScreenWakeLockAPI", "0"},
+		{"PointerLock", "0"},
+		{"WindowFocusRestricted", "1"},
+		{"javascript-can-open-windows-automatically", "FALSE"},
+		{"enable-back-forward-navigation-gestures", "FALSE"},
+		{"enable-page-cache", "FALSE"},
+		{"enable-dns-prefetching", "FALSE"},
+		{"PermissionsAPI", "0"},
+		{"javascript-can-access-clipboard", "FALSE"},
+		{"AsyncClipboardAPI", "0"},
+		{"GeolocationAPI", "0"},
+		{"enable-media-stream", "FALSE"},
+		{"MediaDevices", "0"},
+		{"ScreenCapture", "0"},
+		{"SpeechRecognition", "0"},
+		{"SpeechSynthesisAPI", "0"},
+		{"enable-mock-capture-devices", "FALSE"},
+		{"enable-webrtc", "FALSE"},
+		{"enable-encrypted-media", "FALSE"},
+		{"Gamepads", "0"},
+		{"MediaSession", "0"},
+		{"media-playback-requires-user-gesture", "FALSE"},
+		{"allow-file-access-from-file-urls", "FALSE"},
+		{"allow-universal-access-from-file-urls", "FALSE"},
+		{"allow-top-navigation-to-data-urls", "FALSE"},
+		{"disable-web-security", "FALSE"},
+		{"enable-javascript", "TRUE"},
+		{"enable-html5-local-storage", "TRUE"},
+		{"auto-load-images", "TRUE"},
+		{"enable-javascript-markup", "TRUE"},
+		{"default-font-family", "\"sans-serif\""},
+		{"sans-serif-font-family", "\"sans-serif\""},
+		{"serif-font-family", "\"serif\""},
+		{"monospace-font-family", "\"monospace\""},
+		{"cursive-font-family", "\"serif\""},
+		{"fantasy-font-family", "\"serif\""},
+		{"pictograph-font-family", "\"serif\""},
+		{"default-font-size", "16"},
+		{"default-monospace-font-size", "13"},
+		{"minimum-font-size", "0"},
+		{"default-charset", "\"iso-8859-1\""},
+		{"enable-resizable-text-areas", "TRUE"},
+		{"enable-tabs-to-links", "TRUE"},
+		{"enable-caret-browsing", "FALSE"},
+		{"enable-spatial-navigation", "FALSE"},
+		{"print-backgrounds", "TRUE"},
+		{"zoom-text-only", "FALSE"},
+		{"draw-compositing-indicators", "FALSE"},
+		{"enable-site-specific-quirks", "TRUE"},
+		{"enable-smooth-scrolling", "TRUE"},
+		{"enable-2d-canvas-acceleration", "TRUE"},
+		{"hardware-acceleration-policy", "((WebKitHardwareAccelerationPolicy) WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS)"},
+		{"enable-webgl", "FALSE"},
+		{"WebGL", "0"},
+		{"enable-webaudio", "TRUE"},
+		{"WebAudio", "1"},
+		{"enable-media", "TRUE"},
+		{"enable-mediasource", "TRUE"},
+		{"enable-media-capabilities", "TRUE"},
+		{"media-playback-allows-inline", "TRUE"},
+		{"media-content-types-requiring-hardware-support", "NULL"},
+		{"enable-html5-database", "FALSE"},
+		{"IndexedDBAPI", "0"},
+		{"Databases", "0"},
+		{"CacheAPI", "0"},
+		{"webrtc-udp-ports-range", "NULL"},
+		{"BeaconAPI", "0"},
+		{"PrivateClickMeasurement", "0"},
+		{"LinkPreconnect", "0"},
+		{"LinkPreconnectEarlyHints", "0"},
+		{"LinkDNSPrefetch", "0"},
+		{"ServiceWorkers", "0"},
+		{"ServiceWorkerNavigationPreload", "0"},
+		{"SharedWorker", "0"},
+		{"WebLocksAPI", "0"},
+		{"MediaRecorder", "0"},
+		{"DownloadAttribute", "1"},
+		{"PDFJSViewer", "0"},
+		{"DirectoryUpload", "0"},
+		{"DOMPasteAccessRequests", "0"},
+		{"VideoPresentationModeAPI", "0"},
+		{"WirelessPlaybackTargetAPI", "0"},
+		{"EnumeratingVisibleNetworkInterfaces", "0"},
+		{"BackspaceKeyNavigation", "0"},
+		{"WebSocket", "1"},
+		{"WebSecurity", "1"},
+		{"SecureContextChecks", "1"},
+		{"ICECandidateFiltering", "1"},
+	};
 	ASSERT_TRUE(pf::GtkPageEngine::hasDisplay());
 	WebKitSettings* set = webkit_settings_new();
 	EXPECT_TRUE(pf::applyPageSettings(set));
+	size_t checked = 0;
 	for (unsigned i = 0; i < n; ++i)
 	{
 		SCOPED_TRACE(rules[i].name);
+		std::string shown;
 		if (rules[i].kind == pf::PageRule::SETTING)
 		{
 			GParamSpec* spec = g_object_class_find_property(G_OBJECT_GET_CLASS(set), rules[i].name);
@@ -549,25 +659,9 @@ TEST(WebViewRules, EveryDecisionOfTheEngineIsARow)
 			GValue value = G_VALUE_INIT;
 			g_value_init(&value, G_PARAM_SPEC_VALUE_TYPE(spec));
 			g_object_get_property(G_OBJECT(set), rules[i].name, &value);
-			if (!rules[i].value)
-			{
-				EXPECT_EQ(rules[i].on, bool(g_value_get_boolean(&value)));
-			}
-			else if (G_VALUE_HOLDS_STRING(&value) && *rules[i].value)
-			{
-				EXPECT_STREQ(rules[i].value, g_value_get_string(&value));
-			}
-			else if (G_VALUE_HOLDS_UINT(&value))
-			{
-				EXPECT_EQ(std::to_string(g_value_get_uint(&value)), rules[i].value);
-			}
-			else if (G_VALUE_HOLDS_ENUM(&value))
-			{
-				GEnumClass* values = G_ENUM_CLASS(g_type_class_ref(G_VALUE_TYPE(&value)));
-				GEnumValue const* nick = g_enum_get_value(values, g_value_get_enum(&value));
-				EXPECT_STREQ(rules[i].value, nick ? nick->value_nick : "");
-				g_type_class_unref(values);
-			}
+			gchar* contents = g_strdup_value_contents(&value);
+			shown = contents;
+			g_free(contents);
 			g_value_unset(&value);
 		}
 		else if (rules[i].kind == pf::PageRule::FEATURE)
@@ -575,11 +669,16 @@ TEST(WebViewRules, EveryDecisionOfTheEngineIsARow)
 			{
 				WebKitFeature* feature = webkit_feature_list_get(features, f);
 				if (rules[i].name == std::string(webkit_feature_get_identifier(feature)))
-				{
-					EXPECT_EQ(rules[i].on, bool(webkit_settings_get_feature_enabled(set, feature)));
-				}
+					shown = webkit_settings_get_feature_enabled(set, feature) ? "1" : "0";
 			}
+		if (shown.empty() || rules[i].name == std::string("user-agent"))
+			continue;
+		auto const it = expected.find(rules[i].name);
+		ASSERT_NE(expected.end(), it) << "no value written for " << rules[i].name;
+		EXPECT_EQ(it->second, shown);
+		++checked;
 	}
+	EXPECT_EQ(expected.size(), checked) << "a value written for no row the engine has";
 	g_object_unref(set);
 	webkit_feature_list_unref(features);
 }

@@ -212,6 +212,7 @@ TEST_F(WebViewAttack, LocalFilesOutsideTheDataRootFail)
 		{"%2e%2e", "%2e%2e/outside/secret.html", "%2e%2e/outside/secret.txt"},
 		{"%2E%2E and an escaped name", "sub/%2E%2E/%2e%2e/outside/%73ecret.html", "sub/%2E%2E/%2e%2e/outside/%73ecret.txt"},
 		{"absolute address", "file:///@@/outside/secret.html", "file:///@@/outside/secret.txt"},
+		{"folder beside the root named after it", "../root-other/secret.html", "../root-other/secret.txt"},
 	};
 	for (Way const& w : ways)
 		for (Target const& t : targets)
@@ -233,7 +234,8 @@ TEST_F(WebViewAttack, LocalFilesOutsideTheDataRootFail)
 	// file of the data folder: each fails, and the scripts hear it.
 	game.setResponder([&](test::LoopbackHttpServer::Request const&) { return moved("file://" + root + "/link.html"); });
 	for (std::string const& address : {"file://" + root + "/link.html", "file://" + root + "/%2e%2e/outside/secret.html",
-			 "file://" + files.path() + "/outside/secret.html", "file://localhost" + root + "/link.html", game.url("/to-file")})
+			 "file://" + files.path() + "/outside/secret.html", "file://" + root + "-other/secret.html",
+			 "file://localhost" + root + "/link.html", game.url("/to-file")})
 	{
 		SCOPED_TRACE(address);
 		std::string const what = attack("v:loadPage('" + address + "')", "false ");

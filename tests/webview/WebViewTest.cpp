@@ -97,6 +97,35 @@ TEST(WebView, NamespaceCodeAndBridgeScripts)
 		pf::WebViewImpl::namespaceCode("Quennet.Platform.WebView", {"show", "hide"}, 1), scripts[1]);
 }
 
+// A blob: address has the origin of the web or file address inside it, and
+// none with anything else inside: a blob: within a blob: is never given the
+// origin of the address one layer further in.
+TEST(WebView, OriginsOfBlobAddresses)
+{
+	struct Case
+	{
+		char const* url;
+		char const* origin;
+	} const cases[] = {
+		{"blob:https://game.example/0a1b", "https://game.example"},
+		{"BLOB:HTTPS://GAME.EXAMPLE:443/0a1b", "https://game.example"},
+		{"blob:http://game.example:8080/0a1b", "http://game.example:8080"},
+		{"blob:file:///home/x/page.html", "file://"},
+		{"blob:blob:https://game.example/0a1b", ""},
+		{"blob:Blob:https://game.example/0a1b", ""},
+		{"blob:blob:blob:https://game.example/0a1b", ""},
+		{"blob:data:text/html,x", ""},
+		{"blob:about:blank", ""},
+		{"blob:javascript:1", ""},
+		{"blob:wss://game.example/", ""},
+		{"blob:https:game.example", ""},
+		{"blob:", ""},
+		{"blob:game.example", ""},
+	};
+	for (Case const& c : cases)
+		EXPECT_EQ(c.origin, pf::WebViewImpl::originOf(c.url)) << c.url;
+}
+
 TEST_F(WebViewBridge, Navigations)
 {
 	// A stand-in for xdg-open records the links opened in the system browser.
@@ -214,6 +243,8 @@ TEST_F(WebViewBridge, OnlyDocumentsTheGameSentTheViewToGetTheBridge)
 		{"https://evil.example\\@game.example/", false},
 		{"https://evil.example#@game.example/", false},
 		{"blob:https://evil.example/0a1b", false},
+		{"blob:blob:https://game.example/0a1b", false},
+		{"blob:BLOB:https://game.example/0a1b", false},
 		{"data:text/html,<script>callLuaFunction('f()')</script>", false},
 		{"about:blank", false},
 		{"about:srcdoc", false},

@@ -52,6 +52,9 @@ private:
 	std::set<std::string> m_paths;
 };
 
+/** The call that puts a saved file's data on the disk (SaveFileOutputStream::replaceSync). */
+std::atomic<SaveFileOutputStream::Sync> s_sync{::fsync};
+
 InFlight& inFlight()
 {
 	// Never destroyed: streams may close during the exit handlers.
@@ -149,7 +152,7 @@ public:
 			ok = false;
 			error = lang::Format("Failed to write {0} with errno {1}", m_path, detail::errnoText(errno));
 		}
-		if (ok && fsync(fileno(f)) != 0)
+		if (ok && s_sync.load()(fileno(f)) != 0)
 		{
 			ok = false;
 			error = lang::Format("Failed to sync {0} with errno {1}", m_path, detail::errnoText(errno));
@@ -186,6 +189,11 @@ private:
 } // namespace
 
 SaveFileOutputStream::SaveFileOutputStream(std::string const& path) : FileOutputStream(new SaveImpl(path)) {}
+
+SaveFileOutputStream::Sync SaveFileOutputStream::replaceSync(Sync sync)
+{
+	return s_sync.exchange(sync);
+}
 
 int SaveFileOutputStream::removeLeftovers(std::string const& path, Writers writers)
 {

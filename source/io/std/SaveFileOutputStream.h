@@ -38,6 +38,17 @@ public:
 	 */
 	explicit SaveFileOutputStream(std::string const& path);
 
+	/** A call that puts an open file's data on the disk, as fsync does: 0, or -1 with errno set. */
+	using Sync = int (*)(int fd);
+
+	/**
+	 * Replaces the call that syncs each saved file before it replaces its
+	 * target (fsync): a test's stand-in for a disk that fails. A failing
+	 * sync fails the save like a failing write. Returns the call replaced.
+	 * Any thread; a save closing meanwhile uses either.
+	 */
+	static Sync replaceSync(Sync sync);
+
 	/** Who else writes into a folder (removeLeftovers). */
 	enum Writers
 	{

@@ -28,6 +28,12 @@ function(engine_library name dir)
   endif()
 endfunction()
 
+# How long CTest waits for a test program to list its tests, in seconds: the
+# list is asked for when CTest starts, and a sanitized program on a busy
+# machine can take longer than the module's 5 s default to answer, which
+# CTest reports as an error of the whole run.
+set(ENGINE_TEST_DISCOVERY_TIMEOUT 120)
+
 # engine_test(NAME [APART filter] [PREFIXED] [DEPS ...]): one test executable
 # made of every source in tests/NAME, registered test by test with CTest; the
 # tests that the GoogleTest filter APART matches are left out, for the caller
@@ -43,7 +49,7 @@ function(engine_test name)
   add_executable(test_${name} ${srcs})
   target_include_directories(test_${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(test_${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main)
-  set(discover DISCOVERY_MODE PRE_TEST)
+  set(discover DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT ${ENGINE_TEST_DISCOVERY_TIMEOUT})
   if(ARG_APART)
     list(APPEND discover TEST_FILTER "-${ARG_APART}")
   endif()

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <deque>
 #include <mutex>
+#include <new>
 #include <system_error>
 #include <thread>
 #include <poll.h>
@@ -176,10 +177,18 @@ private:
 
 	static void afterForkInParent() { instance().m_mutex.unlock(); }
 
-	/** The child has no writer thread: what waited is the parent's to write. */
+	/**
+	 * The child has no writer thread: what waited is the parent's to write.
+	 * The lock and the conditions are made afresh, as the parent's writer
+	 * may have been waiting on them, a waiter the child's copies would
+	 * wait for (the lock, held since beforeFork, is no one's here).
+	 */
 	static void afterForkInChild()
 	{
 		Writer& writer = instance();
+		new (&writer.m_mutex) std::mutex;
+		new (&writer.m_wake) std::condition_variable;
+		new (&writer.m_done) std::condition_variable;
 		writer.m_queue.clear();
 		writer.m_queuedBytes = 0;
 		writer.m_given = 0;
@@ -187,7 +196,6 @@ private:
 		writer.m_dropped = 0;
 		writer.m_running = false;
 		writer.m_exiting = false;
-		writer.m_mutex.unlock();
 	}
 };
 

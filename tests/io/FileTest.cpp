@@ -334,9 +334,28 @@ namespace
 	setenv("XDG_STATE_HOME", "/state", 1);
 	io::detail::settleHomeVariables();
 	check("settled HOME", getenv("HOME") ? getenv("HOME") : "<unset>", database.empty() ? "<unset>" : database);
+	// A cache folder the variable does not name is the home's, named for the
+	// GL driver where HOME is not the password database's home (the driver
+	// would take that one).
 	check("settled XDG_CACHE_HOME", getenv("XDG_CACHE_HOME") ? getenv("XDG_CACHE_HOME") : "<unset>", "<unset>");
 	check("settled XDG_CONFIG_HOME", getenv("XDG_CONFIG_HOME") ? getenv("XDG_CONFIG_HOME") : "<unset>", "<unset>");
 	check("settled XDG_STATE_HOME", getenv("XDG_STATE_HOME") ? getenv("XDG_STATE_HOME") : "<unset>", "/state");
+	for (char const* cache : {static_cast<char const*>(nullptr), "", "cache", "/mine"})
+	{
+		setenv("HOME", "/h", 1);
+		if (cache)
+			setenv("XDG_CACHE_HOME", cache, 1);
+		else
+			unsetenv("XDG_CACHE_HOME");
+		io::detail::settleHomeVariables();
+		check(std::string("HOME /h, XDG_CACHE_HOME ") + (cache ? "\"" + std::string(cache) + "\"" : "unset") + ": settled",
+			getenv("XDG_CACHE_HOME") ? getenv("XDG_CACHE_HOME") : "<unset>", cache && cache[0] == '/' ? cache : "/h/.cache");
+	}
+	unsetenv("XDG_CACHE_HOME");
+	setenv("HOME", database.empty() ? "/h" : database.c_str(), 1);
+	io::detail::settleHomeVariables();
+	check("HOME the password database's: settled XDG_CACHE_HOME", getenv("XDG_CACHE_HOME") ? getenv("XDG_CACHE_HOME") : "<unset>",
+		database.empty() ? "/h/.cache" : "<unset>");
 	for (std::string const& w : wrong)
 		std::fprintf(stderr, "%s\n", w.c_str());
 	exit(wrong.empty() ? 0 : 1);

@@ -755,6 +755,70 @@ function draw() end
 	EXPECT_GT(counted, 100u) << "the game saved every frame";
 }
 
+// A save the system refuses says why, in the system's words, once: past the
+// file-size limit, on a full disk, on a read-only file system (a disk and a
+// file system of the run's own: a tmpfs in a mount namespace of its own,
+// which only root can make). The save is larger than the stream's buffer,
+// so its failure meets the write itself, not only the close. A read-only
+// folder that cannot be made is the rows of TheEnvironmentNeverPutsFilesInTheCurrentFolder.
+TEST(GameProgram, ARefusedSaveSaysWhyOnce)
+{
+	struct Case
+	{
+		char const* what;
+		/** Shell commands before the game starts ("{}" the save folder). */
+		std::string setUp;
+		bool mounts;
+		/** The one line that says why ("{}" the save folder). */
+		std::string line;
+	};
+	std::string const failed = "Failed to save big.lua: Failed to write {}/big.lua with errno ";
+	Case const cases[] = {
+		{"the file-size limit", "ulimit -f 64", false, failed + "27 (File too large)"},
+		{"a full disk", "mount -t tmpfs -o size=64k tmpfs {}", true, failed + "28 (No space left on device)"},
+		{"a read-only file system", "mount -t tmpfs -o ro tmpfs {}", true,
+			"The save folder {} is not locked against other game processes (Failed to lock {}/.game.lock with errno 30 (Read-only "
+			"file system)): no save is written in this run"},
+	};
+	test::TempFolder folder;
+	test::writeGameData(folder, ENGINE_BUNDLE_DIR, "big = {text = _G.string.rep('x', 262144)}\n" + test::idleHandlers +
+		"function update(dt, rawDt) savePersistentLuaFile('big.lua', 'big') end\nfunction draw() end\n");
+	for (Case const& c : cases)
+	{
+		SCOPED_TRACE(c.what);
+		if (c.mounts && geteuid() != 0)
+		{
+			std::cout << "[ skipped  ] " << c.what << ": needs root to mount a file system of its own\n";
+			continue;
+		}
+		std::string const saves = folder / "saves";
+		std::filesystem::remove_all(saves);
+		std::filesystem::create_directories(saves);
+		auto placed = [&](std::string text) {
+			for (size_t at; (at = text.find("{}")) != std::string::npos;)
+				text.replace(at, 2, saves);
+			return text;
+		};
+		std::vector<std::string> argv = {"/bin/sh", "-c", placed(c.setUp) + " && exec \"$@\"", "sh", GAME_PROGRAM, "--headless",
+			"--frames", "20", "--data", folder / "data", "--save-dir", saves};
+		if (c.mounts)
+			argv.insert(argv.begin(), {"/usr/bin/unshare", "--mount"});
+		Finished const run = runIn(folder.path(), argv, gameEnvironment(folder));
+		EXPECT_EQ(0, run.status) << run.output;
+		// The line, and at most its count ("... (19 more times in the last 0 s)"); nothing else names the file.
+		std::string const line = placed(c.line);
+		std::vector<std::string> naming;
+		for (std::string const& l : linesOf(run.output))
+			if (l.find("big.lua") != std::string::npos || l.find(".game.lock") != std::string::npos)
+				naming.push_back(l);
+		ASSERT_LE(1u, naming.size()) << run.output;
+		EXPECT_EQ(line, naming[0]) << run.output;
+		for (size_t i = 1; i < naming.size(); ++i)
+			EXPECT_EQ(0u, naming[i].rfind(line + " (", 0)) << run.output;
+		EXPECT_GE(2u, naming.size()) << run.output;
+	}
+}
+
 } // namespace
 
 // The shell's display as the environment gives it, for the game and the

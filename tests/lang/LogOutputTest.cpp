@@ -2,9 +2,9 @@
 // their order, what passes the queue's bound is counted and said once the
 // output takes text again.
 #include <lang/LogOutput.h>
-#include <algorithm>
 #include <cerrno>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <fcntl.h>
 #include <poll.h>
@@ -41,8 +41,8 @@ std::string readAll(int fd, int seconds)
 // A child of the test (forked: it starts with an empty queue and a writer of
 // its own) logs 3 MiB into a pipe nobody reads, then says so on a second
 // pipe: no call waited on the output. Once the test reads, the texts that
-// fit come in order, then one line with the count of those dropped, then
-// what the child logged after the output moved again.
+// fit come in order, each run of those dropped counted by one line in its
+// place, then what the child logged after the output moved again.
 TEST(LogOutput, AStoppedReaderHoldsNoCallerAndTheDroppedAreCounted)
 {
 	int out[2];
@@ -79,19 +79,36 @@ TEST(LogOutput, AStoppedReaderHoldsNoCallerAndTheDroppedAreCounted)
 	EXPECT_EQ('d', said);
 	EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 
-	std::smatch note;
-	ASSERT_TRUE(std::regex_search(got, note,
-		std::regex("\nThe log dropped (\\d+) lines here: its output took nothing while 1024 KiB of lines waited\n")))
-		<< got.size();
-	std::string const before = got.substr(0, static_cast<size_t>(note.position(0)) + 1);
-	int const written = static_cast<int>(std::count(before.begin(), before.end(), '\n'));
-	std::string expected;
-	for (int i = 0; i < written; ++i)
-		expected += "text " + std::to_string(i) + " " + pad + "\n";
-	EXPECT_TRUE(before == expected) << "the texts before the count are not texts 0 to " << written - 1 << " in order";
-	EXPECT_LT(0, written);
-	EXPECT_EQ(texts, written + std::stoi(note[1].str()));
-	EXPECT_EQ("after\n", got.substr(static_cast<size_t>(note.position(0) + note.length(0))));
+	// Texts and notes: each text follows the one before it, or, after a
+	// note, the one before the note plus the texts the note counts.
+	std::istringstream lines(got);
+	std::regex const text("text (\\d+) x{1000}");
+	std::regex const note("The log dropped (\\d+) lines? here: its output took nothing while 1024 KiB of lines waited");
+	int next = 0;
+	int notes = 0;
+	int skipped = 0;
+	std::string last;
+	for (std::string line; std::getline(lines, line); last = line)
+	{
+		std::smatch m;
+		if (std::regex_match(line, m, note))
+		{
+			++notes;
+			skipped += std::stoi(m[1].str());
+			next += std::stoi(m[1].str());
+		}
+		else if (std::regex_match(line, m, text))
+		{
+			ASSERT_EQ(next, std::stoi(m[1].str())) << "a text out of order, or dropped without a note";
+			++next;
+		}
+		else
+			ASSERT_EQ("after", line) << "a line that is neither a text nor a note";
+	}
+	EXPECT_EQ(texts, next);
+	EXPECT_LT(0, notes);
+	EXPECT_LT(0, skipped);
+	EXPECT_EQ("after", last);
 }
 
 } // namespace

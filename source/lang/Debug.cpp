@@ -334,9 +334,9 @@ private:
 	/** Whether the last text written left its line open. */
 	bool m_midLine = false;
 
-	// Registered before the log's output is first used, so that the
-	// counts are queued before the output's own exit handler writes the
-	// queue out (handlers run in the reverse order).
+	// The counts are queued at the exit: a text given while the process
+	// exits is written before the exit goes on (LogOutput), whichever of
+	// the two exit handlers runs first.
 	Repeats() { std::atexit(&Repeats::atExit); }
 
 	static void atExit() { instance().flush(); }

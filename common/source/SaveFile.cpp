@@ -48,7 +48,7 @@ std::unique_ptr<io::FileLock> SaveFile::lockFolder()
 	std::unique_ptr<io::FileLock> lock;
 	try
 	{
-		io::detail::makeFolders(folder);
+		io::detail::requireFolders(folder);
 		lock = io::FileLock::settingAside(path, io::FileLock::DONT_WAIT);
 	}
 	catch (lang::Throwable const& e)

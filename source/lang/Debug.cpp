@@ -1,4 +1,5 @@
 #include "Debug.h"
+#include "LogOutput.h"
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -286,11 +287,6 @@ public:
 		}
 		m_lines.push_back({text, now, 0});
 		put(text);
-		if (!m_atExit)
-		{
-			m_atExit = true;
-			std::atexit(&Repeats::atExit);
-		}
 	}
 
 	/** Reports every count and forgets every line. */
@@ -334,18 +330,18 @@ private:
 
 	std::mutex m_mutex;
 	std::vector<Line> m_lines;
-	bool m_atExit = false;
 	bool m_counting = true;
 	/** Whether the last text written left its line open. */
 	bool m_midLine = false;
 
+	// The counts are queued at the exit: a text given while the process
+	// exits is written before the exit goes on (LogOutput), whichever of
+	// the two exit handlers runs first.
+	Repeats() { std::atexit(&Repeats::atExit); }
+
 	static void atExit() { instance().flush(); }
 
-	static void put(std::string const& text)
-	{
-		::fputs(text.c_str(), stdout);
-		fflush(stdout);
-	}
+	static void put(std::string const& text) { LogOutput::write(text); }
 
 	/** Writes the line's count, if it has one, as one line. */
 	static void report(Line const& line, Clock::time_point now)

@@ -7,10 +7,12 @@ namespace lang
 {
 
 /**
- * The diagnostic log: printf-formatted text written to standard output.
- * Lines through printf (warnings, errors, what a player should see) always
- * show; lines through debug (traces for a developer) only while the log is
- * verbose. Any thread; lines from different threads may interleave.
+ * The diagnostic log: printf-formatted text written to standard output
+ * through LogOutput, whose thread writes it, so that a caller never waits
+ * on the output (a pipe nobody reads, a paused terminal). Lines through
+ * printf (warnings, errors, what a player should see) always show; lines
+ * through debug (traces for a developer) only while the log is verbose.
+ * Any thread; each text stays whole, in the order the calls made.
  *
  * A line (a text ending in a newline, not ending a line an earlier text
  * began) that comes again, the same text,

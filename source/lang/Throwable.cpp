@@ -1,7 +1,7 @@
 #include "Throwable.h"
 #include "Debug.h"
+#include "LogOutput.h"
 #include "OutOfMemoryException.h"
-#include <cstdio>
 
 namespace lang
 {
@@ -17,8 +17,8 @@ Throwable::Throwable(Format const& msg) : m_msg(msg)
 
 void Throwable::showExceptionDialog() const
 {
-	std::string text = m_msg.format();
-	printf("EXCEPTION: %s\n", text.c_str());
+	// A line of the log, after the log's lines before it.
+	LogOutput::write("EXCEPTION: " + m_msg.format() + "\n");
 }
 
 void throw_OutOfMemoryException()

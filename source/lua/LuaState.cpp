@@ -4,6 +4,7 @@
 #include "LuaStop.h"
 #include <io/InputStream.h>
 #include <lang/Format.h>
+#include <lang/LogOutput.h>
 #include <lang/RawBytes.h>
 #include <lua.hpp>
 #include <algorithm>
@@ -63,6 +64,37 @@ int scriptError(lua_State* lua)
 {
 	lua_settop(lua, 1);
 	return lua_error(lua);
+}
+
+// Replacement of the global `print`: the standard one's text (each value
+// through the global tostring, tabs between, a newline after) goes to the
+// log's output (lang::LogOutput), which never waits on standard output, in
+// order with the log's lines.
+int scriptPrint(lua_State* lua)
+{
+	int const n = lua_gettop(lua);
+	luaL_checkstack(lua, 2 * n + 2, "too many values to print");
+	int pieces = 0;
+	for (int i = 1; i <= n; ++i)
+	{
+		if (i > 1)
+		{
+			lua_pushliteral(lua, "\t");
+			++pieces;
+		}
+		lua_getglobal(lua, "tostring");
+		lua_pushvalue(lua, i);
+		lua_call(lua, 1, 1);
+		if (!lua_isstring(lua, -1))
+			return luaL_error(lua, "'tostring' must return a string to 'print'");
+		++pieces;
+	}
+	lua_pushliteral(lua, "\n");
+	lua_concat(lua, pieces + 1);
+	size_t length = 0;
+	char const* text = lua_tolstring(lua, -1, &length);
+	lang::LogOutput::write(std::string(text, length));
+	return 0;
 }
 
 // Text of an error value.
@@ -333,6 +365,8 @@ LuaState::LuaState() : m_lua(nullptr), m_handlerRef(LUA_NOREF)
 
 		lua_pushcfunction(lua, scriptError);
 		lua_setglobal(lua, "error");
+		lua_pushcfunction(lua, scriptPrint);
+		lua_setglobal(lua, "print");
 
 		lua_pushlightuserdata(lua, lua);
 		lua_pushlightuserdata(lua, this);

@@ -17,7 +17,9 @@
 #include <regex>
 #include <sstream>
 #include <thread>
+#include <fcntl.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <gtest/gtest.h>
@@ -32,7 +34,9 @@ namespace
  * events file's deactivate), in an error handler (where no hook runs), in
  * one call of the string library (find), or in gamePaused once the run's
  * end began (shutdown). In "torn" every frame sets settings.first, works
- * a few million instructions and sets settings.second; in "cut" every
+ * a few million instructions and sets settings.second; in "flood" every
+ * frame prints a line of 4 KiB, and frame 100 makes the file
+ * <STOP_TEST_DIR>/flooded and gets stuck as "find" does; in "cut" every
  * frame sets settings.first, then settings.second, then saves the settings
  * (a checkpoint), and frame 3 gets stuck between the two fields; in "chatty" every
  * frame prints a line, and once the file <STOP_TEST_DIR>/closed exists the
@@ -93,6 +97,15 @@ function update(dt, rawDt)
 		if closed then
 			settings.printedAfterClose = true
 			io.open(dir .. "/printed", "w"):close()
+		end
+	end
+	if mode == "flood" then
+		print("frame " .. frames .. " " .. string.rep("x", 4000) .. "\n")
+		if frames == 100 then
+			settings.stoppedIn = mode
+			io.open(dir .. "/flooded", "w"):close()
+			mode = "find"
+			stuck()
 		end
 	end
 	if frames >= 3 and (mode == "update" or mode == "handler" or mode == "find") then stuck() end
@@ -390,6 +403,33 @@ TEST_F(GameProgramStop, WritingToAClosedPipeGoesOn)
 	int const status = game->wait(s_patience);
 	expectExitZero(status, game->output());
 	EXPECT_NE(std::string::npos, settings().find("printedAfterClose = true")) << settings();
+}
+
+// Output and errors into one pipe nobody reads, which the log filled (a
+// launcher that captures both and stopped reading): a script stuck inside a
+// library call still ends the process by the signal, and the saves keep
+// what they held.
+TEST_F(GameProgramStop, StuckInsideALibraryCallEndsThoughNobodyReadsTheErrors)
+{
+	ASSERT_EQ(0, mkfifo((folder / "fifo").c_str(), 0600));
+	int const reader = open((folder / "fifo").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+	ASSERT_LE(0, reader);
+	struct Closer
+	{
+		int fd;
+		~Closer() { close(fd); }
+	} closer{reader};
+	std::vector<std::string> argv = {"/bin/sh", "-c", "exec \"$0\" \"$@\" >\"$STOP_TEST_DIR/fifo\" 2>&1"};
+	for (std::string const& a : commandLine("flood", false))
+		argv.push_back(a);
+	test::ChildProcess game(argv, environment("flood"));
+	for (int i = 0; i < s_patience * 10 && game.running() && !std::filesystem::exists(folder / "flooded"); ++i)
+		std::this_thread::sleep_for(std::chrono::milliseconds(100));
+	ASSERT_TRUE(std::filesystem::exists(folder / "flooded")) << game.output();
+	game.signal(SIGTERM);
+	int const status = game.wait(s_patience);
+	EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << "status " << status;
+	EXPECT_EQ("", settings());
 }
 
 /** The processes whose parent is pid. */

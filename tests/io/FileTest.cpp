@@ -202,7 +202,7 @@ TEST_F(Folders, appDataSaveReplacesOnlyOnSuccess)
 		test::FileSizeLimit full(0);
 		io::AppDataOutputStream out("save.lua");
 		std::string big(100000, 'b');
-		EXPECT_EQ("Failed to write 100000 bytes to " + (docs / "save.lua"),
+		EXPECT_EQ("Failed to write " + (docs / "save.lua") + " with errno 27 (File too large)",
 		          ioMessage([&] { out.write(big.data(), static_cast<int>(big.size())); }));
 	}
 	EXPECT_EQ("new text", docs.read("save.lua"));
@@ -222,8 +222,15 @@ TEST_F(Folders, appDataFolderIsCreatedAndOpenFailureLeavesNothing)
 	ASSERT_EQ(0, chmod((docs / "sub/dir").c_str(), 0500));
 	EXPECT_EQ("Failed to open " + (docs / "sub/dir/blocked") + " for writing, with errno 13 (Permission denied)",
 	          ioMessage([] { io::AppDataOutputStream("blocked"); }));
+	// A folder that cannot be made says why, naming the one that could not be.
+	io::detail::setAppdataPath(docs / "sub/dir/deeper/still");
+	EXPECT_EQ("Cannot make the folder " + (docs / "sub/dir/deeper") + ": Permission denied",
+	          ioMessage([] { io::AppDataOutputStream("blocked"); }));
 	ASSERT_EQ(0, chmod((docs / "sub/dir").c_str(), 0700));
 	EXPECT_EQ(std::set<std::string>{"s.lua"}, namesIn(docs / "sub/dir"));
+	io::detail::setAppdataPath(docs / "sub/dir/s.lua/below");
+	EXPECT_EQ("Cannot make the folder " + (docs / "sub/dir/s.lua/below") + ": " + (docs / "sub/dir/s.lua") + " is not a folder",
+	          ioMessage([] { io::AppDataOutputStream("blocked"); }));
 }
 
 // A temporary name a killed process left behind (the same process id, the
@@ -306,7 +313,7 @@ TEST(FileOutputStream, writesAndReportsFailures)
 	io::FileOutputStream full("/dev/full");
 	full.write("x", 1);
 	EXPECT_EQ("Failed to close /dev/full with errno 28 (No space left on device)", ioMessage([&] { full.close(); }));
-	EXPECT_EQ("Failed to write 1 bytes to /dev/full", ioMessage([&] { full.write("x", 1); }));
+	EXPECT_EQ("Failed to write /dev/full with errno 9 (Bad file descriptor)", ioMessage([&] { full.write("x", 1); }));
 }
 
 namespace
@@ -354,9 +361,28 @@ namespace
 	setenv("XDG_STATE_HOME", "/state", 1);
 	io::detail::settleHomeVariables();
 	check("settled HOME", getenv("HOME") ? getenv("HOME") : "<unset>", database.empty() ? "<unset>" : database);
+	// A cache folder the variable does not name is the home's, named for the
+	// GL driver where HOME is not the password database's home (the driver
+	// would take that one).
 	check("settled XDG_CACHE_HOME", getenv("XDG_CACHE_HOME") ? getenv("XDG_CACHE_HOME") : "<unset>", "<unset>");
 	check("settled XDG_CONFIG_HOME", getenv("XDG_CONFIG_HOME") ? getenv("XDG_CONFIG_HOME") : "<unset>", "<unset>");
 	check("settled XDG_STATE_HOME", getenv("XDG_STATE_HOME") ? getenv("XDG_STATE_HOME") : "<unset>", "/state");
+	for (char const* cache : {static_cast<char const*>(nullptr), "", "cache", "/mine"})
+	{
+		setenv("HOME", "/h", 1);
+		if (cache)
+			setenv("XDG_CACHE_HOME", cache, 1);
+		else
+			unsetenv("XDG_CACHE_HOME");
+		io::detail::settleHomeVariables();
+		check(std::string("HOME /h, XDG_CACHE_HOME ") + (cache ? "\"" + std::string(cache) + "\"" : "unset") + ": settled",
+			getenv("XDG_CACHE_HOME") ? getenv("XDG_CACHE_HOME") : "<unset>", cache && cache[0] == '/' ? cache : "/h/.cache");
+	}
+	unsetenv("XDG_CACHE_HOME");
+	setenv("HOME", database.empty() ? "/h" : database.c_str(), 1);
+	io::detail::settleHomeVariables();
+	check("HOME the password database's: settled XDG_CACHE_HOME", getenv("XDG_CACHE_HOME") ? getenv("XDG_CACHE_HOME") : "<unset>",
+		database.empty() ? "/h/.cache" : "<unset>");
 	for (std::string const& w : wrong)
 		std::fprintf(stderr, "%s\n", w.c_str());
 	exit(wrong.empty() ? 0 : 1);

@@ -1,4 +1,5 @@
 #include "LuaFixture.h"
+#include <support/OutputCapture.h>
 #include <io/IOException.h>
 
 using lua::LuaState;
@@ -241,4 +242,16 @@ TEST_F(LuaFixture, MetamethodFailuresInTableAccessAreExceptions)
 	lua.pushString("y");
 	lua.getTable(2);
 	EXPECT_EQ(8.f, lua.toNumber(-1));
+}
+
+// The global print writes the standard text (tostring of each value, tabs
+// between, a newline after) through the log's output; a tostring that gives
+// no string is an error.
+TEST_F(LuaFixture, PrintWritesTheStandardTextThroughTheLog)
+{
+	test::captureStdout();
+	run("print('a', 1, nil, true) print() print(setmetatable({}, {__tostring = function() return 'mine' end}))");
+	EXPECT_EQ("a\t1\tnil\ttrue\n\nmine\n", test::capturedStdout());
+	EXPECT_NE(std::string::npos, messageOf([&] { run("print(setmetatable({}, {__tostring = function() return {} end}))"); })
+		.find("'tostring' must return a string to 'print'"));
 }

@@ -299,6 +299,57 @@ void letOthersThrough(std::filesystem::path path)
 	}
 }
 
+/**
+ * A copy of what a game run needs (the program, its data and the files the
+ * sanitizers' options name) in a temporary folder that every user may
+ * enter and read: a run as another user cannot reach into a checkout below
+ * a folder only its owner may enter. Removed with the object.
+ */
+class ReachableGame
+{
+public:
+	ReachableGame()
+	{
+		namespace fs = std::filesystem;
+		fs::copy_file(GAME_PROGRAM, m_folder / "game");
+		fs::copy(ENGINE_BUNDLE_DIR, m_folder / "bundle", fs::copy_options::recursive);
+		// The leak checker ends the run when it cannot read its suppressions.
+		for (char const* variable : {"ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS"})
+		{
+			char const* value = std::getenv(variable);
+			if (!value)
+				continue;
+			std::string options = value;
+			std::string const key = "suppressions=";
+			size_t const at = options.find(key);
+			if (at == std::string::npos || (at > 0 && options[at - 1] != ':'))
+				continue;
+			size_t const end = std::min(options.find(':', at), options.size());
+			std::string const copy = m_folder / (std::string(variable) + ".supp");
+			fs::copy_file(options.substr(at + key.size(), end - at - key.size()), copy);
+			options.replace(at + key.size(), end - at - key.size(), copy);
+			m_environment.push_back(std::string(variable) + "=" + options);
+		}
+		for (auto const& entry : fs::recursive_directory_iterator(m_folder.path()))
+			chmod(entry.path().c_str(), entry.is_directory() || entry.path() == m_folder / "game" ? 0755 : 0644);
+		chmod(m_folder.path().c_str(), 0755);
+		letOthersThrough(m_folder.path());
+	}
+
+	/** The program. */
+	std::string program() const { return m_folder / "game"; }
+
+	/** The data folder (--data). */
+	std::string data() const { return m_folder / "bundle"; }
+
+	/** The sanitizers' options with the copies' paths ("NAME=value"), for the run's environment. */
+	std::vector<std::string> const& environment() const { return m_environment; }
+
+private:
+	test::TempFolder m_folder;
+	std::vector<std::string> m_environment;
+};
+
 } // namespace
 
 // The player's home is the player's: the saves, the lock and the analytics
@@ -309,8 +360,10 @@ void letOthersThrough(std::filesystem::path path)
 // never read, replaced or joined by anything, whatever the environment
 // holds. The rows that run as another user (one the password database has
 // no entry for, or "nobody", whose home /nonexistent it cannot make) need
-// root to switch users. Only the player puts the saves there, with
-// --save-dir . (checked after the table).
+// root to switch users, and run a copy of the game that user can reach
+// (ReachableGame). Where XDG_CACHE_HOME names no folder, the GL driver's
+// shader cache follows HOME, as the agent's caches do. Only the player
+// puts the saves there, with --save-dir . (checked after the table).
 TEST(GameProgram, TheEnvironmentNeverPutsFilesInTheCurrentFolder)
 {
 	enum User
@@ -325,7 +378,7 @@ TEST(GameProgram, TheEnvironmentNeverPutsFilesInTheCurrentFolder)
 		User user;
 		/** NAME=value ("{}" stands for the test's folder), or NAME alone to unset it. */
 		std::vector<std::string> env;
-		/** A line the run prints; none when empty. */
+		/** Text in each line the run prints besides the game's, one a line, in their order ("\n" between two); none when empty. */
 		std::string line;
 		/** Where the saves and the agent's files land, below the test's folder; nowhere when empty. */
 		std::string dataHome;
@@ -346,10 +399,14 @@ TEST(GameProgram, TheEnvironmentNeverPutsFilesInTheCurrentFolder)
 			"The save folder /nonexistent/.local/share/lantern-drift " + notLocked, ""},
 		{"HOME relative, the password database's home", NOBODY, with({"HOME=."}),
 			"The save folder /nonexistent/.local/share/lantern-drift " + notLocked, ""},
-		{"HOME a file", ME, with({"HOME={}/file"}), "The save folder {}/file/.local/share/lantern-drift " + notLocked, ""},
-		{"HOME missing", ME, with({"HOME={}/missing/home"}), "", "missing/home/.local/share"},
-		{"HOME read-only", NOBODY, with({"HOME={}/read-only"}), "The save folder {}/read-only/.local/share/lantern-drift " + notLocked,
+		{"HOME a file", ME, with({"HOME={}/file"}),
+			"Failed to create {}/file/.cache for shader cache (Not a directory)\nThe save folder {}/file/.local/share/lantern-drift " +
+				notLocked,
 			""},
+		{"HOME missing", ME, with({"HOME={}/missing/home"}), "", "missing/home/.local/share"},
+		{"HOME read-only", NOBODY, with({"HOME={}/read-only"}),
+			"Failed to create {}/read-only/.cache for shader cache (Permission denied)\nThe save folder {}/read-only/.local/share/"
+			"lantern-drift " + notLocked + " (Cannot make the folder {}/read-only/.local: Permission denied)", ""},
 		{"XDG_DATA_HOME relative", ME, {"HOME={}/home", "XDG_DATA_HOME=share", "XDG_CACHE_HOME"}, "", "home/.local/share"},
 		{"XDG_DATA_HOME a file", ME, {"HOME={}/home", "XDG_DATA_HOME={}/file", "XDG_CACHE_HOME"},
 			"The save folder {}/file/lantern-drift " + notLocked, ""},
@@ -362,6 +419,7 @@ TEST(GameProgram, TheEnvironmentNeverPutsFilesInTheCurrentFolder)
 	};
 	bool const root = geteuid() == 0;
 	int const noEntry = userWithoutEntry();
+	std::unique_ptr<ReachableGame> const reachable = root ? std::make_unique<ReachableGame>() : nullptr;
 	std::string const player = "-- the player's own\nvolume = 3\n";
 	for (Case const& c : cases)
 	{
@@ -380,16 +438,21 @@ TEST(GameProgram, TheEnvironmentNeverPutsFilesInTheCurrentFolder)
 		std::string const cwd = folder / "cwd";
 		folder.write("cwd/settings.lua", player);
 		folder.write("file", "not a folder");
+		std::filesystem::create_directories(folder / "home");
 		std::filesystem::create_directories(folder / "read-only");
 		chmod((folder / "read-only").c_str(), 0555);
 		// Writable by the user the game runs as: only the rule keeps it clean.
 		chmod(cwd.c_str(), 0777);
 		letOthersThrough(folder.path());
 		std::vector<std::string> argv = {"/usr/bin/env"};
+		std::string gameProgram = GAME_PROGRAM;
+		std::string gameData = ENGINE_BUNDLE_DIR;
 		if (c.user != ME)
 		{
 			std::string const id = std::to_string(c.user == NOBODY ? 65534 : noEntry);
 			argv = {"/usr/bin/setpriv", "--reuid=" + id, "--regid=" + id, "--clear-groups", "/usr/bin/env"};
+			gameProgram = reachable->program();
+			gameData = reachable->data();
 		}
 		for (std::string const& e : c.env)
 			if (e.find('=') == std::string::npos)
@@ -397,8 +460,9 @@ TEST(GameProgram, TheEnvironmentNeverPutsFilesInTheCurrentFolder)
 		for (std::string const& e : c.env)
 			if (e.find('=') != std::string::npos)
 				argv.push_back(placed(e));
-		argv.insert(argv.end(), {"ALSOFT_DRIVERS=null", "ENGINE_VERBOSE=", GAME_PROGRAM, "--headless", "--frames", "2", "--data",
-			ENGINE_BUNDLE_DIR});
+		if (c.user != ME)
+			argv.insert(argv.end(), reachable->environment().begin(), reachable->environment().end());
+		argv.insert(argv.end(), {"ALSOFT_DRIVERS=null", "ENGINE_VERBOSE=", gameProgram, "--headless", "--frames", "2", "--data", gameData});
 		auto const before = test::snapshotFolder(cwd);
 		Finished const run = runIn(cwd, argv);
 		EXPECT_EQ(0, run.status) << run.output;
@@ -410,14 +474,14 @@ TEST(GameProgram, TheEnvironmentNeverPutsFilesInTheCurrentFolder)
 		for (std::string line; std::getline(lines, line);)
 			if (line.rfind("Lantern Drift: ", 0) != 0 && !line.empty())
 				others.push_back(line);
-		if (c.line.empty())
-			EXPECT_EQ(std::vector<std::string>{}, others) << run.output;
-		else
-		{
-			std::string const line = placed(c.line);
-			EXPECT_EQ(1u, others.size()) << run.output;
-			EXPECT_NE(std::string::npos, others.empty() ? std::string::npos : others[0].find(line)) << line << "\n" << run.output;
-		}
+		std::vector<std::string> expected;
+		std::istringstream expectedLines(placed(c.line));
+		for (std::string line; std::getline(expectedLines, line);)
+			expected.push_back(line);
+		EXPECT_EQ(expected.size(), others.size()) << run.output;
+		for (size_t i = 0; i < expected.size(); ++i)
+			EXPECT_NE(std::string::npos, i < others.size() ? others[i].find(expected[i]) : std::string::npos) << expected[i] << "\n"
+																											 << run.output;
 		if (!c.dataHome.empty())
 		{
 			std::string const data = folder / c.dataHome;
@@ -432,6 +496,11 @@ TEST(GameProgram, TheEnvironmentNeverPutsFilesInTheCurrentFolder)
 			EXPECT_FALSE(std::filesystem::exists(folder / "home/.local/share/lantern-drift", ec));
 			EXPECT_FALSE(std::filesystem::exists(folder / "read-only/.local", ec));
 		}
+		// The GL driver's shader cache follows HOME where XDG_CACHE_HOME names no folder.
+		bool const cacheNamed =
+			std::any_of(c.env.begin(), c.env.end(), [](std::string const& e) { return e.rfind("XDG_CACHE_HOME={}", 0) == 0; });
+		if (c.dataHome == "home/.local/share" && !cacheNamed)
+			EXPECT_TRUE(std::filesystem::is_directory(folder / "home/.cache/mesa_shader_cache")) << run.output;
 		// An empty folder joined with a name as text would reach the root.
 		for (char const* name : {"/TallyFiles", "/Tally", "/tally.agent.pasteboard", "/settings.lua", "/.game.lock"})
 			EXPECT_FALSE(std::filesystem::exists(name)) << name;
@@ -764,6 +833,70 @@ function draw() end
 		counted += std::stoul(saves[i].substr(saves[i].rfind(" (") + 2));
 	std::cout << "[ figures  ] " << counted + 1 << " failed saves, " << linesOf(output).size() << " lines\n";
 	EXPECT_GT(counted, 100u) << "the game saved every frame";
+}
+
+// A save the system refuses says why, in the system's words, once: past the
+// file-size limit, on a full disk, on a read-only file system (a disk and a
+// file system of the run's own: a tmpfs in a mount namespace of its own,
+// which only root can make). The save is larger than the stream's buffer,
+// so its failure meets the write itself, not only the close. A read-only
+// folder that cannot be made is the rows of TheEnvironmentNeverPutsFilesInTheCurrentFolder.
+TEST(GameProgram, ARefusedSaveSaysWhyOnce)
+{
+	struct Case
+	{
+		char const* what;
+		/** Shell commands before the game starts ("{}" the save folder). */
+		std::string setUp;
+		bool mounts;
+		/** The one line that says why ("{}" the save folder). */
+		std::string line;
+	};
+	std::string const failed = "Failed to save big.lua: Failed to write {}/big.lua with errno ";
+	Case const cases[] = {
+		{"the file-size limit", "ulimit -f 64", false, failed + "27 (File too large)"},
+		{"a full disk", "mount -t tmpfs -o size=64k tmpfs {}", true, failed + "28 (No space left on device)"},
+		{"a read-only file system", "mount -t tmpfs -o ro tmpfs {}", true,
+			"The save folder {} is not locked against other game processes (Failed to lock {}/.game.lock with errno 30 (Read-only "
+			"file system)): no save is written in this run"},
+	};
+	test::TempFolder folder;
+	test::writeGameData(folder, ENGINE_BUNDLE_DIR, "big = {text = _G.string.rep('x', 262144)}\n" + test::idleHandlers +
+		"function update(dt, rawDt) savePersistentLuaFile('big.lua', 'big') end\nfunction draw() end\n");
+	for (Case const& c : cases)
+	{
+		SCOPED_TRACE(c.what);
+		if (c.mounts && geteuid() != 0)
+		{
+			std::cout << "[ skipped  ] " << c.what << ": needs root to mount a file system of its own\n";
+			continue;
+		}
+		std::string const saves = folder / "saves";
+		std::filesystem::remove_all(saves);
+		std::filesystem::create_directories(saves);
+		auto placed = [&](std::string text) {
+			for (size_t at; (at = text.find("{}")) != std::string::npos;)
+				text.replace(at, 2, saves);
+			return text;
+		};
+		std::vector<std::string> argv = {"/bin/sh", "-c", placed(c.setUp) + " && exec \"$@\"", "sh", GAME_PROGRAM, "--headless",
+			"--frames", "20", "--data", folder / "data", "--save-dir", saves};
+		if (c.mounts)
+			argv.insert(argv.begin(), {"/usr/bin/unshare", "--mount"});
+		Finished const run = runIn(folder.path(), argv, gameEnvironment(folder));
+		EXPECT_EQ(0, run.status) << run.output;
+		// The line, and at most its count ("... (19 more times in the last 0 s)"); nothing else names the file.
+		std::string const line = placed(c.line);
+		std::vector<std::string> naming;
+		for (std::string const& l : linesOf(run.output))
+			if (l.find("big.lua") != std::string::npos || l.find(".game.lock") != std::string::npos)
+				naming.push_back(l);
+		ASSERT_LE(1u, naming.size()) << run.output;
+		EXPECT_EQ(line, naming[0]) << run.output;
+		for (size_t i = 1; i < naming.size(); ++i)
+			EXPECT_EQ(0u, naming[i].rfind(line + " (", 0)) << run.output;
+		EXPECT_GE(2u, naming.size()) << run.output;
+	}
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <lang/LogOutput.h>
 #include <string>
 #include <sys/mman.h>
 #include <fcntl.h>
@@ -16,7 +17,8 @@ namespace test
 /**
  * Captures what is written to one file descriptor (standard output or
  * standard error) from its making until text(): by printf, by std::cout,
- * by write(2), and by a child process started meanwhile, which inherits
+ * by write(2), by the log (lang::LogOutput's queue is written out at both
+ * ends), and by a child process started meanwhile, which inherits
  * the descriptor. The bytes go to an anonymous file in memory
  * (memfd_create), never to a file in a folder, so a test that crashes or
  * is killed mid-capture leaves nothing behind, nor does a child that keeps
@@ -80,8 +82,12 @@ private:
 	int m_original = -1;
 	int m_file = -1;
 
+	/** Seconds the log's queue is given to reach the capture (a file in memory: milliseconds). */
+	static constexpr double LOG_SECONDS = 60;
+
 	static void flushAll()
 	{
+		lang::LogOutput::drain(LOG_SECONDS);
 		std::cout.flush();
 		std::cerr.flush();
 		fflush(nullptr);

@@ -42,6 +42,7 @@
 #include <io/FileFormat.h>
 #include <io/std/FileInputStream.h>
 #include <lang/Throwable.h>
+#include <lang/StandardStreams.h>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -409,6 +410,7 @@ void checkRectangles(std::string const& kind, std::string const& path, Descripti
 
 int main(int argc, char** argv)
 {
+	lang::StandardStreams::openClosed();
 	char const* const usage = "usage: datagen sheet|comp|font|text <description> <out.dat>\n"
 		"  Writes a sprite sheet, a composite sprite set, a bitmap font or a text\n"
 		"  set as a data file from a plain description (see tools/datagen/main.cpp).\n";

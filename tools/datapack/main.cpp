@@ -11,6 +11,7 @@
 #include <FileBytes.h>
 #include <ShippedFile.h>
 #include <lang/Throwable.h>
+#include <lang/StandardStreams.h>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -69,6 +70,7 @@ void writeFile(std::string const& path, void const* data, size_t size)
 
 int main(int argc, char** argv)
 {
+	lang::StandardStreams::openClosed();
 	char const* const usage = "usage: datapack pack <text> <out>\n"
 		"       datapack unpack <in> <text>\n"
 		"  pack: <out> becomes the shipped form of the Lua text <text>;\n"

@@ -5,6 +5,7 @@
 #include <framework/Hooks.h>
 #include <framework/linux/Shell.h>
 #include <io/detail/detail.h>
+#include <lang/StandardStreams.h>
 #include <cstdlib>
 
 namespace
@@ -21,6 +22,7 @@ void configureGame(framework::App::Configuration& config, framework::OSInterface
 
 int main(int argc, char** argv)
 {
+	lang::StandardStreams::openClosed();
 	if (!std::getenv("ENGINE_DATA_PATH"))
 		io::detail::setBundlePath(ENGINE_BUNDLE_DIR);
 	return framework::runShell(argc, argv, &configureGame, &framework::init);

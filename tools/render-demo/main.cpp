@@ -18,6 +18,7 @@
 #include <io/detail/detail.h>
 #include <lang/Ptr.h>
 #include <lang/Throwable.h>
+#include <lang/StandardStreams.h>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -87,6 +88,7 @@ void render(gr::gl::GL_BackendDescription const& backend, std::string const& pat
 
 int main(int argc, char** argv)
 {
+	lang::StandardStreams::openClosed();
 	int const status = toolargs::checkArguments(argc, argv, 0, 1,
 		"usage: render-demo [output-folder]\n"
 		"  Draws a small scene through OpenGL ES 1.1 and 2.0, headless, into\n"

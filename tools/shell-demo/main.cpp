@@ -11,6 +11,7 @@
 #include <gr/Context.h>
 #include <gr/gl/GLBackends.h>
 #include <io/detail/detail.h>
+#include <lang/StandardStreams.h>
 #include <cmath>
 #include <cstdlib>
 
@@ -75,6 +76,7 @@ App* init(OSInterface* os, gr::Context* context)
 
 int main(int argc, char** argv)
 {
+	lang::StandardStreams::openClosed();
 	if (!std::getenv("ENGINE_DATA_PATH"))
 		io::detail::setBundlePath(ENGINE_DATA_DIR);
 	return framework::shellMain(argc, argv);

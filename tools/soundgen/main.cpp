@@ -5,6 +5,7 @@
 // (the mixer does not convert rates), so that each plays at its own pitch.
 #include "SoundGenerator.h"
 #include <toolargs/ToolArguments.h>
+#include <lang/StandardStreams.h>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -101,6 +102,7 @@ soundgen::Bytes tune(std::initializer_list<double> notes, double seconds, int ra
 
 int main(int argc, char** argv)
 {
+	lang::StandardStreams::openClosed();
 	int const status = toolargs::checkArguments(argc, argv, 1, 1,
 		"usage: sound-gen <output-folder>\n"
 		"  Writes the sample game's generated sounds (wave files and the music\n"

@@ -9,11 +9,11 @@
 #include <io/ByteArrayInputStream.h>
 #include <io/FileFormat.h>
 #include <lang/Exception.h>
+#include <lang/LogOutput.h>
 #include <lua/LuaObject.h>
 #include <net/HttpRequest.h>
 #include <pf/Launcher.h>
 #include <util/JSONObject.h>
-#include <cstdio>
 #include <exception>
 #include <utility>
 #include <vector>
@@ -37,10 +37,10 @@ private:
 	HostLock& operator=(HostLock const&) = delete;
 };
 
-void printLine(char const* text)
+/** Writes text to the log's output as it is (the log's queue: never waits on the output). */
+void printLine(std::string const& text)
 {
-	std::fputs(text, stdout);
-	std::fflush(stdout);
+	lang::LogOutput::write(text);
 }
 
 [[noreturn]] void malformed()
@@ -77,13 +77,11 @@ void runJob(std::string const& url, F job)
 	}
 	catch (lang::Throwable const& e)
 	{
-		std::printf("Download of [%s] failed: %s\n", url.c_str(), e.getMessage().format().c_str());
-		std::fflush(stdout);
+		printLine("Download of [" + url + "] failed: " + e.getMessage().format() + "\n");
 	}
 	catch (std::exception const& e)
 	{
-		std::printf("Download of [%s] failed: %s\n", url.c_str(), e.what());
-		std::fflush(stdout);
+		printLine("Download of [" + url + "] failed: " + e.what() + "\n");
 	}
 }
 
@@ -106,8 +104,7 @@ void queue(DownloadWorker& worker, std::string const& url, DownloadWorker::Job j
 {
 	if (worker.enqueue(url, std::move(job)) == DownloadWorker::FULL)
 	{
-		std::printf("Download of [%s] failed: %zu downloads are waiting already\n", url.c_str(), DownloadWorker::MAX_WAITING);
-		std::fflush(stdout);
+		printLine("Download of [" + url + "] failed: " + std::to_string(DownloadWorker::MAX_WAITING) + " downloads are waiting already\n");
 	}
 }
 
@@ -124,8 +121,7 @@ void BackgroundDownloads::startURLThread(std::string const& url)
 
 void BackgroundDownloads::checkMainMenuAd(std::string const& url)
 {
-	std::fputs("Native: checkMainMenuAd()\n", stdout);
-	std::fflush(stdout);
+	printLine("Native: checkMainMenuAd()\n");
 	queue(m_adWorker, url, [this, url](std::atomic<bool> const& cancel) { checkMainMenuAdProc(url, cancel); });
 }
 
@@ -144,8 +140,7 @@ void BackgroundDownloads::checkForURLProc(std::string const& url, std::atomic<bo
 {
 	runJob(url, [&] {
 		std::string body = download(url, cancel);
-		std::printf("<NATIVE> for url [%s] server responsed [%s]", url.c_str(), body.c_str());
-		std::fflush(stdout);
+		printLine("<NATIVE> for url [" + url + "] server responsed [" + body.c_str() + "]");
 		HostLock lock(m_mutex);
 		m_urlResults[url] = std::move(body);
 	});

@@ -1,10 +1,10 @@
 #include <host/ScriptConsole.h>
 #include <lang/Debug.h>
 #include <lang/Exception.h>
+#include <lang/LogOutput.h>
 #include <lua/LuaObject.h>
 #include <lua/LuaState.h>
 #include <lua.hpp>
-#include <cstdio>
 
 namespace host
 {
@@ -16,8 +16,7 @@ ScriptConsole::ScriptConsole(Core const& core) :
 
 void ScriptConsole::print(std::string const& text)
 {
-	fwrite(text.data(), 1, text.size(), stdout);
-	fflush(stdout);
+	lang::LogOutput::write(text);
 }
 
 void ScriptConsole::printGlobals()

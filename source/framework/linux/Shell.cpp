@@ -7,6 +7,7 @@
 #include "StopSignals.h"
 #include <io/detail/detail.h>
 #include <lang/Debug.h>
+#include <lang/StandardStreams.h>
 #include <lang/Throwable.h>
 #include <cerrno>
 #include <cstdio>
@@ -41,6 +42,9 @@ std::string soundFileProblem(std::string const& path)
 
 int runShell(int argc, char** argv, ConfigureHook configure, InitHook init)
 {
+	// A program's main does it first; one that did not is covered here,
+	// before the shell opens anything.
+	lang::StandardStreams::openClosed();
 	// Before any thread or library reads the environment: no relative home.
 	io::detail::settleHomeVariables();
 	StartReport::shellStarts();

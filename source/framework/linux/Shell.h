@@ -6,7 +6,8 @@ namespace framework
 {
 
 /**
- * The shell's process body with the given hooks: parses the flags (bad
+ * The shell's process body with the given hooks: opens a closed standard
+ * descriptor on /dev/null (lang::StandardStreams), parses the flags (bad
  * ones print the usage and give 2), reads the events file (a malformed
  * one prints its message and gives 2), picks a window where a display
  * exists unless --headless, refuses a --screenshot frame past the run's

@@ -146,6 +146,17 @@ void settleHomeVariables()
 		else
 			setenv("HOME", home.c_str(), 1);
 	}
+	// The GL driver's shader cache takes the password database's home, not
+	// HOME, when XDG_CACHE_HOME is unset: named here where the two differ,
+	// it follows HOME as the agent's caches do.
+	// The driver makes only the last folder of the path: a missing one is
+	// made here (a home that cannot have it gets the driver's own line).
+	std::string const home = absoluteVariable("HOME");
+	if (!getenv("XDG_CACHE_HOME") && !home.empty() && home != passwordDatabaseHome())
+	{
+		setenv("XDG_CACHE_HOME", (home + "/.cache").c_str(), 1);
+		makeFolders(home + "/.cache");
+	}
 }
 
 std::string noHomeReason()

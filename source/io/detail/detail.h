@@ -42,8 +42,13 @@ std::string dataHome();
  * XDG_STATE_HOME and XDG_RUNTIME_DIR are removed when they are set but not
  * absolute paths, and a HOME that is not an absolute path is replaced by
  * homeFolder(), or removed when there is no home, so that no library
- * writes into the current folder either. Not thread-safe (setenv): a
- * program calls it first thing, before it starts a thread.
+ * writes into the current folder either. An XDG_CACHE_HOME left unset is
+ * set to <home>/.cache, the value it stands for, where HOME is not the
+ * password database's home (the GL driver's shader cache would take that
+ * home over HOME), and that folder is made when missing, as the saves'
+ * are. Not
+ * thread-safe (setenv): a program calls it first thing, before it starts
+ * a thread.
  */
 void settleHomeVariables();
 

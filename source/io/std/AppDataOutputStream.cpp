@@ -42,7 +42,7 @@ std::string preparedPath(std::string const& name)
 	std::string folder = detail::appdataPath();
 	if (folder.empty())
 		lang::throwError(IOException(lang::Format("{0} is not written: there is no save folder: {1}", name, detail::noHomeReason())));
-	detail::makeFolders(folder);
+	detail::requireFolders(folder);
 	return detail::constructPath(folder, name);
 }
 

@@ -14,7 +14,7 @@ namespace io
  * flushed, synced and closed without error does it replace the target.
  * Otherwise the temporary file is removed and the old file stays as it was.
  *
- * A failed write() throws IOException "Failed to write {0} bytes to {1}"
+ * A failed write() throws IOException "Failed to write {0} with errno {1}" ({1} as "28 (No space left on device)")
  * and makes the save fail. close() commits the save (flush, sync, close and
  * rename over the target) and throws IOException when any step failed or
  * an earlier write failed; the old file is then intact and the temporary
@@ -31,6 +31,7 @@ public:
 	 * leading "/" of name is ignored), creating the app-data folder when
 	 * needed.
 	 * @exception IOException "Failed to open {0} for writing, with errno {1}" ({1} as "2 (No such file or directory)"),
+	 *            "Cannot make the folder {0}: {1}" (detail::requireFolders),
 	 *            or "{0} is not written: {1}" ({1} the reason given to
 	 *            stopWrites) once the writes stopped.
 	 */

@@ -20,10 +20,12 @@ void FileOutputStream::Impl::write(void const* data, int size)
 {
 	if (size == 0)
 		return;
-	if (size < 0 || !m_file || fwrite(data, 1, static_cast<size_t>(size), m_file) != static_cast<size_t>(size))
+	int const error = size < 0 ? EINVAL : !m_file ? EBADF : fwrite(data, 1, static_cast<size_t>(size), m_file) != static_cast<size_t>(size) ? errno : 0;
+	if (error != 0)
 	{
 		m_failed = true;
-		lang::throwError(IOException(lang::Format("Failed to write {0} bytes to {1}", size, m_path)));
+		// The same words as a failure the close finds: a cause gives one line, whichever call meets it.
+		lang::throwError(IOException(lang::Format("Failed to write {0} with errno {1}", m_path, detail::errnoText(error))));
 	}
 }
 

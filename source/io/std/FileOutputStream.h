@@ -22,7 +22,7 @@ public:
 
 	/**
 	 * Writes all the bytes.
-	 * @exception IOException "Failed to write {0} bytes to {1}".
+	 * @exception IOException "Failed to write {0} with errno {1}" ({1} as "28 (No space left on device)").
 	 */
 	void write(void const* data, int size) override;
 

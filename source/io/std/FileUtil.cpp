@@ -51,5 +51,26 @@ FILE* openFile(std::string const& path, char const* mode, char const* failure, s
 	return file;
 }
 
+void requireFolders(std::string const& folder)
+{
+	// From the root down: the first part that is missing is made first.
+	for (size_t end = folder.find('/', 1);; end = folder.find('/', end + 1))
+	{
+		std::string const part = folder.substr(0, end);
+		struct stat st;
+		if (!part.empty() && part.back() != '/' && stat(part.c_str(), &st) != 0)
+		{
+			if (::mkdir(part.c_str(), 0777) != 0 && errno != EEXIST)
+				lang::throwError(IOException(lang::Format("Cannot make the folder {0}: {1}", part, std::strerror(errno))));
+			if (stat(part.c_str(), &st) != 0)
+				lang::throwError(IOException(lang::Format("Cannot make the folder {0}: {1}", part, std::strerror(errno))));
+		}
+		if (!part.empty() && part.back() != '/' && !S_ISDIR(st.st_mode))
+			lang::throwError(IOException(lang::Format("Cannot make the folder {0}: {1} is not a folder", folder, part)));
+		if (end == std::string::npos)
+			return;
+	}
+}
+
 } // detail
 } // io

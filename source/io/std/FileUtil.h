@@ -30,5 +30,16 @@ std::string errnoText(int error);
  */
 FILE* openFile(std::string const& path, char const* mode, char const* failure, std::string const& shown);
 
+/**
+ * Makes folder and each folder above it that is missing (mode 0777 less
+ * the umask), as detail::makeFolders does, but says why it cannot.
+ * @exception IOException "Cannot make the folder {0}: {1}", {0} the first
+ *            folder that could not be made and {1} the system's words for
+ *            why ("Permission denied", "Read-only file system", "No space
+ *            left on device"), or "it is not a folder" for a name that is
+ *            something else.
+ */
+void requireFolders(std::string const& folder);
+
 } // detail
 } // io

@@ -17,7 +17,7 @@ namespace io
  * none writes into another's file, and the target is always one whole
  * version (the last rename wins).
  *
- * A failed write() throws IOException "Failed to write {0} bytes to {1}"
+ * A failed write() throws IOException "Failed to write {0} with errno {1}" ({1} as "28 (No space left on device)")
  * and makes the save fail. close() commits the save (flush, sync, close and
  * rename over the target) and throws IOException when any step failed or
  * an earlier write failed; the old file is then intact and the temporary

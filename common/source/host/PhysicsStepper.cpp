@@ -1,6 +1,6 @@
 // The frame's physics: fixed steps from the time accumulator, interpolated
-// poses, destruction timers, the pass that writes every awake object's
-// state into its table, and the rolling sounds it measures.
+// poses, destruction timers, the pass that writes each body's state into
+// its object's table, and the rolling sounds it measures.
 #include <host/PhysicsStepper.h>
 #include <host/Angles.h>
 #include <host/ContactRules.h>
@@ -310,14 +310,8 @@ void PhysicsStepper::objectPass(float dt)
 		bool counted = false;
 		if ((o->wasAwake || body->IsAwake()) && body->GetMass() > 0.f)
 		{
-			// A field that holds the value of the pass's last write is not
-			// written again; an animated object's script sees every field
-			// written, as before its call.
-			bool const every = !o->postedPose || animated;
-			if (every || !same(o->renderX, o->postedX))
-				writer.set(FieldWriter::X, o->postedX = o->renderX);
-			if (every || !same(o->renderY, o->postedY))
-				writer.set(FieldWriter::Y, o->postedY = o->renderY);
+			writer.set(FieldWriter::X, o->renderX);
+			writer.set(FieldWriter::Y, o->renderY);
 			if (o->renderY > bottom || o->renderX < left || o->renderX > right || o->renderY < top)
 				writer.set(FieldWriter::FROZEN, true);
 			if (isFlyerType(o->objectType) &&
@@ -336,10 +330,7 @@ void PhysicsStepper::objectPass(float dt)
 				if (o->mirrorByVelocity && std::fabs(v.x) > 3.f)
 					o->mirrored = v.x >= 0.f;
 			}
-			float const speed = std::sqrt(speedSquared);
-			if (every || !same(speed, o->postedVelocity))
-				writer.set(FieldWriter::VELOCITY, o->postedVelocity = speed);
-			o->postedPose = true;
+			writer.set(FieldWriter::VELOCITY, std::sqrt(speedSquared));
 			if (o->startsInactive || o->material == 4 || o->recordVelocity)
 			{
 				writer.set(FieldWriter::X_VEL, v.x);
@@ -380,21 +371,8 @@ void PhysicsStepper::objectPass(float dt)
 			writer.select(o->luaTable);
 		}
 		o->wasAwake = body->IsAwake();
-		// The angle and the flag as the pass last wrote them still hold
-		// while the body keeps its rotation and its state.
-		bool const every = !o->posted || animated;
-		b2Rot const& q = body->GetTransform().q;
-		if (every || !same(q, o->postedRotation))
-		{
-			writer.set(FieldWriter::ANGLE, angleOf(*o, body));
-			o->postedRotation = q;
-		}
-		if (every || o->postedSleeping == o->wasAwake)
-		{
-			writer.set(FieldWriter::SLEEPING, !o->wasAwake);
-			o->postedSleeping = !o->wasAwake;
-		}
-		o->posted = true;
+		writer.set(FieldWriter::ANGLE, angleOf(*o, body));
+		writer.set(FieldWriter::SLEEPING, !o->wasAwake);
 
 		if (o->wobbling)
 		{

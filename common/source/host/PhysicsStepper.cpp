@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <iterator>
 #include <utility>
+#include <vector>
 
 namespace host
 {
@@ -170,6 +171,38 @@ float angleOf(RenderObjectData& o, b2Body const* body)
 	return o.angleOfRotation;
 }
 
+/**
+ * Asks for what a pass over order reads ahead of index: the record AHEAD
+ * places on (its first lines hold what the passes read) and the body of
+ * the record half as far, whose record the call AHEAD / 2 places back asked
+ * for. The records and bodies of a large scene lie apart, in no order the
+ * processor could foresee; without this each one is a wait of its own.
+ * Only order's records are read (they are alive while it is current); a
+ * prefetch itself reads nothing a script could see. Always inlined: g++
+ * takes a function that only prefetches for one without effect and drops
+ * its calls.
+ */
+[[gnu::always_inline]] inline void prefetchAhead(std::vector<RenderObjectData*> const& order, size_t index)
+{
+	size_t const AHEAD = 8;
+	if (index + AHEAD < order.size())
+	{
+		char const* record = reinterpret_cast<char const*>(order[index + AHEAD]);
+		__builtin_prefetch(record);
+		__builtin_prefetch(record + 64);
+	}
+	if (index + AHEAD / 2 < order.size())
+	{
+		// The body's flags, transform and velocities, and its mass after them.
+		if (char const* body = reinterpret_cast<char const*>(order[index + AHEAD / 2]->body))
+		{
+			__builtin_prefetch(body);
+			__builtin_prefetch(body + 64);
+			__builtin_prefetch(body + 128);
+		}
+	}
+}
+
 } // namespace
 
 PhysicsStepper::PhysicsStepper(Core const& core, SceneObjects& scene, WorldForces& forces, ContactRules& contacts) :
@@ -233,8 +266,11 @@ void PhysicsStepper::stepPhysics(float dt, long long& micros)
 		if (m_accumulator <= SNAPSHOT_LIMIT)
 		{
 			m_snapshotIndex ^= 1;
-			for (RenderObjectData* o : m_scene.objectOrder())
+			std::vector<RenderObjectData*> const& order = m_scene.objectOrder();
+			for (size_t i = 0; i < order.size(); ++i)
 			{
+				prefetchAhead(order, i);
+				RenderObjectData* o = order[i];
 				if (!o->body || !o->body->IsAwake())
 					continue;
 				RenderObjectData::Snapshot& snapshot = o->snapshot[m_snapshotIndex];
@@ -251,8 +287,11 @@ void PhysicsStepper::stepPhysics(float dt, long long& micros)
 
 	// Interpolation and destruction timers, in one pass over the objects.
 	float alpha = m_accumulator / STEP;
-	for (RenderObjectData* o : m_scene.objectOrder())
+	std::vector<RenderObjectData*> const& order = m_scene.objectOrder();
+	for (size_t i = 0; i < order.size(); ++i)
 	{
+		prefetchAhead(order, i);
+		RenderObjectData* o = order[i];
 		if (o->body && o->body->IsAwake())
 		{
 			RenderObjectData::Snapshot const& now = o->snapshot[m_snapshotIndex];
@@ -299,6 +338,7 @@ void PhysicsStepper::objectPass(float dt)
 	std::vector<RenderObjectData*> const* order = &m_scene.objectOrder();
 	for (size_t index = 0; index < order->size();)
 	{
+		prefetchAhead(*order, index);
 		RenderObjectData* o = (*order)[index];
 		b2Body* body = o->body;
 		writer.select(o->luaTable);

@@ -9,10 +9,11 @@
 
 // The physics world of the game against bare Box2D 2.4.1 on the same scene:
 // 300 blocks settling in 30 columns through host frames (one 1/30 s step
-// each) and through b2World::Step alone, sleep off in both; the layer's sleep
-// pass on a scene that never sleeps; the host's object pass (a frame without
-// a step) at 100, 300 and 1000 awake objects against one bare step; and the
-// settling at 100 to 10,000 blocks, sleep on and off, host against bare.
+// each), through the layer's step of the host's own world and through
+// b2World::Step alone, sleep off in all; the layer's sleep pass on a scene
+// that never sleeps; the host's object pass (a frame without a step) at 100
+// to 10,000 awake objects against one bare step; and the settling at 100 to
+// 10,000 blocks, sleep on and off. Every block lands on the ground.
 
 namespace
 {
@@ -31,10 +32,22 @@ b2Vec2 blockPosition(int i, int columns)
 	return b2Vec2(1.5f * column, 0.5f + row * 1.01f);
 }
 
+/** Centre x and half width of a ground 1 m thick under the columns, with 20 m to spare on each side. */
+float groundCentre(int columns)
+{
+	return 0.75f * float(columns - 1);
+}
+
+float groundHalfWidth(int columns)
+{
+	return 0.75f * float(columns - 1) + 20.f;
+}
+
 /** Script text of the scene: ground and count blocks. */
 std::string sceneText(int count, int columns)
 {
-	std::string text = "createBox('ground', '', 0, -0.5, 400, 1, 0, 0.6, 0, true, false, 1)\n";
+	std::string text = "createBox('ground', '', " + std::to_string(groundCentre(columns)) + ", -0.5, " +
+					   std::to_string(2.f * groundHalfWidth(columns)) + ", 1, 0, 0.6, 0, true, false, 1)\n";
 	for (int i = 0; i < count; ++i)
 	{
 		b2Vec2 p = blockPosition(i, columns);
@@ -48,10 +61,10 @@ std::string sceneText(int count, int columns)
 void bareScene(b2World& world, int count, int columns)
 {
 	b2BodyDef def;
-	def.position.Set(0.f, -0.5f);
+	def.position.Set(groundCentre(columns), -0.5f);
 	b2Body* ground = world.CreateBody(&def);
 	b2PolygonShape shape;
-	shape.SetAsBox(200.f, 0.5f);
+	shape.SetAsBox(groundHalfWidth(columns), 0.5f);
 	b2FixtureDef fixture;
 	fixture.shape = &shape;
 	fixture.friction = 0.6f;
@@ -96,17 +109,19 @@ double threadSeconds()
 }
 
 /**
- * The settling of count blocks in columns through host frames and through
- * bare steps, sleep allowed in both or in neither. Each iteration runs the
- * pair twice, the host first and then the bare world first: whichever runs
- * second meets a machine and caches the first one left, and that falls on
- * both sides alike. Each world is built just before its run and keeps its
- * own memory warm between its steps, as in a game. Timed on the thread's
- * CPU clock. The counters give each one's time per step, their ratio, and
- * the layer's step alone against the bare step (the frame's
- * g_physicsUpdateMillis, a wall clock; the rest of host_over_bare is the
- * frame around the step: the object pass and the frame's passes over the
- * objects).
+ * The settling of count blocks in columns three ways, sleep allowed in all or
+ * in none: through host frames; through the layer's step alone on the host's
+ * own world (the same scene, with the host's listeners: what the frame's
+ * step costs without the frame around it); and through bare steps. Each
+ * iteration runs the three, then again in the opposite order: whichever runs
+ * later meets a machine and caches the earlier one left, and that falls on
+ * every side alike. Each world is built just before its run and keeps its own
+ * memory warm between its steps, as in a game. Every time is the thread's CPU
+ * time. The counters give each one's time per step and the ratios
+ * host/bare, layer step/bare and host/layer step (the frame around the step:
+ * the object pass and the frame's passes over the objects). After each host
+ * run every block must rest on the ground; "asleep" is the share of blocks
+ * asleep at the end.
  */
 void settle(benchmark::State& state, int count, int columns, bool allowSleep)
 {
@@ -114,15 +129,35 @@ void settle(benchmark::State& state, int count, int columns, bool allowSleep)
 	double host = 0;
 	double layer = 0;
 	double bare = 0;
+	double asleep = 0;
+	bool fell = false;
 	auto runHost = [&] {
 		bench.scene(count, columns, allowSleep);
 		double start = threadSeconds();
 		for (int f = 0; f < FRAMES; ++f)
-		{
 			bench.host->update(STEP);
-			layer += bench.host->getNumber("g_physicsUpdateMillis") * 1e-3;
-		}
 		host += threadSeconds() - start;
+		int sleeping = 0;
+		for (b2Body const* body = bench.host->scene().world().world()->GetBodyList(); body; body = body->GetNext())
+		{
+			if (body->GetType() != b2_dynamicBody)
+				continue;
+			// A block on the ground has its centre at least 0.5 m above it, whichever side it lies on.
+			fell = fell || body->GetPosition().y < 0.4f;
+			sleeping += body->IsAwake() ? 0 : 1;
+		}
+		asleep += double(sleeping) / count;
+	};
+	auto runLayer = [&] {
+		bench.scene(count, columns, allowSleep);
+		physics::PhysicsWorld& world = bench.host->scene().world();
+		double start = threadSeconds();
+		for (int f = 0; f < FRAMES; ++f)
+		{
+			world.step(STEP, 10, 10);
+			world.clearForces();
+		}
+		layer += threadSeconds() - start;
 	};
 	auto runBare = [&] {
 		std::unique_ptr<b2World> world(new b2World(GRAVITY));
@@ -136,15 +171,22 @@ void settle(benchmark::State& state, int count, int columns, bool allowSleep)
 	for (auto _ : state)
 	{
 		runHost();
+		runLayer();
 		runBare();
 		runBare();
+		runLayer();
 		runHost();
 	}
+	if (fell)
+		state.SkipWithError("a block fell past the ground");
 	double steps = double(state.iterations()) * 2 * FRAMES;
 	state.counters["host_us_per_step"] = host / steps * 1e6;
+	state.counters["step_us_per_step"] = layer / steps * 1e6;
 	state.counters["bare_us_per_step"] = bare / steps * 1e6;
 	state.counters["host_over_bare"] = host / bare;
 	state.counters["step_over_bare"] = layer / bare;
+	state.counters["host_over_step"] = host / layer;
+	state.counters["asleep"] = asleep / (double(state.iterations()) * 2);
 }
 
 /** 300 blocks in 30 columns, sleep off. */
@@ -155,10 +197,9 @@ void BM_Settle(benchmark::State& state)
 
 /**
  * BM_Settle's layout at a count of blocks in ROWS rows (count / ROWS
- * columns on the same 400 m ground: from 1,340 blocks on, the outer columns
- * fall past its end), sleep on (1) or off (0) in both worlds. The smoke
- * run's single iteration (four runs of 90 frames) keeps 10,000 blocks to
- * about 7 s.
+ * columns, the ground under all of them), sleep on (1) or off (0) in every
+ * world. The smoke run's single iteration (six runs of 90 frames) keeps
+ * 10,000 blocks to about 10 s.
  */
 void BM_Scale(benchmark::State& state)
 {

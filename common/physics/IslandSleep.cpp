@@ -117,12 +117,17 @@ void PhysicsWorld::sleepIslands(float h)
 	// others cost a pass over their bodies. Where a body that is not awake
 	// belongs to an island (one woken or put to sleep later in the step, by
 	// the time-of-impact pass or a listener) or keeps a sleep time (setType),
-	// every island is walked as the rule is written.
+	// every island is walked as the rule is written. One walk of the body
+	// list (most of it asleep in a scene at rest) finds the awake bodies and
+	// whether one of them touches a sleeper; the rest looks at those alone.
 	bool mixed = m_sleepersTimed;
+	m_sleepCandidates.clear();
 	for (b2Body* body = m_world->GetBodyList(); body && !mixed; body = body->GetNext())
 	{
-		if (body->IsAwake() && body->IsEnabled() && body->GetType() != b2_staticBody)
-			mixed = touchesSleeper(body);
+		if (!body->IsAwake() || !body->IsEnabled() || body->GetType() == b2_staticBody)
+			continue;
+		mixed = touchesSleeper(body);
+		m_sleepCandidates.push_back(body);
 	}
 	if (mixed)
 	{
@@ -131,10 +136,8 @@ void PhysicsWorld::sleepIslands(float h)
 	}
 
 	std::vector<b2Body*> ready;
-	for (b2Body* body = m_world->GetBodyList(); body; body = body->GetNext())
+	for (b2Body* body : m_sleepCandidates)
 	{
-		if (!body->IsAwake() || !body->IsEnabled() || body->GetType() == b2_staticBody)
-			continue;
 		BodyState& s = state(body);
 		if (!slow(body))
 		{

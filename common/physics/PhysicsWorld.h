@@ -280,6 +280,8 @@ private:
 	uint64_t m_islandPass = 0;
 	/** A body that is not awake may have a sleep time (the sleep pass walks every island then). */
 	bool m_sleepersTimed = false;
+	/** The sleep pass's awake, enabled bodies that are not static, in the body list's order (kept for its memory). */
+	std::vector<b2Body*> m_sleepCandidates;
 
 	static BodyState& state(b2Body const* body);
 	void checkIdle(char const* operation) const;

@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 #include <cmath>
 #include <limits>
+#include <map>
+#include <set>
+#include <string>
 
 namespace
 {
@@ -178,6 +181,61 @@ TEST_F(FrameLoop, TablesHoldEachBodysStateAfterEveryFrame)
 		check("coming to rest, frame " + std::to_string(frames + 1));
 	}
 	EXPECT_FALSE(host().getBoolean("hasAwakeObjects"));
+}
+
+// A script writes every field the pass knows on bodies in each state before
+// every frame. After the pass, "angle" and "sleeping" read the body's values
+// on every object; "x", "y" and "velocity" the body's on a body with mass
+// awake at this pass or the last one, the script's own on the others.
+TEST_F(FrameLoop, PassWritesItsFieldsWhateverAScriptWrote)
+{
+	run("setLevelLimits(-100, -100, 100, 100)\n"
+		"createCircle('sleeper', '', -20, 0, 0.5, 1, 0, 0, true, false, 1)\n"
+		"createBox('wall', '', 20, 0, 1, 4, 0, 0.6, 0, true, false, 1)\n");
+	ASSERT_GT(framesUntilFalse("hasAwakeObjects", 60), 0);
+	run("createCircle('resting', '', 0, 0, 0.5, 1, 0, 0, true, false, 1)\n"
+		"createCircle('mover', '', 0, 20, 0.5, 1, 0, 0, true, false, 1)\n"
+		"setVelocity('mover', 3, 0)\n"
+		"setAngularVelocity('mover', 1)\n");
+	char const* const names[] = {"sleeper", "wall", "resting", "mover"};
+	std::map<std::string, bool> awakeBefore;
+	for (char const* name : names)
+		awakeBefore[name] = object(name)->body->IsAwake();
+	// The states met: asleep at both passes, awake, falling asleep at this pass, without mass.
+	std::set<std::string> seen;
+	for (int f = 1; f <= 25; ++f)
+	{
+		run("for _, name in _G.ipairs({'sleeper', 'wall', 'resting', 'mover'}) do\n"
+			"  local t = objects.world[name]\n"
+			"  t.x, t.y, t.velocity, t.angle, t.sleeping = -777, -777, -777, -777, not t.sleeping\n"
+			"end\n");
+		frame(1.f / 30.f);
+		for (char const* name : names)
+		{
+			GameLua::RenderObjectData const* o = object(name);
+			b2Body const* body = o->body;
+			lua::LuaTable t = table(name);
+			bool const awake = body->IsAwake();
+			std::string const when = std::string(name) + ", frame " + std::to_string(f);
+			b2Rot const& q = body->GetTransform().q;
+			EXPECT_EQ(std::atan2(q.s, q.c), t.getNumber("angle")) << when;
+			EXPECT_EQ(!awake, t.getBoolean("sleeping")) << when;
+			bool const pose = (awakeBefore[name] || awake) && body->GetMass() > 0.f;
+			b2Vec2 const v = body->GetLinearVelocity();
+			EXPECT_EQ(pose ? o->renderX : -777.f, t.getNumber("x")) << when;
+			EXPECT_EQ(pose ? o->renderY : -777.f, t.getNumber("y")) << when;
+			EXPECT_EQ(pose ? std::sqrt(v.x * v.x + v.y * v.y) : -777.f, t.getNumber("velocity")) << when;
+			if (body->GetMass() == 0.f)
+				seen.insert("no mass");
+			else if (awake)
+				seen.insert(v.x != 0.f ? "moving" : "awake at rest");
+			else
+				seen.insert(awakeBefore[name] ? "falling asleep" : "asleep");
+			awakeBefore[name] = awake;
+		}
+	}
+	EXPECT_EQ((std::set<std::string>{"asleep", "awake at rest", "falling asleep", "moving", "no mass"}), seen);
+	EXPECT_NE(0.f, table("mover").getNumber("angle"));
 }
 
 TEST_F(FrameLoop, FlyerLeavingTheLimitsGoesToDeadBlocks)

@@ -72,7 +72,6 @@ void ObjectSetters::setPosition(std::string const& name, float x, float y)
 			m_scene.world().setTransform(o.body, b2Vec2(x, y), o.body->GetAngle());
 		o.luaTable.setNumber("x", x);
 		o.luaTable.setNumber("y", y);
-		o.postedPose = false;
 		o.renderX = x;
 		o.renderY = y;
 		for (RenderObjectData::Snapshot& snapshot : o.snapshot)
@@ -91,7 +90,6 @@ void ObjectSetters::setRotation(std::string const& name, float angle)
 		if (o.body)
 			m_scene.world().setTransform(o.body, o.body->GetPosition(), a);
 		o.luaTable.setNumber("angle", a);
-		o.posted = false;
 		o.renderAngle = a;
 		o.snapshot[0].angle = a;
 		o.snapshot[1].angle = a;

@@ -1,6 +1,6 @@
 // The frame's physics: fixed steps from the time accumulator, interpolated
-// poses, destruction timers, the pass that writes every awake object's
-// state into its table, and the rolling sounds it measures.
+// poses, destruction timers, the pass that writes each body's state into
+// its object's table, and the rolling sounds it measures.
 #include <host/PhysicsStepper.h>
 #include <host/Angles.h>
 #include <host/ContactRules.h>
@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <iterator>
 #include <utility>
+#include <vector>
 
 namespace host
 {
@@ -170,6 +171,38 @@ float angleOf(RenderObjectData& o, b2Body const* body)
 	return o.angleOfRotation;
 }
 
+/**
+ * Asks for what a pass over order reads ahead of index: the record AHEAD
+ * places on (its first lines hold what the passes read) and the body of
+ * the record half as far, whose record the call AHEAD / 2 places back asked
+ * for. The records and bodies of a large scene lie apart, in no order the
+ * processor could foresee; without this each one is a wait of its own.
+ * Only order's records are read (they are alive while it is current); a
+ * prefetch itself reads nothing a script could see. Always inlined: g++
+ * takes a function that only prefetches for one without effect and drops
+ * its calls.
+ */
+[[gnu::always_inline]] inline void prefetchAhead(std::vector<RenderObjectData*> const& order, size_t index)
+{
+	size_t const AHEAD = 8;
+	if (index + AHEAD < order.size())
+	{
+		char const* record = reinterpret_cast<char const*>(order[index + AHEAD]);
+		__builtin_prefetch(record);
+		__builtin_prefetch(record + 64);
+	}
+	if (index + AHEAD / 2 < order.size())
+	{
+		// The body's flags, transform and velocities, and its mass after them.
+		if (char const* body = reinterpret_cast<char const*>(order[index + AHEAD / 2]->body))
+		{
+			__builtin_prefetch(body);
+			__builtin_prefetch(body + 64);
+			__builtin_prefetch(body + 128);
+		}
+	}
+}
+
 } // namespace
 
 PhysicsStepper::PhysicsStepper(Core const& core, SceneObjects& scene, WorldForces& forces, ContactRules& contacts) :
@@ -233,8 +266,11 @@ void PhysicsStepper::stepPhysics(float dt, long long& micros)
 		if (m_accumulator <= SNAPSHOT_LIMIT)
 		{
 			m_snapshotIndex ^= 1;
-			for (RenderObjectData* o : m_scene.objectOrder())
+			std::vector<RenderObjectData*> const& order = m_scene.objectOrder();
+			for (size_t i = 0; i < order.size(); ++i)
 			{
+				prefetchAhead(order, i);
+				RenderObjectData* o = order[i];
 				if (!o->body || !o->body->IsAwake())
 					continue;
 				RenderObjectData::Snapshot& snapshot = o->snapshot[m_snapshotIndex];
@@ -251,8 +287,11 @@ void PhysicsStepper::stepPhysics(float dt, long long& micros)
 
 	// Interpolation and destruction timers, in one pass over the objects.
 	float alpha = m_accumulator / STEP;
-	for (RenderObjectData* o : m_scene.objectOrder())
+	std::vector<RenderObjectData*> const& order = m_scene.objectOrder();
+	for (size_t i = 0; i < order.size(); ++i)
 	{
+		prefetchAhead(order, i);
+		RenderObjectData* o = order[i];
 		if (o->body && o->body->IsAwake())
 		{
 			RenderObjectData::Snapshot const& now = o->snapshot[m_snapshotIndex];
@@ -299,6 +338,7 @@ void PhysicsStepper::objectPass(float dt)
 	std::vector<RenderObjectData*> const* order = &m_scene.objectOrder();
 	for (size_t index = 0; index < order->size();)
 	{
+		prefetchAhead(*order, index);
 		RenderObjectData* o = (*order)[index];
 		b2Body* body = o->body;
 		writer.select(o->luaTable);
@@ -310,14 +350,8 @@ void PhysicsStepper::objectPass(float dt)
 		bool counted = false;
 		if ((o->wasAwake || body->IsAwake()) && body->GetMass() > 0.f)
 		{
-			// A field that holds the value of the pass's last write is not
-			// written again; an animated object's script sees every field
-			// written, as before its call.
-			bool const every = !o->postedPose || animated;
-			if (every || !same(o->renderX, o->postedX))
-				writer.set(FieldWriter::X, o->postedX = o->renderX);
-			if (every || !same(o->renderY, o->postedY))
-				writer.set(FieldWriter::Y, o->postedY = o->renderY);
+			writer.set(FieldWriter::X, o->renderX);
+			writer.set(FieldWriter::Y, o->renderY);
 			if (o->renderY > bottom || o->renderX < left || o->renderX > right || o->renderY < top)
 				writer.set(FieldWriter::FROZEN, true);
 			if (isFlyerType(o->objectType) &&
@@ -336,10 +370,7 @@ void PhysicsStepper::objectPass(float dt)
 				if (o->mirrorByVelocity && std::fabs(v.x) > 3.f)
 					o->mirrored = v.x >= 0.f;
 			}
-			float const speed = std::sqrt(speedSquared);
-			if (every || !same(speed, o->postedVelocity))
-				writer.set(FieldWriter::VELOCITY, o->postedVelocity = speed);
-			o->postedPose = true;
+			writer.set(FieldWriter::VELOCITY, std::sqrt(speedSquared));
 			if (o->startsInactive || o->material == 4 || o->recordVelocity)
 			{
 				writer.set(FieldWriter::X_VEL, v.x);
@@ -380,21 +411,8 @@ void PhysicsStepper::objectPass(float dt)
 			writer.select(o->luaTable);
 		}
 		o->wasAwake = body->IsAwake();
-		// The angle and the flag as the pass last wrote them still hold
-		// while the body keeps its rotation and its state.
-		bool const every = !o->posted || animated;
-		b2Rot const& q = body->GetTransform().q;
-		if (every || !same(q, o->postedRotation))
-		{
-			writer.set(FieldWriter::ANGLE, angleOf(*o, body));
-			o->postedRotation = q;
-		}
-		if (every || o->postedSleeping == o->wasAwake)
-		{
-			writer.set(FieldWriter::SLEEPING, !o->wasAwake);
-			o->postedSleeping = !o->wasAwake;
-		}
-		o->posted = true;
+		writer.set(FieldWriter::ANGLE, angleOf(*o, body));
+		writer.set(FieldWriter::SLEEPING, !o->wasAwake);
 
 		if (o->wobbling)
 		{

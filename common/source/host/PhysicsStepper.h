@@ -18,7 +18,7 @@ class WorldForces;
 /**
  * The frame's physics: fixed steps from the time accumulator, interpolated
  * poses between the last two steps' snapshots, destruction timers, the pass
- * that writes every awake object's state into its table, and the rolling
+ * that writes each body's state into its object's table, and the rolling
  * sounds that pass measures.
  *
  * Main thread only.
@@ -51,10 +51,11 @@ public:
 	/**
 	 * Frame step 9: writes awake objects' state and the moving and awake
 	 * flags, runs "selectObjectAnimation" for animated objects and measures
-	 * the rolling levels. The fields "x", "y", "velocity", "angle" and
-	 * "sleeping" are the host's: each is written when its value differs from
-	 * the pass's own last write of it (a body at rest costs no write), and
-	 * every field of an animated object before its script runs.
+	 * the rolling levels. After the pass "angle" and "sleeping" hold the
+	 * body's values in every object's table, and "x", "y" and "velocity" in
+	 * the table of every body with mass that is awake or was at the last
+	 * pass, whatever a script wrote there; an animated object's script sees
+	 * its fields written before it runs.
 	 * @exception lang::Throwable From the script calls.
 	 */
 	void objectPass(float dt);

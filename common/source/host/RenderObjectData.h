@@ -82,19 +82,6 @@ struct RenderObjectData
 	bool excludeFromMoving = false;
 	bool mirrorByVelocity = false;
 	bool mirrored = false;
-	/**
-	 * What the object pass last wrote into the table: "x", "y" and
-	 * "velocity" (valid when postedPose), "angle" (from the body's rotation
-	 * postedRotation) and "sleeping" (valid when posted). Each is false until
-	 * the pass's first write and after the host writes the field elsewhere.
-	 */
-	bool postedPose = false;
-	bool posted = false;
-	bool postedSleeping = false;
-	float postedX = 0.f;
-	float postedY = 0.f;
-	float postedVelocity = 0.f;
-	b2Rot postedRotation = b2Rot(0.f);
 	/** The body's angle worked out from its rotation angleRotation (a memo, once angleKnown). */
 	bool angleKnown = false;
 	b2Rot angleRotation = b2Rot(0.f);

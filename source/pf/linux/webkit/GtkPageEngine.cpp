@@ -451,7 +451,8 @@ struct GtkPageEngine::Signals
 		GtkPageEngine* self = static_cast<GtkPageEngine*>(data);
 		lang::Ptr<GtkPageEngine> keep(self);
 		self->processEnded(reason == WEBKIT_WEB_PROCESS_CRASHED ? "it crashed"
-			: reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "it used more memory than it may" : "it was ended");
+			: reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "it used more memory than it may" : "it was ended",
+			reason == WEBKIT_WEB_PROCESS_CRASHED);
 	}
 
 	/** The engine's notice that the web process does not answer: a hint to look at it, not a verdict. */
@@ -755,12 +756,11 @@ std::string GtkPageEngine::pageName() const
 	return "the view's first page (" + lang::Debug::shortened(m_load.request().url, 200) + ")";
 }
 
-void GtkPageEngine::processEnded(std::string const& why)
+void GtkPageEngine::processEnded(std::string const& why, bool crashed)
 {
 	m_watch.processEnded();
 	bool const byUs = m_load.state() == PageLoad::ENDING;
 	PageLoad::State const before = m_load.state();
-	std::string const redirect = m_load.redirect();
 	std::string const page = pageName();
 	PageLoad::AfterEnd const after = m_load.processEnded();
 	m_lines.endPage();
@@ -775,11 +775,14 @@ void GtkPageEngine::processEnded(std::string const& why)
 	}
 	if (byUs && m_load.cause() == PageLoad::QUIETLY)
 		return;
-	if (!byUs && (before == PageLoad::STARTED || before == PageLoad::REFUSED) && isFile(redirect.c_str()))
-		// The engine ends the web process that follows a redirect from the
-		// web to a file: the cause is the redirect, not a crash of the page.
-		lang::Debug::printf("WebView: the load of %s failed: it was redirected to %s, which pages loaded from the web cannot reach\n",
-			lang::Debug::shortened(m_load.request().url, 200).c_str(), lang::Debug::shortened(redirect, 200).c_str());
+	if (!byUs && crashed && before == PageLoad::STARTED && m_load.startedOffFiles())
+		// The engine ends the web process, as a crash, the moment a load
+		// from the web is redirected to a file: address, before any
+		// report of the redirect reaches the view. A load that started
+		// and ends so before its page came is taken for that.
+		lang::Debug::printf("WebView: the load of %s failed: the page engine ended its web process before the page came, as it does when a "
+			"load from the web is redirected to a local file, which pages cannot reach\n",
+			lang::Debug::shortened(m_load.request().url, 200).c_str());
 	else
 		lang::Debug::printf("WebView: the web process of %s ended: %s%s\n", page.c_str(), byUs ? ("it " + m_endingWhy).c_str() : why.c_str(),
 			byUs ? m_endingDetail.c_str() : "");

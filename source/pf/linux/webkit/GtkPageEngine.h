@@ -139,8 +139,8 @@ private:
 	void loadTooLong(PageLoad::Ticket const& t);
 	/** Ends the web process for cause, why said in its line ("stopped answering"). */
 	void endProcess(PageLoad::Cause cause, char const* why);
-	/** The web process ended (why). */
-	void processEnded(std::string const& why);
+	/** The web process ended (why; crashed: the engine said it crashed). */
+	void processEnded(std::string const& why, bool crashed);
 	/** What the lines call the page: "the page at <address>", or the view's load when no page was shown yet. */
 	std::string pageName() const;
 	/** Starts sampling the web process's CPU time, when it does not already. */

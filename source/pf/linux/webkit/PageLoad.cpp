@@ -126,7 +126,6 @@ void PageLoad::ask(Request const& r)
 void PageLoad::sentTo(std::string const& address)
 {
 	m_address = address;
-	m_redirect.clear();
 }
 
 bool PageLoad::start(char const* uri)
@@ -146,7 +145,6 @@ void PageLoad::redirected(std::string const& uri)
 	if (m_state != STARTED && m_state != REFUSED)
 		return;
 	m_address = uri;
-	m_redirect = uri;
 }
 
 bool PageLoad::bound(Ticket const& t)

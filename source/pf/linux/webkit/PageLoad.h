@@ -148,9 +148,6 @@ public:
 	/** The cause of the end under way (ENDING). */
 	Cause cause() const { return m_cause; }
 
-	/** The last redirect of the game's load before it committed ("" none). */
-	std::string const& redirect() const { return m_redirect; }
-
 	// One function for each event; each answers whether the table moved the
 	// load (false: the event is another load's, and is ignored).
 
@@ -186,7 +183,6 @@ private:
 	Cause m_cause = BUSY;
 	Request m_request;
 	std::string m_address;
-	std::string m_redirect;
 	unsigned m_requests = 0;
 	unsigned m_sends = 0;
 	unsigned m_sendsOfRequest = 0;

@@ -1,5 +1,6 @@
 #include "WebPageFixture.h"
 #include <pf/PageLimits.h>
+#include <pf/linux/webkit/PageLoad.h>
 #include <support/BusyCores.h>
 #include <support/OutputCapture.h>
 
@@ -144,4 +145,75 @@ TEST_F(WebViewAttack, SelfNavigatingPageIsCounted)
 	EXPECT_LE(count(out, "is not a page the game sent the view to"), 16u) << out;
 	EXPECT_NE(std::string::npos, out.find("other lines of that page were not logged")) << out;
 	EXPECT_LE(count(out, "\n"), 24u) << out;
+}
+
+// The load's table, event by event: what each sequence leaves, what it
+// tells, and that an event of another load (the leaving page's, an earlier
+// send's, the bound of an earlier load) moves nothing.
+TEST(PageLoad, EachEventMovesByTheTable)
+{
+	using L = pf::PageLoad;
+	struct Case
+	{
+		char const* events;
+		L::State ends;
+		/** The events that told the listener (loaded or failed), one letter each. */
+		char const* told;
+	} const cases[] = {
+		// a ask, d decide, s start, r refuse, c commit, f finish, x fail, b bound of the load asked last, B bound of the one before,
+		// e end for a busy page, q end quietly, p the process ended (S sent again, T told, N nothing).
+		{"adscf", L::LOADED, "f"},
+		{"asx", L::SENT, ""},
+		{"adxscxf", L::FAILED, "x"},
+		{"adsep", L::SENT, "S"},
+		{"adsepdsep", L::FAILED, "ST"},
+		{"adscfp", L::FAILED, "fT"},
+		{"adsxp", L::FAILED, "xN"},
+		{"aabB", L::FAILED, "b"},
+		{"aBdscf", L::LOADED, "f"},
+		{"adsbqp", L::FAILED, "bN"},
+		{"adscfsf", L::LOADED, "ff"},
+		{"adscsf", L::LOADED, "f"},
+		{"adrx", L::FAILED, "x"},
+		{"adsrsx", L::FAILED, "x"},
+		{"adscep", L::SENT, "S"},
+		{"adscfep", L::FAILED, "fT"},
+		{"asc", L::SENT, ""},
+	};
+	for (Case const& c : cases)
+	{
+		SCOPED_TRACE(c.events);
+		L load;
+		L::Ticket before;
+		L::Ticket last;
+		std::string told;
+		for (char const* e = c.events; *e; ++e)
+			switch (*e)
+			{
+			case 'a':
+				before = last;
+				load.ask(L::Request{L::Request::URL, "http://127.0.0.1/", ""});
+				load.sentTo("http://127.0.0.1/");
+				last = load.ticket();
+				break;
+			case 'd': load.decide(); break;
+			case 's': load.start("http://127.0.0.1/"); break;
+			case 'r': load.refuse(); break;
+			case 'c': load.commit(); break;
+			case 'f': told += load.finish() ? "f" : ""; break;
+			case 'x': told += load.fail() ? "x" : ""; break;
+			case 'b': told += load.bound(last) ? "b" : ""; break;
+			case 'B': told += load.bound(before) ? "B" : ""; break;
+			case 'e': load.end(L::BUSY); break;
+			case 'q': load.end(L::QUIETLY); break;
+			case 'p':
+			{
+				L::AfterEnd const after = load.processEnded();
+				told += after == L::SEND_AGAIN ? "S" : after == L::TELL_FAILURE ? "T" : "N";
+				break;
+			}
+			}
+		EXPECT_STREQ(L::name(c.ends), L::name(load.state()));
+		EXPECT_EQ(c.told, told);
+	}
 }

@@ -356,10 +356,14 @@ void WebViewImpl::pageCommitted(std::string const& url)
 	// A new document, a new token: one that an earlier document held is
 	// void before the new one runs.
 	m_token = newToken();
-	if (m_asked)
+	// The lines of a page are counted until the game loads another or the
+	// view goes to another origin: a page that navigates itself, however
+	// often, stays one page.
+	std::string const origin = originOf(url);
+	if (m_asked || origin != m_origin)
 		m_lines.endPage();
 	m_asked = false;
-	m_origin = originOf(url);
+	m_origin = origin;
 	std::string const shown = lang::Debug::shortened(url, 200);
 	m_bridged = !m_origin.empty() && std::find(m_origins.begin(), m_origins.end(), m_origin) != m_origins.end();
 	if (!m_bridged)

@@ -116,7 +116,7 @@ private:
 	bool m_bridged;
 	/** The origin of the document of the main frame now. */
 	std::string m_origin;
-	/** The lines the page can make at will, once per page the game loads (however the page navigates itself meanwhile). */
+	/** The lines the page can make at will, once per page: the game's load, then its origin (however the page navigates itself). */
 	PageLines m_lines;
 	/** The game asked for a load since the last document committed: the next one starts the count of lines anew. */
 	bool m_asked = false;

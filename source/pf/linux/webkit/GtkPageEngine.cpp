@@ -802,7 +802,8 @@ bool GtkPageEngine::replaced(char const* uri, GError const* error) const
 
 void GtkPageEngine::pageRefused(std::string const& line)
 {
-	m_lines.log(line);
+	// Each names the page it came from.
+	m_lines.log(line + " (" + pageName() + ")");
 }
 
 void GtkPageEngine::look()

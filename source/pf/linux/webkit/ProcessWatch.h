@@ -14,7 +14,8 @@ namespace pf
  * disk uses next to none. The pid comes from the guard in the web process
  * once the process has a page; until then no process is watched (a process
  * without a page runs nothing of one). A pid whose process is gone, or is
- * no longer a web process of the engine's, is forgotten. Main thread only.
+ * not named as the engine's web processes are, is forgotten. Main thread
+ * only.
  */
 class ProcessWatch
 {

@@ -2,6 +2,7 @@
 
 #include <csignal>
 #include <sched.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -33,11 +34,18 @@ public:
 		sched_setaffinity(0, sizeof two, &two);
 		for (int i = 0; i < 6; ++i)
 		{
+			pid_t const parent = getpid();
 			pid_t const pid = fork();
 			if (pid == 0)
-				for (volatile unsigned long spin = 0;; spin = spin + 1)
-				{
-				}
+			{
+				// A loop ends with the test, however the test ends.
+				prctl(PR_SET_PDEATHSIG, SIGKILL);
+				if (getppid() == parent)
+					for (volatile unsigned long spin = 0;; spin = spin + 1)
+					{
+					}
+				_exit(0);
+			}
 			if (pid > 0)
 				m_loops.push_back(pid);
 		}

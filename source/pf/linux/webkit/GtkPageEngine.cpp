@@ -234,6 +234,7 @@ struct GtkPageEngine::Signals
 		{
 			webkit_policy_decision_ignore(decision);
 			g_object_unref(decision);
+			self->m_load.leavingPageNavigates();
 			self->pageRefused("WebView: a page's navigation while the game's load was under way was refused");
 			return TRUE;
 		}
@@ -845,6 +846,11 @@ bool GtkPageEngine::lookAgain()
 	bool const late = waiting && now - m_sentAt >= (long long)limits.startMs * 1000;
 	if ((silent || late) && busy())
 		endProcess(PageLoad::BUSY, "stopped answering");
+	// A page that answers, and navigates while the game's load waits, can
+	// keep that load from starting (the engine drops it for the page's
+	// navigation, which is refused): what the page does, not the machine.
+	else if (late && !silent && m_load.leavingPageNavigated() && !m_load.sentAgain())
+		endProcess(PageLoad::STOPPED_LOAD, "kept navigating while the game's load waited");
 	return true;
 }
 

@@ -45,8 +45,10 @@ namespace pf
  * reload) ends within PageLimits::loadMs, loaded or failed; past it, the
  * listener hears a failure, with a line. Its states and the events that
  * move them are PageLoad's table. Until it commits, the page it replaces
- * cannot navigate (its navigations are refused), and what that page's
- * loads do is not told. A page is ended for what it does, never for how
+ * cannot navigate (its navigations are refused; one that stops the load
+ * so, or holds up its start past PageLimits::startMs, goes with its web
+ * process and the load starts again), and what that page's loads do is
+ * not told. A page is ended for what it does, never for how
  * busy the machine is: a web process that does not answer (a load that
  * has not started within PageLimits::startMs, a script not answered within
  * PageLimits::evaluateMs, the engine's own notice) is looked at, and ended

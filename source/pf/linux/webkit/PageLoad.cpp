@@ -126,6 +126,7 @@ void PageLoad::ask(Request const& r)
 void PageLoad::sentTo(std::string const& address)
 {
 	m_address = address;
+	m_leavingPageNavigated = false;
 }
 
 bool PageLoad::start(char const* uri)

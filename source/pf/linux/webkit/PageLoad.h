@@ -66,7 +66,7 @@ public:
 	{
 		/** The page kept its web process busy while it did not answer. */
 		BUSY,
-		/** The page the game's load replaces stopped that load. */
+		/** The page the game's load replaces stopped that load, or held up its start, by navigating. */
 		STOPPED_LOAD,
 		/** The load's bound passed (told already): the process goes without a word. */
 		QUIETLY,
@@ -145,6 +145,12 @@ public:
 	/** Whether the game's load was sent again once already. */
 	bool sentAgain() const { return m_sendsOfRequest > 1; }
 
+	/** Whether the page the game's load replaces tried to navigate since the load was last sent (its navigations are refused). */
+	bool leavingPageNavigated() const { return m_leavingPageNavigated; }
+
+	/** The page the game's load replaces tried to navigate. */
+	void leavingPageNavigates() { m_leavingPageNavigated = true; }
+
 	/** The cause of the end under way (ENDING). */
 	Cause cause() const { return m_cause; }
 
@@ -188,6 +194,7 @@ private:
 	unsigned m_sendsOfRequest = 0;
 	unsigned m_viewLoads = 0;
 	bool m_startedOffFiles = false;
+	bool m_leavingPageNavigated = false;
 
 	bool move(Event event);
 };

@@ -803,8 +803,7 @@ bool GtkPageEngine::replaced(char const* uri, GError const* error) const
 
 void GtkPageEngine::pageRefused(std::string const& line)
 {
-	// Each names the page it came from.
-	m_lines.log(line + " (" + pageName() + ")");
+	m_lines.log(line);
 }
 
 void GtkPageEngine::look()

@@ -23,17 +23,38 @@ struct PageLimits
 	 * From the game's load call to the start of its load, in milliseconds:
 	 * what comes between is the leaving page's handlers (beforeunload), run
 	 * in a moment by a page that answers. The engine's own watch takes a
-	 * page that does not answer a message for 3 s as stopped; so does this.
-	 * Past it the page's web process is ended and the load starts anew.
+	 * page that does not answer a message for 3 s as not responsive; so
+	 * does this. Past it the page's web process is looked at (busyCpuPercent):
+	 * ended when busy, and the load starts anew; waited for when only slow.
 	 */
 	long startMs = 3000;
 	/**
 	 * A script the game runs in the page, to its answer, in milliseconds:
-	 * a page that answers at all answers within a frame or two. Its web
-	 * process is ended sooner when the engine finds it stopped answering
-	 * (after 3 s without a reply, the engine's own watch).
+	 * a page that answers at all answers within a frame or two. Past it the
+	 * script answers "", and the page's web process is ended when it was
+	 * busy (busyCpuPercent).
 	 */
 	long evaluateMs = 5000;
+	/**
+	 * The window over which a web process that does not answer is looked
+	 * at, in milliseconds: its CPU time (utime and stime in /proc) over the
+	 * last 2 s. Long enough that the work a process does once, as it starts
+	 * (it reports itself only once it has a page), is past or a small part
+	 * of it; short enough that a busy page, looked at from the game's load
+	 * call, is ended at startMs.
+	 */
+	long busyWindowMs = 2000;
+	/**
+	 * The share of one core, in percent, that a web process that does not
+	 * answer must have used over busyWindowMs to be taken as busy (and
+	 * ended): 10 %. A busy loop takes a whole core on a quiet machine, and
+	 * its fair share on a busy one: a quarter with each core four times
+	 * over-booked (the page tests are run so), a tenth only at ten times.
+	 * A process that waits for a core, or for the disk, uses next to none
+	 * of it while it waits: it is slow, not stuck, and is waited for up to
+	 * loadMs.
+	 */
+	unsigned busyCpuPercent = 10;
 	/**
 	 * The memory a web process may hold, in MiB, past which its page is
 	 * ended (the listener hears a failure): far above what a page of the

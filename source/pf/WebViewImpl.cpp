@@ -173,6 +173,7 @@ void WebViewImpl::close()
 void WebViewImpl::loadUrl(std::string const& url)
 {
 	m_origins.assign(1, originOf(url));
+	m_asked = true;
 	m_engine->loadUrl(url);
 }
 
@@ -244,6 +245,7 @@ void WebViewImpl::loadLocalUrl(std::string const& path)
 		return;
 	}
 	m_origins.assign(1, originOf("file://"));
+	m_asked = true;
 	m_engine->loadHtml(html, fileUrl(file.string()));
 }
 
@@ -259,6 +261,7 @@ void WebViewImpl::reportFailureLater()
 
 void WebViewImpl::reload()
 {
+	m_asked = true;
 	m_engine->reload();
 }
 
@@ -353,12 +356,18 @@ void WebViewImpl::pageCommitted(std::string const& url)
 	// A new document, a new token: one that an earlier document held is
 	// void before the new one runs.
 	m_token = newToken();
-	m_lines.endPage();
-	m_origin = originOf(url);
+	// The lines of a page are counted until the game loads another or the
+	// view goes to another origin: a page that navigates itself, however
+	// often, stays one page.
+	std::string const origin = originOf(url);
+	if (m_asked || origin != m_origin)
+		m_lines.endPage();
+	m_asked = false;
+	m_origin = origin;
 	std::string const shown = lang::Debug::shortened(url, 200);
 	m_bridged = !m_origin.empty() && std::find(m_origins.begin(), m_origins.end(), m_origin) != m_origins.end();
 	if (!m_bridged)
-		lang::Debug::printf("WebView: %s is not a page the game sent the view to: it cannot call the game's scripts\n", shown.c_str());
+		m_lines.log("WebView: " + shown + " is not a page the game sent the view to: it cannot call the game's scripts");
 }
 
 void WebViewImpl::pageLoaded()

@@ -118,8 +118,10 @@ private:
 	bool m_bridged;
 	/** The origin of the document of the main frame now. */
 	std::string m_origin;
-	/** The lines the page can make at will, once per page. */
+	/** The lines the page can make at will, once per page: the game's load, then its origin (however the page navigates itself). */
 	PageLines m_lines;
+	/** The game asked for a load since the last document committed: the next one starts the count of lines anew. */
+	bool m_asked = false;
 
 	/** Whether the call address of kind ("js-call:") carries the token; a line when not. */
 	bool fromMainFrame(std::string const& url, char const* kind);

@@ -83,9 +83,15 @@ TEST_F(WebViewPage, RedirectToAFileReportsFailure)
 {
 	test::LoopbackHttpServer server;
 	server.setDefault(test::LoopbackHttpServer::respond(302, "", {{"Location", "file:///etc/hostname"}}));
+	test::captureStdout();
 	run("v:loadPage('" + server.url("/moved") + "')");
 	ASSERT_TRUE(turnUntil([&] { return global("loaded") != "nil"; }));
+	std::string const out = test::capturedStdout();
 	EXPECT_EQ("false ", global("loaded").substr(0, 6));
+	// The line names the load and says why, not that a page crashed.
+	EXPECT_NE(std::string::npos, out.find("the load of " + server.url("/moved") + " failed")) << out;
+	EXPECT_NE(std::string::npos, out.find("redirected to a local file")) << out;
+	EXPECT_EQ(std::string::npos, out.find("crashed")) << out;
 }
 
 /**

@@ -369,6 +369,7 @@ TEST_F(WebViewBridge, RefusedDownloadsAreLoggedOncePerPage)
 	for (int i = 0; i < 3; ++i)
 		engine().refuseDownload("https://evil.example/run.desktop");
 	engine().refuseDownload(data);
+	view->loadUrl("https://game.example/");
 	engine().finishLoad();
 	std::string const out = test::capturedStdout();
 	EXPECT_EQ(0u, out.find("WebView: a download of https://evil.example/run.desktop was refused: pages cannot save files\n"
@@ -386,13 +387,17 @@ TEST_F(WebViewBridge, LinesAPageCanRepeatAreLoggedOncePerPage)
 	test::captureStdout();
 	for (int i = 0; i < 1000; ++i)
 		engine().navigate("js-call:f(1)");
+	// The page reloading itself is the same page; the game's next load is another.
+	engine().finishLoad();
+	engine().navigate("js-call:f(1)");
+	view->loadUrl("https://game.example/");
 	engine().finishLoad();
 	engine().navigate("js-call:f(1)");
 	engine().navigate("wv-call:x");
 	view = nullptr;
 	std::string const out = test::capturedStdout();
 	EXPECT_EQ("WebView: a call from outside the page's main frame was refused\n"
-		"WebView: a call from outside the page's main frame was refused (999 more times on that page)\n"
+		"WebView: a call from outside the page's main frame was refused (1000 more times on that page)\n"
 		"WebView: a call from outside the page's main frame was refused\n"
 		"WebView: a call from outside the page's main frame was refused (1 more time on that page)\n",
 		out);

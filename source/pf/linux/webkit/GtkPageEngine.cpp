@@ -6,6 +6,7 @@
 #include <lang/Debug.h>
 #include <webkit2/webkit2.h>
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <dlfcn.h>
 #include <set>
@@ -156,16 +157,23 @@ void evaluated(GObject* object, GAsyncResult* result, gpointer data)
 
 /**
  * What a failed main resource leaves for the later check: the engine (gone
- * when reset), the load it belonged to and its address.
+ * when reset), the view's load and the send it belonged to, and its address.
  */
 struct ResourceFailure
 {
 	std::weak_ptr<GtkPageEngine*> engine;
-	unsigned load;
+	unsigned viewLoad;
 	/** The send it belonged to: a load sent again since is not the one that failed. */
 	unsigned send;
 	std::string url;
 	std::string why;
+};
+
+/** A bound of a load of the game's: the engine (gone when reset) and the load's ticket. */
+struct Bound
+{
+	std::weak_ptr<GtkPageEngine*> engine;
+	PageLoad::Ticket ticket;
 };
 
 gboolean timedOut(gpointer data)
@@ -173,6 +181,9 @@ gboolean timedOut(gpointer data)
 	*static_cast<bool*>(data) = true;
 	return G_SOURCE_REMOVE;
 }
+
+/** How often the engine samples a web process's CPU time while it looks at a page that does not answer, in milliseconds. */
+unsigned const WATCH_MS = 200;
 
 } // namespace
 
@@ -201,7 +212,7 @@ struct GtkPageEngine::Signals
 			if (attachment || !webkit_response_policy_decision_is_mime_type_supported(response))
 			{
 				if (webkit_response_policy_decision_is_main_frame_main_resource(response))
-					self->refusedOwnLoad();
+					self->m_load.refuse();
 				webkit_policy_decision_ignore(decision);
 				char const* uri = webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(response));
 				self->refuseDownload(uri ? uri : "");
@@ -214,15 +225,16 @@ struct GtkPageEngine::Signals
 		WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
 		char const* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
 		bool const window = type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION;
+		bool const redirect = webkit_navigation_action_is_redirect(action);
 		// Until the game's load commits, the page it replaces sends the
 		// view nowhere: its navigations would cancel the game's load.
-		if (self->m_pending && !self->m_requestCommitted && !webkit_navigation_action_is_redirect(action) && !window && uri &&
-			self->m_requestUri == uri)
-			self->m_requestDecided = true;
-		else if (self->m_pending && !self->m_requestCommitted && !webkit_navigation_action_is_redirect(action))
+		if (self->m_load.beforeCommit() && !redirect && !window && uri && self->m_load.address() == uri)
+			self->m_load.decide();
+		else if (self->m_load.beforeCommit() && !redirect)
 		{
 			webkit_policy_decision_ignore(decision);
 			g_object_unref(decision);
+			self->m_load.leavingPageNavigates();
 			self->pageRefused("WebView: a page's navigation while the game's load was under way was refused");
 			return TRUE;
 		}
@@ -243,15 +255,17 @@ struct GtkPageEngine::Signals
 		{
 			// A refused redirect of the game's load, or the load itself:
 			// refused before it starts, the engine tells no failure of it.
-			if (!window && self->m_requestDecided)
+			PageLoad::State const state = self->m_load.state();
+			if (!window && !redirect && state == PageLoad::DECIDED && uri && self->m_load.address() == uri)
 			{
-				self->refusedOwnLoad();
-				bool const redirect = webkit_navigation_action_is_redirect(action);
-				if (!self->m_requestStarted && !redirect && uri && self->m_requestUri == uri)
-					self->failRefused(uri);
-				else if (redirect && self->m_pending && !self->m_requestCommitted)
-					lang::Debug::printf("WebView: the load of %s was refused at its redirect to %s\n",
-						lang::Debug::shortened(self->m_request.url, 200).c_str(), lang::Debug::shortened(uri ? uri : "", 200).c_str());
+				self->m_load.refuse();
+				self->failRefused(uri);
+			}
+			else if (!window && redirect && (state == PageLoad::DECIDED || state == PageLoad::STARTED || state == PageLoad::REFUSED))
+			{
+				self->m_load.refuse();
+				lang::Debug::printf("WebView: the load of %s was refused at its redirect to %s\n",
+					lang::Debug::shortened(self->m_load.request().url, 200).c_str(), lang::Debug::shortened(uri ? uri : "", 200).c_str());
 			}
 			webkit_policy_decision_ignore(decision);
 		}
@@ -308,61 +322,49 @@ struct GtkPageEngine::Signals
 	{
 		GtkPageEngine* self = static_cast<GtkPageEngine*>(data);
 		char const* const now = webkit_web_view_get_uri(self->m_view);
-		// What comes once the game's load was let go is the game's load's
-		// (the load it replaced may still start or commit a moment after
-		// the call, with the view's address already the game's).
-		bool const ours = self->m_pending && self->m_requestDecided && !self->m_requestCommitted;
-		if (event == WEBKIT_LOAD_COMMITTED)
-		{
-			self->m_requestCommitted = self->m_requestCommitted || ours;
-			self->m_lines.endPage();
-			self->m_shownUrl = now ? now : "";
-		}
 		if (event == WEBKIT_LOAD_STARTED)
 		{
-			self->m_requestStarted = self->m_requestStarted || ours;
-			self->m_loadFailed = false;
-			self->m_loadEnded = false;
-			char const* uri = webkit_web_view_get_uri(self->m_view);
-			self->m_startedOffFiles = !isFile(uri);
-			++self->m_load;
+			// What comes once the game's load was let go is the game's
+			// load's (the load it replaced may still start or commit a
+			// moment after the call, with the view's address already the
+			// game's).
+			self->m_load.start(now);
+			return;
+		}
+		if (event == WEBKIT_LOAD_REDIRECTED)
+		{
+			self->m_load.redirected(now ? now : "");
+			return;
 		}
 		if (event == WEBKIT_LOAD_COMMITTED)
 		{
+			PageLoad::State const before = self->m_load.state();
+			bool const ours = self->m_load.commit();
+			// The lines of a page are counted until the game loads another,
+			// however the page navigates meanwhile.
+			if (ours)
+				self->m_lines.endPage();
+			self->m_shownUrl = now ? now : "";
 			self->m_click.clear();
 			// The engine shows a blank page in place of an address it will
 			// not load (a port it keeps pages away from): the game's load
 			// did not show what it asked for.
-			bool const blanked = ours && self->m_requestStarted && self->m_request.kind != Request::HTML && now &&
-				std::strcmp(now, "about:blank") == 0 && self->m_requestUri != now;
+			bool const blanked = ours && (before == PageLoad::STARTED || before == PageLoad::REFUSED) &&
+				self->m_load.request().kind != PageLoad::Request::HTML && now && std::strcmp(now, "about:blank") == 0 &&
+				self->m_load.address() != now;
 			lang::Ptr<GtkPageEngine> keep(self);
 			if (self->m_listener)
 				self->m_listener->pageCommitted(now ? now : "");
-			if (blanked && self->m_pending)
+			if (blanked && self->m_load.state() == PageLoad::COMMITTED && self->m_load.fail())
 			{
 				lang::Debug::printf("WebView: the load of %s failed: the page engine showed a blank page in its place\n",
-					lang::Debug::shortened(self->m_requestUri, 200).c_str());
-				self->m_loadFailed = true;
-				self->endRequest();
+					lang::Debug::shortened(self->m_load.address(), 200).c_str());
 				if (self->m_listener)
 					self->m_listener->pageFailed(false);
 			}
 			return;
 		}
-		if (event == WEBKIT_LOAD_REDIRECTED && self->m_pending && self->m_requestStarted && !self->m_requestCommitted)
-			self->m_requestUri = now ? now : "";
-		if (event != WEBKIT_LOAD_FINISHED)
-			return;
-		// Before the game's load commits, what ends is the load it replaced.
-		if (self->m_pending && !self->m_requestCommitted)
-			return;
-		bool const reported = self->m_loadEnded;
-		self->m_loadEnded = true;
-		// A failed load finishes too, after its failure.
-		if (reported || self->m_loadFailed)
-			return;
-		self->endRequest();
-		if (!self->m_listener)
+		if (event != WEBKIT_LOAD_FINISHED || !self->m_load.finish() || !self->m_listener)
 			return;
 		lang::Ptr<GtkPageEngine> keep(self);
 		self->m_listener->pageLoaded();
@@ -392,7 +394,8 @@ struct GtkPageEngine::Signals
 		char const* uri = webkit_web_resource_get_uri(resource);
 		if ((*alive)->replaced(uri, error))
 			return;
-		ResourceFailure* failure = new ResourceFailure{alive, (*alive)->m_load, (*alive)->m_sends, uri ? uri : "", error ? error->message : ""};
+		ResourceFailure* failure = new ResourceFailure{alive, (*alive)->m_load.viewLoad(), (*alive)->m_load.ticket().send, uri ? uri : "",
+			error ? error->message : ""};
 		g_timeout_add_full(G_PRIORITY_DEFAULT, UNANSWERED_LOAD_GRACE_MS, &Signals::checkUnanswered, failure,
 			[](gpointer f) { delete static_cast<ResourceFailure*>(f); });
 	}
@@ -401,8 +404,7 @@ struct GtkPageEngine::Signals
 	{
 		ResourceFailure const& failure = *static_cast<ResourceFailure*>(data);
 		std::shared_ptr<GtkPageEngine*> alive = failure.engine.lock();
-		if (alive && *alive && (*alive)->m_load == failure.load && (*alive)->m_sends == failure.send && !(*alive)->m_loadEnded &&
-			!(*alive)->m_loadFailed)
+		if (alive && *alive && (*alive)->m_load.viewLoad() == failure.viewLoad && (*alive)->m_load.ticket().send == failure.send)
 			(*alive)->failUnanswered(failure.url, failure.why);
 		return G_SOURCE_REMOVE;
 	}
@@ -410,34 +412,34 @@ struct GtkPageEngine::Signals
 	static gboolean failed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error, gpointer data)
 	{
 		GtkPageEngine* self = static_cast<GtkPageEngine*>(data);
+		PageLoad::State const state = self->m_load.state();
 		// A load failed here already was reported.
-		if (self->m_loadFailed || self->replaced(uri, error))
+		if (state == PageLoad::FAILED || self->replaced(uri, error))
 			return TRUE;
 		// The page the game's load replaces can still stop it, before it
 		// commits, by navigating (its navigation is refused after): that
 		// page goes, and the load starts again in a new web process.
-		if (self->m_pending && self->m_requestDecided && !self->m_requestCommitted && !self->m_retried && !self->m_requestRefused &&
-			!isFile(uri) &&
+		if (state == PageLoad::STARTED && !self->m_load.sentAgain() && !isFile(uri) &&
 			(g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
 				g_error_matches(error, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE)))
 		{
 			lang::Ptr<GtkPageEngine> keep(self);
-			self->unresponsive("stopped the game's load");
+			self->endProcess(PageLoad::STOPPED_LOAD, "stopped the game's load");
 			return TRUE;
 		}
 		// The game's load gets one line: a refusal of ours, and the guard
 		// of local files, said theirs already.
-		if (self->m_pending && !self->m_requestRefused && !isFile(uri) && !(uri && std::strcmp(uri, REFUSED_FILE_ADDRESS) == 0))
+		if (self->m_load.pending() && state != PageLoad::REFUSED && !isFile(uri) && !(uri && std::strcmp(uri, REFUSED_FILE_ADDRESS) == 0))
 			lang::Debug::printf("WebView: the load of %s failed: %s\n", lang::Debug::shortened(uri ? uri : "", 200).c_str(),
 				error ? error->message : "no reason given");
-		self->m_loadFailed = true;
-		self->endRequest();
+		if (!self->m_load.fail())
+			return TRUE;
 		if (self->m_listener)
 		{
 			lang::Ptr<GtkPageEngine> keep(self);
 			// The engine stops a redirect from the web to a file as a
 			// cancelled load, which would pass for one a new load replaced.
-			bool const redirectedToFile = self->m_startedOffFiles && isFile(uri);
+			bool const redirectedToFile = self->m_load.startedOffFiles() && isFile(uri);
 			self->m_listener->pageFailed(!redirectedToFile && g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED));
 		}
 		// No error page of the engine's own.
@@ -450,48 +452,58 @@ struct GtkPageEngine::Signals
 		GtkPageEngine* self = static_cast<GtkPageEngine*>(data);
 		lang::Ptr<GtkPageEngine> keep(self);
 		self->processEnded(reason == WEBKIT_WEB_PROCESS_CRASHED ? "it crashed"
-			: reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "it used more memory than it may" : "it was ended");
+			: reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "it used more memory than it may" : "it was ended",
+			reason == WEBKIT_WEB_PROCESS_CRASHED);
 	}
 
+	/** The engine's notice that the web process does not answer: a hint to look at it, not a verdict. */
 	static void responsiveness(WebKitWebView* view, GParamSpec*, gpointer data)
 	{
 		if (webkit_web_view_get_is_web_process_responsive(view))
 			return;
 		GtkPageEngine* self = static_cast<GtkPageEngine*>(data);
 		lang::Ptr<GtkPageEngine> keep(self);
-		self->unresponsive("stopped answering");
+		self->look();
 	}
 
-	/** The bound of a load of the game's (its number as data) has passed. */
+	/** The guard's report of the view's web process: its process id, once its page exists. */
+	static gboolean message(WebKitWebView*, WebKitUserMessage* message, gpointer data)
+	{
+		GtkPageEngine* self = static_cast<GtkPageEngine*>(data);
+		GVariant* parameters = webkit_user_message_get_parameters(message);
+		if (std::strcmp(webkit_user_message_get_name(message), WEB_PROCESS_MESSAGE) != 0 || !parameters ||
+			!g_variant_is_of_type(parameters, G_VARIANT_TYPE_INT32))
+			return FALSE;
+		self->m_watch.setProcess(pid_t(g_variant_get_int32(parameters)));
+		return TRUE;
+	}
+
+	/** The bound of a load of the game's has passed. */
 	static gboolean loadBound(gpointer data)
 	{
-		auto const* bound = static_cast<std::pair<std::weak_ptr<GtkPageEngine*>, unsigned>*>(data);
-		std::shared_ptr<GtkPageEngine*> alive = bound->first.lock();
+		Bound const* bound = static_cast<Bound*>(data);
+		std::shared_ptr<GtkPageEngine*> alive = bound->engine.lock();
 		if (alive && *alive)
 		{
 			lang::Ptr<GtkPageEngine> keep(*alive);
-			(*alive)->loadTooLong(bound->second);
-		}
-		return G_SOURCE_REMOVE;
-	}
-
-	/** The time for a load of the game's (its number as data) to start has passed. */
-	static gboolean startBound(gpointer data)
-	{
-		auto const* bound = static_cast<std::pair<std::weak_ptr<GtkPageEngine*>, unsigned>*>(data);
-		std::shared_ptr<GtkPageEngine*> alive = bound->first.lock();
-		GtkPageEngine* self = alive ? *alive : nullptr;
-		if (self && self->m_requests == bound->second && self->m_pending && !self->m_requestStarted && !self->m_retried)
-		{
-			lang::Ptr<GtkPageEngine> keep(self);
-			self->unresponsive("stopped answering");
+			(*alive)->loadTooLong(bound->ticket);
 		}
 		return G_SOURCE_REMOVE;
 	}
 
 	static void deleteBound(gpointer bound)
 	{
-		delete static_cast<std::pair<std::weak_ptr<GtkPageEngine*>, unsigned>*>(bound);
+		delete static_cast<Bound*>(bound);
+	}
+
+	static gboolean watch(gpointer data)
+	{
+		GtkPageEngine* self = static_cast<GtkPageEngine*>(data);
+		lang::Ptr<GtkPageEngine> keep(self);
+		if (self->lookAgain())
+			return G_SOURCE_CONTINUE;
+		self->m_watchSource = 0;
+		return G_SOURCE_REMOVE;
 	}
 
 	/** The handlers of the table's rows that are the engine's own (PageRule::ENGINE_SIGNAL). */
@@ -510,16 +522,9 @@ struct GtkPageEngine::Signals
 			return G_CALLBACK(&Signals::terminated);
 		if (name == "notify::is-web-process-responsive")
 			return G_CALLBACK(&Signals::responsiveness);
+		if (name == "user-message-received")
+			return G_CALLBACK(&Signals::message);
 		return nullptr;
-	}
-
-	static gboolean fade(gpointer data)
-	{
-		GtkPageEngine* self = static_cast<GtkPageEngine*>(data);
-		if (self->stepFade())
-			return G_SOURCE_CONTINUE;
-		self->m_fadeSource = 0;
-		return G_SOURCE_REMOVE;
 	}
 };
 
@@ -550,31 +555,15 @@ void GtkPageEngine::turn()
 	{
 	}
 	for (GtkPageEngine* engine : engines())
-		if (engine->m_shown)
-			engine->place();
+		engine->m_window.place();
 }
 
 GtkPageEngine::GtkPageEngine(int x, int y, int width, int height) :
-	m_x(x), m_y(y), m_width(std::max(1, width)), m_height(std::max(1, height)), m_listener(nullptr), m_window(nullptr),
-	m_view(nullptr), m_clickTime(0), m_loadFailed(false), m_loadEnded(false), m_startedOffFiles(false), m_load(0), m_shown(false), m_placedX(0), m_placedY(0), m_alpha(0.0), m_fadeFrom(0.0),
-	m_fadeTo(0.0), m_fadeStart(0), m_fadeMicros(0), m_fadeSource(0), m_self(std::make_shared<GtkPageEngine*>(this))
+	m_listener(nullptr), m_window(x, y, width, height), m_view(nullptr), m_clickTime(0), m_self(std::make_shared<GtkPageEngine*>(this))
 {
 	engines().insert(this);
 	if (!hasDisplay() || !guardMissing().empty())
 		return;
-	m_window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-	GtkWindow* window = GTK_WINDOW(m_window);
-	gtk_window_set_decorated(window, FALSE);
-	gtk_window_set_skip_taskbar_hint(window, TRUE);
-	gtk_window_set_skip_pager_hint(window, TRUE);
-	gtk_window_set_keep_above(window, TRUE);
-	gtk_window_set_accept_focus(window, FALSE);
-	gtk_window_set_focus_on_map(window, FALSE);
-	gtk_window_set_default_size(window, m_width, m_height);
-	gtk_widget_set_app_paintable(m_window, TRUE);
-	if (GdkVisual* visual = gdk_screen_get_rgba_visual(gtk_widget_get_screen(m_window)))
-		gtk_widget_set_visual(m_window, visual);
-
 	WebKitUserContentManager* content = webkit_user_content_manager_new();
 	g_signal_connect(content, (std::string("script-message-received::") + CLICK_HANDLER).c_str(), G_CALLBACK(&Signals::clicked), this);
 	webkit_user_content_manager_register_script_message_handler_in_world(content, CLICK_HANDLER, CLICK_WORLD);
@@ -589,25 +578,24 @@ GtkPageEngine::GtkPageEngine(int x, int y, int width, int height) :
 	g_object_unref(policies);
 	GdkRGBA const clear = {0.0, 0.0, 0.0, 0.0};
 	webkit_web_view_set_background_color(m_view, &clear);
-	gtk_container_add(GTK_CONTAINER(m_window), GTK_WIDGET(m_view));
+	m_window.make(GTK_WIDGET(m_view));
 	if (!applyPageRules(m_view, this, &Signals::engineHandler, this))
 	{
 		// A view whose decisions are not all taken shows no page.
-		gtk_widget_destroy(m_window);
-		m_window = nullptr;
+		m_window.destroy();
 		m_view = nullptr;
 		return;
 	}
 	gtk_widget_show(GTK_WIDGET(m_view));
-	setOpacity(0.0);
+	m_window.fadeTo(0.f, 0.f);
 }
 
 GtkPageEngine::~GtkPageEngine()
 {
 	*m_self = nullptr;
 	engines().erase(this);
-	if (m_fadeSource)
-		g_source_remove(m_fadeSource);
+	if (m_watchSource)
+		g_source_remove(m_watchSource);
 	if (m_view)
 	{
 		g_signal_handlers_disconnect_by_data(m_view, this);
@@ -619,8 +607,7 @@ GtkPageEngine::~GtkPageEngine()
 		g_signal_handlers_disconnect_by_data(m_content, this);
 		g_object_unref(m_content);
 	}
-	if (m_window)
-		gtk_widget_destroy(m_window);
+	m_window.destroy();
 }
 
 void GtkPageEngine::setListener(PageEngineListener* listener)
@@ -651,26 +638,18 @@ void GtkPageEngine::refuseDownload(std::string const& url)
 		lang::Debug::printf("WebView: a download of %s was refused: pages cannot save files\n", url.c_str());
 }
 
-void GtkPageEngine::refusedOwnLoad()
-{
-	if (m_pending && !m_requestCommitted)
-		m_requestRefused = true;
-}
-
 void GtkPageEngine::failRefused(std::string const& url)
 {
 	lang::Debug::printf("WebView: the load of %s was refused\n", lang::Debug::shortened(url, 200).c_str());
 	// Told once the decision is taken: the scripts may load again at once.
 	std::weak_ptr<GtkPageEngine*> self = m_self;
-	unsigned const send = m_sends;
-	postToMainThread([self, send]() {
+	PageLoad::Ticket const ticket = m_load.ticket();
+	postToMainThread([self, ticket]() {
 		std::shared_ptr<GtkPageEngine*> alive = self.lock();
 		GtkPageEngine* engine = alive ? *alive : nullptr;
-		if (!engine || engine->m_sends != send || !engine->m_pending || engine->m_requestStarted)
+		if (!engine || !engine->m_load.current(ticket) || engine->m_load.state() != PageLoad::REFUSED || !engine->m_load.fail())
 			return;
 		lang::Ptr<GtkPageEngine> keep(engine);
-		engine->m_loadFailed = true;
-		engine->endRequest();
 		if (engine->m_listener)
 			engine->m_listener->pageFailed(false);
 	});
@@ -678,9 +657,9 @@ void GtkPageEngine::failRefused(std::string const& url)
 
 void GtkPageEngine::failUnanswered(std::string const& url, std::string const& why)
 {
+	if (m_load.state() == PageLoad::LOADED || !m_load.fail())
+		return;
 	lang::Debug::printf("WebView: the load of %s was stopped: %s\n", url.c_str(), why.c_str());
-	m_loadFailed = true;
-	endRequest();
 	if (!m_listener)
 		return;
 	lang::Ptr<GtkPageEngine> keep(this);
@@ -691,14 +670,14 @@ void GtkPageEngine::loadUrl(std::string const& url)
 {
 	if (!m_view)
 		return failWithoutDisplay(url);
-	start(Request{Request::URL, url, ""});
+	start(PageLoad::Request{PageLoad::Request::URL, url, ""});
 }
 
 void GtkPageEngine::loadHtml(std::string const& html, std::string const& baseUrl)
 {
 	if (!m_view)
 		return failWithoutDisplay(baseUrl);
-	start(Request{Request::HTML, baseUrl, html});
+	start(PageLoad::Request{PageLoad::Request::HTML, baseUrl, html});
 }
 
 void GtkPageEngine::reload()
@@ -706,44 +685,38 @@ void GtkPageEngine::reload()
 	if (!m_view)
 		return failWithoutDisplay("the page");
 	char const* uri = webkit_web_view_get_uri(m_view);
-	start(Request{Request::RELOAD, uri ? uri : "the page", ""});
+	start(PageLoad::Request{PageLoad::Request::RELOAD, uri ? uri : "the page", ""});
 }
 
-void GtkPageEngine::start(Request const& r)
+void GtkPageEngine::start(PageLoad::Request const& r)
 {
-	m_request = r;
-	m_pending = true;
-	m_retried = false;
-	unsigned const request = ++m_requests;
-	g_timeout_add_full(G_PRIORITY_DEFAULT, guint(std::max(1L, pageLimits().loadMs)), &Signals::loadBound,
-		new std::pair<std::weak_ptr<GtkPageEngine*>, unsigned>(m_self, request), &Signals::deleteBound);
-	g_timeout_add_full(G_PRIORITY_DEFAULT, guint(std::max(1L, pageLimits().startMs)), &Signals::startBound,
-		new std::pair<std::weak_ptr<GtkPageEngine*>, unsigned>(m_self, request), &Signals::deleteBound);
-	send(r);
+	m_load.ask(r);
+	g_timeout_add_full(G_PRIORITY_DEFAULT, guint(std::max(1L, pageLimits().loadMs)), &Signals::loadBound, new Bound{m_self, m_load.ticket()},
+		&Signals::deleteBound);
+	send();
 }
 
-void GtkPageEngine::send(Request const& r)
+void GtkPageEngine::send()
 {
-	++m_sends;
-	m_requestCommitted = false;
-	m_requestStarted = false;
-	m_requestDecided = false;
-	m_requestRefused = false;
+	PageLoad::Request const& r = m_load.request();
 	// The address as the engine's parser writes it, which the load's
 	// navigation carries (the view's own address may still be the one of a
 	// navigation of the page that this load replaces).
-	if (r.kind == Request::RELOAD)
-		m_requestUri = m_shownUrl;
+	if (r.kind == PageLoad::Request::RELOAD)
+		m_load.sentTo(m_shownUrl);
 	else
 	{
 		WebKitURIRequest* request = webkit_uri_request_new(r.url.c_str());
 		char const* uri = webkit_uri_request_get_uri(request);
-		m_requestUri = uri ? uri : r.url;
+		m_load.sentTo(uri ? uri : r.url);
 		g_object_unref(request);
 	}
-	if (r.kind == Request::URL)
+	m_sentAt = g_get_monotonic_time();
+	// Whether the page it replaces holds up its start is looked at.
+	look();
+	if (r.kind == PageLoad::Request::URL)
 		webkit_web_view_load_uri(m_view, r.url.c_str());
-	else if (r.kind == Request::HTML)
+	else if (r.kind == PageLoad::Request::HTML)
 	{
 		GBytes* bytes = g_bytes_new(r.html.data(), r.html.size());
 		webkit_web_view_load_bytes(m_view, bytes, "text/html", "UTF-8", r.url.c_str());
@@ -753,78 +726,131 @@ void GtkPageEngine::send(Request const& r)
 		webkit_web_view_reload(m_view);
 }
 
-void GtkPageEngine::loadTooLong(unsigned request)
+void GtkPageEngine::loadTooLong(PageLoad::Ticket const& t)
 {
-	if (request != m_requests || !m_pending)
+	if (!m_load.bound(t))
 		return;
-	lang::Debug::printf("WebView: the load of %s did not end within %ld s: stopped\n", lang::Debug::shortened(m_request.url, 200).c_str(),
+	lang::Debug::printf("WebView: the load of %s did not end within %ld s: stopped\n", lang::Debug::shortened(m_load.request().url, 200).c_str(),
 		pageLimits().loadMs / 1000);
-	m_pending = false;
-	m_loadFailed = true;
-	m_loadEnded = true;
-	if (!webkit_web_view_get_is_web_process_responsive(m_view))
-	{
-		m_endingQuietly = true;
+	if (!webkit_web_view_get_is_web_process_responsive(m_view) && m_load.end(PageLoad::QUIETLY))
 		webkit_web_view_terminate_web_process(m_view);
-	}
 	else
 		webkit_web_view_stop_loading(m_view);
 	if (m_listener)
 		m_listener->pageFailed(false);
 }
 
-void GtkPageEngine::unresponsive(char const* why)
+void GtkPageEngine::endProcess(PageLoad::Cause cause, char const* why)
 {
-	if (m_ending || m_endingQuietly)
+	if (!m_load.end(cause))
 		return;
-	m_ending = true;
 	m_endingWhy = why;
+	if (cause != PageLoad::BUSY)
+		m_endingDetail.clear();
 	webkit_web_view_terminate_web_process(m_view);
 }
 
-void GtkPageEngine::processEnded(std::string const& why)
+std::string GtkPageEngine::pageName() const
 {
-	bool const unanswered = m_ending;
-	bool const quiet = m_endingQuietly;
-	m_ending = m_endingQuietly = false;
+	if (!m_shownUrl.empty())
+		return "the page at " + lang::Debug::shortened(m_shownUrl, 200);
+	return "the view's first page (" + lang::Debug::shortened(m_load.request().url, 200) + ")";
+}
+
+void GtkPageEngine::processEnded(std::string const& why, bool crashed)
+{
+	m_watch.processEnded();
+	bool const byUs = m_load.state() == PageLoad::ENDING;
+	PageLoad::State const before = m_load.state();
+	std::string const page = pageName();
+	PageLoad::AfterEnd const after = m_load.processEnded();
 	m_lines.endPage();
-	if (quiet)
-		return;
-	std::string const page = lang::Debug::shortened(m_shownUrl, 200);
-	if (unanswered && m_pending && !m_retried)
+	if (after == PageLoad::SEND_AGAIN)
 	{
 		// The game's load waited on a page that stopped answering: it goes
 		// on in a new web process, once.
-		lang::Debug::printf("WebView: the page at %s %s: its web process was ended, and the load of %s starts again\n",
-			page.c_str(), m_endingWhy.c_str(), lang::Debug::shortened(m_request.url, 200).c_str());
-		m_retried = true;
-		send(m_request);
+		lang::Debug::printf("WebView: %s %s: its web process was ended, and the load of %s starts again%s\n", page.c_str(), m_endingWhy.c_str(),
+			lang::Debug::shortened(m_load.request().url, 200).c_str(), m_endingDetail.c_str());
+		send();
 		return;
 	}
-	lang::Debug::printf("WebView: the web process of the page at %s ended: %s\n", page.c_str(),
-		unanswered ? ("it " + m_endingWhy).c_str() : why.c_str());
-	// The failure of the last load was told already: the page it left ends.
-	bool const told = !m_pending && m_loadFailed;
-	m_pending = false;
-	m_loadFailed = true;
-	m_loadEnded = true;
-	if (m_listener && !told)
+	if (byUs && m_load.cause() == PageLoad::QUIETLY)
+		return;
+	if (!byUs && crashed && before == PageLoad::STARTED && m_load.startedOffFiles())
+		// The engine ends the web process, as a crash, the moment a load
+		// from the web is redirected to a file: address, before any
+		// report of the redirect reaches the view. A load that started
+		// and ends so before its page came is taken for that.
+		lang::Debug::printf("WebView: the load of %s failed: the page engine ended its web process before the page came, as it does when a "
+			"load from the web is redirected to a local file, which pages cannot reach\n",
+			lang::Debug::shortened(m_load.request().url, 200).c_str());
+	else
+		lang::Debug::printf("WebView: the web process of %s ended: %s%s\n", page.c_str(), byUs ? ("it " + m_endingWhy).c_str() : why.c_str(),
+			byUs ? m_endingDetail.c_str() : "");
+	if (m_listener && after == PageLoad::TELL_FAILURE)
 		m_listener->pageFailed(false);
 }
 
 bool GtkPageEngine::replaced(char const* uri, GError const* error) const
 {
-	if (!m_pending || m_requestCommitted)
+	if (!m_load.beforeCommit())
 		return false;
-	if (!m_requestStarted)
+	if (m_load.beforeStart())
 		return true;
 	// A redirect of the game's load to a file fails as cancelled too.
-	return g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) && uri && !isFile(uri) && m_requestUri != uri;
+	return g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) && uri && !isFile(uri) && m_load.address() != uri;
 }
 
 void GtkPageEngine::pageRefused(std::string const& line)
 {
 	m_lines.log(line);
+}
+
+void GtkPageEngine::look()
+{
+	if (m_watchSource || !m_view)
+		return;
+	m_watch.stop();
+	m_watch.sample(g_get_monotonic_time(), (long long)pageLimits().busyWindowMs * 1000);
+	m_watchSource = g_timeout_add(WATCH_MS, &Signals::watch, this);
+}
+
+bool GtkPageEngine::busy()
+{
+	PageLimits const limits = pageLimits();
+	long long const window = (long long)std::max(1L, limits.busyWindowMs) * 1000;
+	long long const used = m_watch.cpuOver(window);
+	if (used < 0 || used * 100 < window * (long long)limits.busyCpuPercent)
+		return false;
+	char detail[96];
+	std::snprintf(detail, sizeof detail, " (it kept its web process busy: %.1f s of CPU in %.1f s)", double(used) / 1e6, double(window) / 1e6);
+	m_endingDetail = detail;
+	return true;
+}
+
+bool GtkPageEngine::lookAgain()
+{
+	if (!m_view)
+		return false;
+	PageLimits const limits = pageLimits();
+	long long const now = g_get_monotonic_time();
+	bool const silent = !webkit_web_view_get_is_web_process_responsive(m_view);
+	bool const waiting = m_load.beforeStart();
+	if (!silent && !waiting && m_evaluating == 0)
+	{
+		m_watch.stop();
+		return false;
+	}
+	m_watch.sample(now, (long long)std::max(1L, limits.busyWindowMs) * 1000);
+	bool const late = waiting && now - m_sentAt >= (long long)limits.startMs * 1000;
+	if ((silent || late) && busy())
+		endProcess(PageLoad::BUSY, "stopped answering");
+	// A page that answers, and navigates while the game's load waits, can
+	// keep that load from starting (the engine drops it for the page's
+	// navigation, which is refused): what the page does, not the machine.
+	else if (late && !silent && m_load.leavingPageNavigated() && !m_load.sentAgain())
+		endProcess(PageLoad::STOPPED_LOAD, "kept navigating while the game's load waited");
+	return true;
 }
 
 std::string GtkPageEngine::evaluate(std::string const& script)
@@ -838,93 +864,38 @@ std::string GtkPageEngine::evaluate(std::string const& script)
 		&evaluated, new std::shared_ptr<Answer>(answer));
 	bool late = false;
 	guint const timer = g_timeout_add(guint(std::max(1L, pageLimits().evaluateMs)), &timedOut, &late);
+	++m_evaluating;
+	look();
 	while (!answer->done && !late)
 		g_main_context_iteration(nullptr, TRUE);
+	--m_evaluating;
 	if (!late)
 		g_source_remove(timer);
 	if (!answer->done)
 		g_cancellable_cancel(cancellable);
 	g_object_unref(cancellable);
-	// A page that does not answer within the bound stopped answering: the
-	// engine's own watch does not look at scripts run in it.
+	// A page that does not answer within the bound and kept its process
+	// busy meanwhile stopped answering: the engine's own watch does not
+	// look at scripts run in it. One that is only slow stays.
 	if (!answer->done && m_view)
-		unresponsive("stopped answering");
+	{
+		if (busy())
+			endProcess(PageLoad::BUSY, "stopped answering");
+		else
+			m_lines.log("WebView: a script of the game's run in " + pageName() + " was not answered within " +
+				std::to_string(pageLimits().evaluateMs / 1000) + " s: its web process was slow, not busy, and goes on");
+	}
 	return answer->done ? answer->text : std::string();
 }
 
 void GtkPageEngine::bringToFront()
 {
-	if (m_window && m_shown && gtk_widget_get_window(m_window))
-		gdk_window_raise(gtk_widget_get_window(m_window));
-}
-
-void GtkPageEngine::place()
-{
-	PageWindowPlace const game = pageWindowPlace();
-	int const x = int(std::clamp((long long)game.x + m_x, -1000000LL, 1000000LL));
-	int const y = int(std::clamp((long long)game.y + m_y, -1000000LL, 1000000LL));
-	if (x == m_placedX && y == m_placedY)
-		return;
-	m_placedX = x;
-	m_placedY = y;
-	gtk_window_move(GTK_WINDOW(m_window), x, y);
-}
-
-void GtkPageEngine::setOpacity(double alpha)
-{
-	m_alpha = alpha;
-	if (!m_window)
-		return;
-	gtk_widget_set_opacity(m_window, alpha);
-	if (alpha <= 0.0 && m_shown)
-	{
-		gtk_widget_hide(m_window);
-		m_shown = false;
-	}
-	else if (alpha > 0.0 && !m_shown)
-	{
-		m_placedX = m_placedY = -1;
-		m_shown = true;
-		place();
-		gtk_widget_show(m_window);
-		gtk_window_resize(GTK_WINDOW(m_window), m_width, m_height);
-		bringToFront();
-	}
-}
-
-bool GtkPageEngine::stepFade()
-{
-	long long const elapsed = g_get_monotonic_time() - m_fadeStart;
-	if (elapsed >= m_fadeMicros)
-	{
-		setOpacity(m_fadeTo);
-		return false;
-	}
-	setOpacity(m_fadeFrom + (m_fadeTo - m_fadeFrom) * double(elapsed) / double(m_fadeMicros));
-	return true;
+	m_window.raise();
 }
 
 void GtkPageEngine::fadeTo(float alpha, float seconds)
 {
-	if (m_fadeSource)
-	{
-		g_source_remove(m_fadeSource);
-		m_fadeSource = 0;
-	}
-	double const target = std::clamp(double(alpha), 0.0, 1.0);
-	if (!(seconds > 0.f) || !m_window)
-	{
-		setOpacity(target);
-		return;
-	}
-	m_fadeFrom = m_alpha;
-	m_fadeTo = target;
-	m_fadeStart = g_get_monotonic_time();
-	m_fadeMicros = (long long)(std::min(seconds, 60.f) * 1e6f);
-	// A fade in shows the window at once (at alpha 0 it is hidden).
-	if (m_alpha <= 0.0 && target > 0.0)
-		setOpacity(0.01);
-	m_fadeSource = g_timeout_add(16, &Signals::fade, this);
+	m_window.fadeTo(alpha, seconds);
 }
 
 } // pf

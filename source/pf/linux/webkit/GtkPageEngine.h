@@ -1,6 +1,9 @@
 #pragma once
 
+#include "PageLoad.h"
 #include "PageRules.h"
+#include "PageWindow.h"
+#include "ProcessWatch.h"
 #include <pf/PageEngine.h>
 #include <pf/PageLines.h>
 #include <memory>
@@ -40,13 +43,20 @@ namespace pf
  *
  * No page holds the view: a load the game asks for (loadUrl, loadHtml,
  * reload) ends within PageLimits::loadMs, loaded or failed; past it, the
- * listener hears a failure, with a line. Until it commits, the page it
- * replaces cannot navigate (its navigations are refused), and what that
- * page's loads do is not told; a load that has not started within
- * PageLimits::startMs waits on a page that stopped answering. A web process that stops
- * answering is ended (a load of the game's that waited on it starts once
- * more, in a new one); one that ends is told to the listener as a failure,
- * with a line, and the next load starts a new one. A
+ * listener hears a failure, with a line. Its states and the events that
+ * move them are PageLoad's table. Until it commits, the page it replaces
+ * cannot navigate (its navigations are refused; one that stops the load
+ * so, or holds up its start past PageLimits::startMs, goes with its web
+ * process and the load starts again), and what that page's loads do is
+ * not told. A page is ended for what it does, never for how
+ * busy the machine is: a web process that does not answer (a load that
+ * has not started within PageLimits::startMs, a script not answered within
+ * PageLimits::evaluateMs, the engine's own notice) is looked at, and ended
+ * only when it kept a core busy meanwhile (PageLimits::busyCpuPercent); a
+ * load of the game's that waited on it starts once more, in a new one. One
+ * that is only slow is waited for, up to the load's bound. A web process
+ * that ends is told to the listener as a failure, with a line naming the
+ * page and why, and the next load starts a new one. A
  * navigation is the player's click only when the player's own click on a
  * link of the main frame's document started it (a watcher in a script
  * world of its own, which the page cannot reach, reports such clicks).
@@ -68,8 +78,8 @@ public:
 
 	/**
 	 * Runs GLib's loop until the answer arrives or PageLimits::evaluateMs
-	 * have passed: then "", and the page's web process, which stopped
-	 * answering, is ended (the listener hears a failure).
+	 * have passed: then "", and the page's web process, when it kept a core
+	 * busy meanwhile, is ended (the listener hears a failure).
 	 */
 	std::string evaluate(std::string const& script) override;
 
@@ -77,7 +87,7 @@ public:
 	void fadeTo(float alpha, float seconds) override;
 
 	/** The page's opacity now (0 hidden, 1 shown). */
-	double opacity() const { return m_alpha; }
+	double opacity() const { return m_window.opacity(); }
 
 	/** True when GTK could start (starts it on the first call). */
 	static bool hasDisplay();
@@ -88,27 +98,9 @@ public:
 private:
 	struct Signals;
 
-	/** A load the game asked for, kept to start it again in a new web process. */
-	struct Request
-	{
-		enum Kind
-		{
-			URL,
-			HTML,
-			RELOAD,
-		};
-		Kind kind = URL;
-		/** The address (URL), or the base address (HTML). */
-		std::string url;
-		std::string html;
-	};
-
-	int m_x;
-	int m_y;
-	int m_width;
-	int m_height;
 	PageEngineListener* m_listener;
-	GtkWidget* m_window;
+	/** The window the view shows in. */
+	PageWindow m_window;
 	WebKitWebView* m_view;
 	/** The view's scripts of the engine's own (the click watcher). */
 	WebKitUserContentManager* m_content = nullptr;
@@ -116,81 +108,54 @@ private:
 	std::string m_click;
 	/** When m_click came (g_get_monotonic_time). */
 	long long m_clickTime;
-	bool m_loadFailed;
-	/** The load finished (a failed one too). */
-	bool m_loadEnded;
-	/** The load under way started at an address that is not a file: one. */
-	bool m_startedOffFiles;
-	/** Counts the loads started, so that a check of an older one stays quiet. */
-	unsigned m_load;
-	bool m_shown;
-	int m_placedX;
-	int m_placedY;
-	double m_alpha;
-	double m_fadeFrom;
-	double m_fadeTo;
-	long long m_fadeStart;
-	long long m_fadeMicros;
-	unsigned m_fadeSource;
 	/** Reset when the engine goes: failures reported later check it. */
 	std::shared_ptr<GtkPageEngine*> m_self;
-	/** The lines a page can make at will (a refused dialog, permission...), once per page. */
+	/** The lines a page can make at will (a refused dialog, permission...), once per page the game loads. */
 	PageLines m_lines;
 	/** The address of the main frame's document committed last. */
 	std::string m_shownUrl;
-	/** The game's last load, and whether it is waiting for its end. */
-	Request m_request;
-	bool m_pending = false;
-	/** The address the engine took for the game's load; whether it was let go, started, and a document of it committed. */
-	std::string m_requestUri;
-	bool m_requestDecided = false;
-	bool m_requestStarted = false;
-	bool m_requestCommitted = false;
-	/**
-	 * A decision of ours refused the game's load under way (its response
-	 * or a redirect): its failure is that refusal, told at once, never
-	 * taken for the page it replaces stopping it.
-	 */
-	bool m_requestRefused = false;
-	/** Counts the game's loads, so that the bound of an older one stays quiet. */
-	unsigned m_requests = 0;
-	/**
-	 * The loads handed to the engine, a load sent again after its web
-	 * process was ended counted anew: a failure of its main resource that
-	 * comes from an earlier send does not end it (the new web process may
-	 * take longer to start the load than the failure's grace).
-	 */
-	unsigned m_sends = 0;
-	/** The pending load was started again once already, after its web process stopped answering. */
-	bool m_retried = false;
-	/** The engine is ending the web process itself: because it stopped answering (true), or after it told the failure (quiet). */
-	bool m_ending = false;
-	bool m_endingQuietly = false;
-	/** Why the engine ends the web process ("stopped answering"). */
+	/** The load under way, the game's or the page's. */
+	PageLoad m_load;
+	/** When the load under way was last sent (g_get_monotonic_time). */
+	long long m_sentAt = 0;
+	/** The CPU time of the view's web process, sampled while the engine looks at a page that does not answer. */
+	ProcessWatch m_watch;
+	/** The timer that samples m_watch (0 while the engine does not look). */
+	unsigned m_watchSource = 0;
+	/** Evaluations waiting for their answer (the engine looks meanwhile). */
+	int m_evaluating = 0;
+	/** Why the engine ends the web process ("stopped answering"), and what it measured. */
 	std::string m_endingWhy;
+	std::string m_endingDetail;
 
 	void pageRefused(std::string const& line) override;
 	/** Whether a load that failed (at uri, why) is the one the game's load under way replaced: not told. */
 	bool replaced(char const* uri, GError const* error) const;
-	/** Notes that a decision of ours refused the game's load under way, if one is. */
-	void refusedOwnLoad();
 	/** A decision of ours refused the game's load (at url) before it started: it fails, with a line. */
 	void failRefused(std::string const& url);
 	/** Starts the game's load r, with its bound. */
-	void start(Request const& r);
-	/** Sends r to the view. */
-	void send(Request const& r);
-	/** The game's pending load ends (reported to the listener). */
-	void endRequest() { m_pending = false; }
-	/** The pending load runs past its bound: it fails. */
-	void loadTooLong(unsigned request);
-	/** The web process is ended for why ("stopped answering"); a load of the game's waiting on it starts again (once). */
-	void unresponsive(char const* why);
-	/** The web process ended (why). */
-	void processEnded(std::string const& why);
-	void place();
-	void setOpacity(double alpha);
-	bool stepFade();
+	void start(PageLoad::Request const& r);
+	/** Sends the game's load to the view. */
+	void send();
+	/** The load of ticket t runs past its bound: it fails. */
+	void loadTooLong(PageLoad::Ticket const& t);
+	/** Ends the web process for cause, why said in its line ("stopped answering"). */
+	void endProcess(PageLoad::Cause cause, char const* why);
+	/** The web process ended (why; crashed: the engine said it crashed). */
+	void processEnded(std::string const& why, bool crashed);
+	/** What the lines call the page: "the page at <address>", or the view's load when no page was shown yet. */
+	std::string pageName() const;
+	/** Starts sampling the web process's CPU time, when it does not already. */
+	void look();
+	/**
+	 * Samples the web process; ends it when it did not answer (its load did
+	 * not start within PageLimits::startMs, or the engine finds it not
+	 * responsive) and kept a core busy over the window. False once nothing
+	 * is left to look at.
+	 */
+	bool lookAgain();
+	/** Whether the web process used at least PageLimits::busyCpuPercent of a core over the last window (its detail in m_endingDetail). */
+	bool busy();
 	/** Fails a load that cannot start (no display, no guard of local files) at the next turn, with a line naming what. */
 	void failWithoutDisplay(std::string const& what);
 	/** Tells the listener (or the log, without one) of a download at url that was refused. */

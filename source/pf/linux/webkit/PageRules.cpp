@@ -157,11 +157,6 @@ gboolean tlsErrors(WebKitWebView*, gchar* uri, GTlsCertificate*, GTlsCertificate
 	return FALSE;
 }
 
-gboolean noUserMessage(WebKitWebView*, WebKitUserMessage*, gpointer)
-{
-	return FALSE;
-}
-
 #define HANDLER(f) reinterpret_cast<GCallback>(&f)
 
 /** Said of a row whose choice is the same for every page. */
@@ -231,8 +226,9 @@ PageRule const RULES[] = {
 	{PageRule::ENGINE_SIGNAL, "web-process-terminated", false, nullptr, SAME,
 		"the listener hears a failure, with a line; the next load starts a new web process", "as above"},
 	{PageRule::ENGINE_SIGNAL, "notify::is-web-process-responsive", false, nullptr, SAME,
-		"a web process that stops answering (a busy loop) is ended; a load of the game's that waited on it starts again in a new one",
-		"as above"},
+		"a hint: the web process is looked at, and ended only when it kept a core busy (a busy loop); a load of the game's that waited on "
+		"it starts again in a new one",
+		"as above; a machine that is only busy ends no page"},
 	{PageRule::VIEW_SIGNAL, "load-failed-with-tls-errors", false, HANDLER(tlsErrors), SAME, "the load fails, with a line",
 		"the player cannot judge a certificate, and no exception is made"},
 	{PageRule::VIEW_SIGNAL, "submit-form", false, HANDLER(submitForm), SAME, "submitted; its navigation is judged as any other",
@@ -278,7 +274,9 @@ PageRule const RULES[] = {
 	{PageRule::SETTING, "disable-web-security", false, nullptr, SAME, "no", "origins stay apart"},
 	{PageRule::SETTING, "enable-javascript", true, nullptr, "needed by the bridge", "the same (one view shows both kinds)", "the bridge is script"},
 	{PageRule::SETTING, "enable-html5-local-storage", true, nullptr, SAME, "kept in memory until the program ends", "the context keeps nothing on disk"},
-	{PageRule::VIEW_SIGNAL, "user-message-received", false, HANDLER(noUserMessage), SAME, "ignored", "the guard sends none"},
+	{PageRule::ENGINE_SIGNAL, "user-message-received", false, nullptr, SAME,
+		"the guard's report of the view's web process (its id, whose CPU time tells a busy page from a slow machine); any other is ignored",
+		"see notify::is-web-process-responsive"},
 	{PageRule::CONTEXT, "download-started", false, nullptr, SAME, "cancelled before a file exists, with a line", "pages never save files"},
 	{PageRule::CONTEXT, "website-data-manager, local-storage-directory", false, nullptr, SAME, "ephemeral: no cookies, storage or cache on disk",
 		"pages never write to the player's disk"},
@@ -292,7 +290,7 @@ PageRule const RULES[] = {
 	{PageRule::CONTEXT, "automation-allowed, automation-started", false, nullptr, SAME, "not allowed", "no other program drives the view"},
 	{PageRule::CONTEXT, "initialize-notification-permissions", false, nullptr, SAME, "none allowed", "see show-notification"},
 	{PageRule::CONTEXT, "initialize-web-extensions", false, nullptr, SAME, "the guard of local files, with the data root", "see webkit-files/"},
-	{PageRule::CONTEXT, "user-message-received (context)", false, nullptr, SAME, "ignored", "the guard sends none"},
+	{PageRule::CONTEXT, "user-message-received (context)", false, nullptr, SAME, "ignored", "the guard sends its reports to the view"},
 	{PageRule::NOTHING, "geolocation manager start", false, nullptr, SAME, "never started", "every place request is denied first"},
 	{PageRule::NOTHING, "context-menu-dismissed", false, nullptr, SAME, "never emitted", "no context menu shows"},
 	{PageRule::NOTHING, "web-process-crashed", false, nullptr, SAME, "see web-process-terminated", "emitted with it, which says why the process ended"},

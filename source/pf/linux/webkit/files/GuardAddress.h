@@ -10,4 +10,11 @@ namespace pf
  */
 inline constexpr char REFUSED_FILE_ADDRESS[] = "refused-file:";
 
+/**
+ * The message the guard sends the view once its web process has a page of
+ * the view's: its process id (a 32-bit integer), whose CPU time the engine
+ * reads to tell a page that keeps the process busy from a slow machine.
+ */
+inline constexpr char WEB_PROCESS_MESSAGE[] = "engine-web-process";
+
 } // namespace pf

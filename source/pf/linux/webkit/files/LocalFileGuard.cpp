@@ -3,7 +3,8 @@
 // link, a redirect, a fetch, an XHR, an image or a script) is judged by
 // the file it would read, resolved (percent escapes decoded, "." and ".."
 // and symbolic links followed), against the resolved data root. A request
-// outside the root fails. It also keeps the page's scripts from the
+// outside the root fails. It tells the view its process id (the engine
+// reads its CPU time). It also keeps the page's scripts from the
 // clipboard (a row of the page engine's rules, PageRules.cpp). Built
 // without the engine's libraries and its sanitizers: the web process is
 // WebKit's own.
@@ -14,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <unistd.h>
 
 namespace
 {
@@ -102,6 +104,9 @@ void pageGone(gpointer data, GClosure*)
 
 void pageCreated(WebKitWebExtension*, WebKitWebPage* page, gpointer)
 {
+	// The engine reads this process's CPU time when its page does not answer.
+	webkit_web_page_send_message_to_view(page, webkit_user_message_new(pf::WEB_PROCESS_MESSAGE, g_variant_new_int32(gint32(getpid()))),
+		nullptr, nullptr, nullptr);
 	Refusals* refusals = new Refusals;
 	g_signal_connect(page, "document-loaded", G_CALLBACK(&documentLoaded), refusals);
 	g_signal_connect_data(page, "send-request", G_CALLBACK(&sendRequest), refusals, &pageGone, GConnectFlags(0));

@@ -1,0 +1,188 @@
+#include "PageLoad.h"
+#include <glib.h>
+
+namespace pf
+{
+
+namespace
+{
+
+/** A row of the table: event moves from to to. ANY_STATE as from: every state but ENDING. */
+struct Move
+{
+	int from;
+	PageLoad::Event event;
+	PageLoad::State to;
+};
+
+int const ANY_STATE = -1;
+
+/**
+ * Which event moves which state; an event in a state without a row here is
+ * ignored. The README's section on web pages says the same in words.
+ */
+Move const TABLE[] = {
+	// The game asks for a load: whatever the view did, the new one is the load.
+	{ANY_STATE, PageLoad::ASK, PageLoad::SENT},
+	{PageLoad::ENDING, PageLoad::ASK, PageLoad::SENT},
+	// Its navigation is seen: from now on what the view does is the game's load's.
+	{PageLoad::SENT, PageLoad::DECIDE, PageLoad::DECIDED},
+	{PageLoad::DECIDED, PageLoad::DECIDE, PageLoad::DECIDED},
+	{PageLoad::STARTED, PageLoad::DECIDE, PageLoad::STARTED},
+	{PageLoad::REFUSED, PageLoad::DECIDE, PageLoad::REFUSED},
+	// A start before the navigation was seen is the leaving page's (SENT has no row).
+	{PageLoad::DECIDED, PageLoad::START, PageLoad::STARTED},
+	{PageLoad::STARTED, PageLoad::START, PageLoad::STARTED},
+	{PageLoad::REFUSED, PageLoad::START, PageLoad::REFUSED},
+	// A navigation of the game's page before its end: the game's load goes on in it.
+	{PageLoad::COMMITTED, PageLoad::START, PageLoad::COMMITTED},
+	{PageLoad::IDLE, PageLoad::START, PageLoad::PAGES},
+	{PageLoad::PAGES, PageLoad::START, PageLoad::PAGES},
+	{PageLoad::LOADED, PageLoad::START, PageLoad::PAGES},
+	{PageLoad::FAILED, PageLoad::START, PageLoad::PAGES},
+	// A decision of ours refused the game's load once it was seen.
+	{PageLoad::DECIDED, PageLoad::REFUSE, PageLoad::REFUSED},
+	{PageLoad::STARTED, PageLoad::REFUSE, PageLoad::REFUSED},
+	// The game's document commits (any other commit moves nothing).
+	{PageLoad::DECIDED, PageLoad::COMMIT, PageLoad::COMMITTED},
+	{PageLoad::STARTED, PageLoad::COMMIT, PageLoad::COMMITTED},
+	{PageLoad::REFUSED, PageLoad::COMMIT, PageLoad::COMMITTED},
+	// Before the game's load commits, what finishes is the load it replaced.
+	{PageLoad::IDLE, PageLoad::FINISH, PageLoad::LOADED},
+	{PageLoad::COMMITTED, PageLoad::FINISH, PageLoad::LOADED},
+	{PageLoad::PAGES, PageLoad::FINISH, PageLoad::LOADED},
+	// A failure before the game's load started is the replaced load's; one told is not told again.
+	{PageLoad::IDLE, PageLoad::FAIL, PageLoad::FAILED},
+	{PageLoad::STARTED, PageLoad::FAIL, PageLoad::FAILED},
+	{PageLoad::REFUSED, PageLoad::FAIL, PageLoad::FAILED},
+	{PageLoad::COMMITTED, PageLoad::FAIL, PageLoad::FAILED},
+	{PageLoad::PAGES, PageLoad::FAIL, PageLoad::FAILED},
+	{PageLoad::LOADED, PageLoad::FAIL, PageLoad::FAILED},
+	// The bound of the game's load passes while it waits for its end.
+	{PageLoad::SENT, PageLoad::BOUND, PageLoad::FAILED},
+	{PageLoad::DECIDED, PageLoad::BOUND, PageLoad::FAILED},
+	{PageLoad::STARTED, PageLoad::BOUND, PageLoad::FAILED},
+	{PageLoad::REFUSED, PageLoad::BOUND, PageLoad::FAILED},
+	{PageLoad::COMMITTED, PageLoad::BOUND, PageLoad::FAILED},
+	// The engine ends the web process for a cause; then the game's load is sent again, or fails.
+	{ANY_STATE, PageLoad::END, PageLoad::ENDING},
+	{PageLoad::ENDING, PageLoad::RESEND, PageLoad::SENT},
+	{ANY_STATE, PageLoad::PROCESS_ENDED, PageLoad::FAILED},
+	{PageLoad::ENDING, PageLoad::PROCESS_ENDED, PageLoad::FAILED},
+};
+
+bool isFileAddress(char const* uri)
+{
+	return uri && g_ascii_strncasecmp(uri, "file:", 5) == 0;
+}
+
+} // namespace
+
+char const* PageLoad::name(State state)
+{
+	static char const* const names[STATE_COUNT] = {"idle", "sent", "decided", "started", "refused", "committed", "the page's own",
+		"loaded", "failed", "ending"};
+	return state >= 0 && state < STATE_COUNT ? names[state] : "?";
+}
+
+bool PageLoad::moves(State state, Event event)
+{
+	for (Move const& m : TABLE)
+		if (m.event == event && (m.from == state || (m.from == ANY_STATE && state != ENDING)))
+			return true;
+	return false;
+}
+
+PageLoad::State PageLoad::next(State state, Event event)
+{
+	for (Move const& m : TABLE)
+		if (m.event == event && (m.from == state || (m.from == ANY_STATE && state != ENDING)))
+			return m.to;
+	return state;
+}
+
+bool PageLoad::move(Event event)
+{
+	if (!moves(m_state, event))
+		return false;
+	m_state = next(m_state, event);
+	return true;
+}
+
+bool PageLoad::pending() const
+{
+	return m_state == SENT || m_state == DECIDED || m_state == STARTED || m_state == REFUSED || m_state == COMMITTED;
+}
+
+void PageLoad::ask(Request const& r)
+{
+	move(ASK);
+	m_request = r;
+	++m_requests;
+	++m_sends;
+	m_sendsOfRequest = 1;
+}
+
+void PageLoad::sentTo(std::string const& address)
+{
+	m_address = address;
+	m_leavingPageNavigated = false;
+}
+
+bool PageLoad::start(char const* uri)
+{
+	++m_viewLoads;
+	m_startedOffFiles = !isFileAddress(uri);
+	return move(START);
+}
+
+bool PageLoad::commit()
+{
+	return move(COMMIT);
+}
+
+void PageLoad::redirected(std::string const& uri)
+{
+	if (m_state != STARTED && m_state != REFUSED)
+		return;
+	m_address = uri;
+}
+
+bool PageLoad::bound(Ticket const& t)
+{
+	return current(t, false) && move(BOUND);
+}
+
+bool PageLoad::end(Cause cause)
+{
+	State const from = m_state;
+	if (!move(END))
+		return false;
+	m_endedFrom = from;
+	m_cause = cause;
+	return true;
+}
+
+PageLoad::AfterEnd PageLoad::processEnded()
+{
+	if (m_state == ENDING)
+	{
+		bool const waited = m_endedFrom == SENT || m_endedFrom == DECIDED || m_endedFrom == STARTED || m_endedFrom == REFUSED ||
+			m_endedFrom == COMMITTED;
+		if (m_cause != QUIETLY && waited && m_sendsOfRequest == 1)
+		{
+			move(RESEND);
+			++m_sends;
+			++m_sendsOfRequest;
+			return SEND_AGAIN;
+		}
+		bool const told = m_cause == QUIETLY || m_endedFrom == FAILED;
+		move(PROCESS_ENDED);
+		return told ? SAY_NOTHING : TELL_FAILURE;
+	}
+	bool const told = m_state == FAILED;
+	move(PROCESS_ENDED);
+	return told ? SAY_NOTHING : TELL_FAILURE;
+}
+
+} // pf

@@ -1,0 +1,219 @@
+#include "WebPageFixture.h"
+#include <pf/PageLimits.h>
+#include <pf/linux/webkit/PageLoad.h>
+#include <support/BusyCores.h>
+#include <support/OutputCapture.h>
+
+using namespace webpage;
+
+namespace
+{
+
+/** How many times text is in out. */
+size_t count(std::string const& out, std::string const& text)
+{
+	size_t n = 0;
+	for (size_t at = out.find(text); at != std::string::npos; at = out.find(text, at + 1))
+		++n;
+	return n;
+}
+
+/** Turns the page loop until done or ms have passed. */
+bool turnFor(long ms, std::function<bool()> const& done)
+{
+	int64_t const end = lang::System::currentTimeMillis() + ms;
+	while (!done() && lang::System::currentTimeMillis() < end)
+	{
+		pf::runMainThreadQueue();
+		pf::turnPageLoop();
+	}
+	return done();
+}
+
+} // namespace
+
+// On a busy machine the web process of a fresh view is slow to start: its
+// first page, local or from the loopback, still lands, and no process is
+// ended for being slow.
+TEST_F(WebViewAttack, FirstPageLandsOnABusyMachine)
+{
+	files.write("root/first.html", "<title>first</title>");
+	gamePages["/first"] = html("<title>first</title>");
+	test::BusyCores busy;
+	for (std::string const& load : {std::string("loadLocalPage('first.html')"), "loadPage('" + game.url("/first") + "')"})
+	{
+		SCOPED_TRACE(load);
+		test::captureStdout();
+		int64_t const start = lang::System::currentTimeMillis();
+		run("fresh = '' w = WebView.new(0, 0, 320, 200) w:setOnPageLoadedCallback(function(view, ok, title) fresh = fresh .. tostring(ok) .. ' ' .. title .. ';' end)"
+			" w:" + load);
+		bool const landed = turnFor(pf::pageLimits().loadMs, [&] { return global("fresh") != ""; });
+		std::string const out = test::capturedStdout();
+		std::printf("load: the first page of a fresh view on a busy machine, %s: %s in %.1f s\n", load.c_str(), global("fresh").c_str(),
+			(lang::System::currentTimeMillis() - start) / 1000.0);
+		EXPECT_TRUE(landed);
+		EXPECT_EQ("true first;", global("fresh"));
+		EXPECT_EQ(std::string::npos, out.find("stopped answering")) << out;
+		run("w = nil collectgarbage()");
+	}
+}
+
+// A busy page is still ended on a busy machine, within the start bound and
+// the window it is looked at over, and the game's next load lands: a busy
+// loop in a foreign page, in its leaving handler, in a frame, and under a
+// script the game runs.
+TEST_F(WebViewAttack, BusyPagesEndOnABusyMachine)
+{
+	std::string const G = game.url("");
+	std::string const E = evil.url("");
+	gamePages["/home"] = html("<title>home</title>" + REPORT + "<script>report('home');</script>");
+	std::string const loop = "window.addEventListener('load', function() { setTimeout(function() { while (true) {} }, 100); });";
+	gamePages["/to-busy"] = html("<title>game</title><script>location.href = '" + E + "/busy';</script>");
+	evilPages["/busy"] = html("<title>foreign</title><script>" + loop + "</script>");
+	gamePages["/to-busy-leaving"] = html("<title>game</title><script>location.href = '" + E + "/busy-leaving';</script>");
+	evilPages["/busy-leaving"] = html("<title>foreign</title><script>window.addEventListener('beforeunload', function() { while (true) {} });</script>");
+	gamePages["/busy-frame"] = html("<title>foreign</title><iframe src=\"" + E + "/busy-in-frame\"></iframe>");
+	evilPages["/busy-in-frame"] = html("<script>" + loop + "</script>");
+	struct Case
+	{
+		char const* what;
+		char const* before;
+		/** A script the game runs in the busy page first ("" none). */
+		char const* script;
+	} const cases[] = {
+		{"a foreign page in a busy loop", "/to-busy", ""},
+		{"a foreign page in a busy loop when left", "/to-busy-leaving", ""},
+		{"a frame of another origin in a busy loop", "/busy-frame", ""},
+		{"a foreign page in a busy loop, asked a script", "/to-busy", "1 + 1"},
+	};
+	pf::PageLimits const limits = pf::pageLimits();
+	long const ended = limits.startMs + limits.busyWindowMs + 1000;
+	test::BusyCores busy;
+	for (Case const& c : cases)
+	{
+		SCOPED_TRACE(c.what);
+		run(std::string("loads = '' calls = '' v:loadPage('") + G + c.before + "')");
+		ASSERT_TRUE(turnFor(limits.loadMs, [&] { return global("loads").find("true foreign;") != std::string::npos; })) << global("loads");
+		int64_t const settle = lang::System::currentTimeMillis() + 300;
+		turnFor(1000, [&] { return lang::System::currentTimeMillis() > settle; });
+		test::captureStdout();
+		int64_t const start = lang::System::currentTimeMillis();
+		if (*c.script)
+		{
+			run(std::string("got = v:executeJavaScript('") + c.script + "')");
+			EXPECT_EQ("", global("got"));
+			EXPECT_LT(lang::System::currentTimeMillis() - start, limits.evaluateMs + 1000);
+		}
+		run("loads = '' calls = '' v:loadPage('" + G + "/home')");
+		std::string out;
+		bool const told = turnFor(ended, [&] {
+			out += test::capturedStdout();
+			test::captureStdout();
+			return out.find("stopped answering") != std::string::npos;
+		});
+		int64_t const endedIn = lang::System::currentTimeMillis() - start;
+		bool const landed = turnFor(limits.loadMs, [&] { return global("calls") == "home;"; });
+		out += test::capturedStdout();
+		std::printf("load: %s on a busy machine: ended in %.1f s, %s | %s\n", c.what, endedIn / 1000.0, global("loads").c_str(), global("calls").c_str());
+		EXPECT_TRUE(told) << out;
+		EXPECT_LT(endedIn, (*c.script ? limits.evaluateMs : 0) + ended) << out;
+		EXPECT_TRUE(landed) << global("loads") << out;
+		EXPECT_EQ("true home;", global("loads"));
+		EXPECT_NE(std::string::npos, out.find("it kept its web process busy")) << out;
+	}
+}
+
+// A page that sends itself to a new address every few milliseconds makes
+// its lines once per load of the game's, not once per navigation: each
+// line of its first 16 addresses, then a count.
+TEST_F(WebViewAttack, SelfNavigatingPageIsCounted)
+{
+	std::string const E = evil.url("");
+	gamePages["/to-restless"] = html("<title>game</title><script>location.href = '" + E + "/restless';</script>");
+	evilPages["/restless"] = html("<title>foreign</title><script>setTimeout(function() { location.href = '/restless?' + Math.random(); }, 5);</script>");
+	gamePages["/home"] = html("<title>home</title>");
+	test::captureStdout();
+	run("loads = '' v:loadPage('" + game.url("/to-restless") + "')");
+	int64_t const end = lang::System::currentTimeMillis() + 3000;
+	turnFor(4000, [&] { return lang::System::currentTimeMillis() > end; });
+	size_t const navigations = count(global("loads"), "true foreign;");
+	run("loads = '' v:loadPage('" + game.url("/home") + "')");
+	EXPECT_TRUE(turnFor(15000, [&] { return global("loads").find("true home;") != std::string::npos; })) << global("loads");
+	std::string const out = test::capturedStdout();
+	std::printf("load: a page that navigates itself %zu times: %zu lines\n", navigations, count(out, "\n"));
+	EXPECT_GT(navigations, 20u) << "the page navigated itself";
+	EXPECT_LE(count(out, "is not a page the game sent the view to"), 16u) << out;
+	EXPECT_NE(std::string::npos, out.find("other lines of that page were not logged")) << out;
+	EXPECT_LE(count(out, "\n"), 24u) << out;
+}
+
+// The load's table, event by event: what each sequence leaves, what it
+// tells, and that an event of another load (the leaving page's, an earlier
+// send's, the bound of an earlier load) moves nothing.
+TEST(PageLoad, EachEventMovesByTheTable)
+{
+	using L = pf::PageLoad;
+	struct Case
+	{
+		char const* events;
+		L::State ends;
+		/** The events that told the listener (loaded or failed), one letter each. */
+		char const* told;
+	} const cases[] = {
+		// a ask, d decide, s start, r refuse, c commit, f finish, x fail, b bound of the load asked last, B bound of the one before,
+		// e end for a busy page, q end quietly, p the process ended (S sent again, T told, N nothing).
+		{"adscf", L::LOADED, "f"},
+		{"asx", L::SENT, ""},
+		{"adxscxf", L::FAILED, "x"},
+		{"adsep", L::SENT, "S"},
+		{"adsepdsep", L::FAILED, "ST"},
+		{"adscfp", L::FAILED, "fT"},
+		{"adsxp", L::FAILED, "xN"},
+		{"aabB", L::FAILED, "b"},
+		{"aBdscf", L::LOADED, "f"},
+		{"adsbqp", L::FAILED, "bN"},
+		{"adscfsf", L::LOADED, "ff"},
+		{"adscsf", L::LOADED, "f"},
+		{"adrx", L::FAILED, "x"},
+		{"adsrsx", L::FAILED, "x"},
+		{"adscep", L::SENT, "S"},
+		{"adscfep", L::FAILED, "fT"},
+		{"asc", L::SENT, ""},
+	};
+	for (Case const& c : cases)
+	{
+		SCOPED_TRACE(c.events);
+		L load;
+		L::Ticket before;
+		L::Ticket last;
+		std::string told;
+		for (char const* e = c.events; *e; ++e)
+			switch (*e)
+			{
+			case 'a':
+				before = last;
+				load.ask(L::Request{L::Request::URL, "http://127.0.0.1/", ""});
+				load.sentTo("http://127.0.0.1/");
+				last = load.ticket();
+				break;
+			case 'd': load.decide(); break;
+			case 's': load.start("http://127.0.0.1/"); break;
+			case 'r': load.refuse(); break;
+			case 'c': load.commit(); break;
+			case 'f': told += load.finish() ? "f" : ""; break;
+			case 'x': told += load.fail() ? "x" : ""; break;
+			case 'b': told += load.bound(last) ? "b" : ""; break;
+			case 'B': told += load.bound(before) ? "B" : ""; break;
+			case 'e': load.end(L::BUSY); break;
+			case 'q': load.end(L::QUIETLY); break;
+			case 'p':
+			{
+				L::AfterEnd const after = load.processEnded();
+				told += after == L::SEND_AGAIN ? "S" : after == L::TELL_FAILURE ? "T" : "N";
+				break;
+			}
+			}
+		EXPECT_STREQ(L::name(c.ends), L::name(load.state()));
+		EXPECT_EQ(c.told, told);
+	}
+}

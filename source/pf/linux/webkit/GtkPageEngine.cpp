@@ -251,7 +251,7 @@ struct GtkPageEngine::Signals
 					self->failRefused(uri);
 				else if (redirect && self->m_pending && !self->m_requestCommitted)
 					lang::Debug::printf("WebView: the load of %s was refused at its redirect to %s\n",
-						lang::Debug::shortened(self->m_request.url, 200).c_str(), lang::Debug::shortened(uri ? uri : "", 200).c_str());
+						pageText(self->m_request.url).c_str(), pageText(uri ? uri : "").c_str());
 			}
 			webkit_policy_decision_ignore(decision);
 		}
@@ -295,7 +295,7 @@ struct GtkPageEngine::Signals
 				engine->refuseDownload(url);
 				return;
 			}
-		lang::Debug::printf("WebView: a download of %s was refused: pages cannot save files\n", url.c_str());
+		lang::Debug::printf("WebView: a download of %s was refused: pages cannot save files\n", pageText(url).c_str());
 	}
 
 	static gboolean noDestination(WebKitDownload* download, gchar*, gpointer)
@@ -341,7 +341,7 @@ struct GtkPageEngine::Signals
 			if (blanked && self->m_pending)
 			{
 				lang::Debug::printf("WebView: the load of %s failed: the page engine showed a blank page in its place\n",
-					lang::Debug::shortened(self->m_requestUri, 200).c_str());
+					pageText(self->m_requestUri).c_str());
 				self->m_loadFailed = true;
 				self->endRequest();
 				if (self->m_listener)
@@ -428,8 +428,8 @@ struct GtkPageEngine::Signals
 		// The game's load gets one line: a refusal of ours, and the guard
 		// of local files, said theirs already.
 		if (self->m_pending && !self->m_requestRefused && !isFile(uri) && !(uri && std::strcmp(uri, REFUSED_FILE_ADDRESS) == 0))
-			lang::Debug::printf("WebView: the load of %s failed: %s\n", lang::Debug::shortened(uri ? uri : "", 200).c_str(),
-				error ? error->message : "no reason given");
+			lang::Debug::printf("WebView: the load of %s failed: %s\n", pageText(uri ? uri : "").c_str(),
+				error ? pageText(error->message).c_str() : "no reason given");
 		self->m_loadFailed = true;
 		self->endRequest();
 		if (self->m_listener)
@@ -648,7 +648,7 @@ void GtkPageEngine::refuseDownload(std::string const& url)
 		m_listener->downloadRefused(url);
 	}
 	else
-		lang::Debug::printf("WebView: a download of %s was refused: pages cannot save files\n", url.c_str());
+		lang::Debug::printf("WebView: a download of %s was refused: pages cannot save files\n", pageText(url).c_str());
 }
 
 void GtkPageEngine::refusedOwnLoad()
@@ -659,7 +659,7 @@ void GtkPageEngine::refusedOwnLoad()
 
 void GtkPageEngine::failRefused(std::string const& url)
 {
-	lang::Debug::printf("WebView: the load of %s was refused\n", lang::Debug::shortened(url, 200).c_str());
+	lang::Debug::printf("WebView: the load of %s was refused\n", pageText(url).c_str());
 	// Told once the decision is taken: the scripts may load again at once.
 	std::weak_ptr<GtkPageEngine*> self = m_self;
 	unsigned const send = m_sends;
@@ -678,7 +678,7 @@ void GtkPageEngine::failRefused(std::string const& url)
 
 void GtkPageEngine::failUnanswered(std::string const& url, std::string const& why)
 {
-	lang::Debug::printf("WebView: the load of %s was stopped: %s\n", url.c_str(), why.c_str());
+	lang::Debug::printf("WebView: the load of %s was stopped: %s\n", pageText(url).c_str(), pageText(why).c_str());
 	m_loadFailed = true;
 	endRequest();
 	if (!m_listener)
@@ -757,7 +757,7 @@ void GtkPageEngine::loadTooLong(unsigned request)
 {
 	if (request != m_requests || !m_pending)
 		return;
-	lang::Debug::printf("WebView: the load of %s did not end within %ld s: stopped\n", lang::Debug::shortened(m_request.url, 200).c_str(),
+	lang::Debug::printf("WebView: the load of %s did not end within %ld s: stopped\n", pageText(m_request.url).c_str(),
 		pageLimits().loadMs / 1000);
 	m_pending = false;
 	m_loadFailed = true;
@@ -790,13 +790,13 @@ void GtkPageEngine::processEnded(std::string const& why)
 	m_lines.endPage();
 	if (quiet)
 		return;
-	std::string const page = lang::Debug::shortened(m_shownUrl, 200);
+	std::string const page = pageText(m_shownUrl);
 	if (unanswered && m_pending && !m_retried)
 	{
 		// The game's load waited on a page that stopped answering: it goes
 		// on in a new web process, once.
 		lang::Debug::printf("WebView: the page at %s %s: its web process was ended, and the load of %s starts again\n",
-			page.c_str(), m_endingWhy.c_str(), lang::Debug::shortened(m_request.url, 200).c_str());
+			page.c_str(), m_endingWhy.c_str(), pageText(m_request.url).c_str());
 		m_retried = true;
 		send(m_request);
 		return;

@@ -1,4 +1,5 @@
 #include "WebPageFixture.h"
+#include <pf/PageLimits.h>
 #include <support/OutputCapture.h>
 
 using namespace webpage;
@@ -24,4 +25,72 @@ TEST_F(WebViewAttack, PageTextReachesTheLogEscaped)
 		EXPECT_EQ(std::string::npos, out.find(bad)) << int(bad) << ": " << out;
 	EXPECT_EQ(std::string::npos, out.find("\xc2\x9b")) << out;
 	EXPECT_EQ(std::string::npos, out.find("\nStopped the game")) << out;
+}
+
+namespace
+{
+
+/** The attack fixture with the bounds of the page engine's processes made small: 200 MiB, one core over 2 s, looked at every 250 ms. */
+class WebViewProcessBounds : public WebViewAttack
+{
+protected:
+	pf::PageLimits const before = pf::pageLimits();
+
+	WebViewProcessBounds()
+	{
+		pf::PageLimits limits = before;
+		limits.helperProcessMemoryMb = 200;
+		limits.processCores = 1.0;
+		limits.cpuWindowMs = 2000;
+		limits.processPollMs = 250;
+		limits.loadMs = 10000;
+		pf::setPageLimits(limits);
+	}
+
+	~WebViewProcessBounds() override { pf::setPageLimits(before); }
+
+	/** Sends the view to the foreign page script, waits for the line (the view's own, that its page ended), and checks that the game's page lands after; returns the log. */
+	std::string endedWith(std::string const& script, std::string const& line)
+	{
+		std::string const E = evil.url("");
+		gamePages["/home"] = html("<title>home</title>" + REPORT + "<script>report('home');</script>");
+		gamePages["/to-foreign"] = html("<title>game</title><script>location.href = '" + E + "/foreign';</script>");
+		evilPages["/foreign"] = html("<title>foreign</title><script>" + script + "</script>");
+		run("loads = '' calls = '' v:loadPage('" + game.url("/to-foreign") + "')");
+		int64_t const start = lang::System::currentTimeMillis();
+		std::string const out = turnUntilLogged(line);
+		std::printf("attack: %s in %.1f s\n", line.c_str(), (lang::System::currentTimeMillis() - start) / 1000.0);
+		EXPECT_NE(std::string::npos, out.find(line)) << out.substr(0, 3000);
+		run("loads = '' calls = '' v:loadPage('" + game.url("/home") + "')");
+		EXPECT_TRUE(turnUntil([&] { return global("calls") == "home;"; })) << global("loads");
+		return out;
+	}
+};
+
+} // namespace
+
+// A page's Blobs, which the page engine's network process holds: that
+// process is ended at its bound, with a line, its page goes with it (a line
+// naming the page and the cause), and the game's next page lands.
+TEST_F(WebViewProcessBounds, BlobsThatGrowEndTheNetworkProcess)
+{
+	std::string const out = endedWith("var keep = []; function grow() { for (var i = 0; i < 4; ++i) keep.push(new Blob([new Uint8Array(8 << 20).fill(i + 1)]));"
+		" setTimeout(grow, 20); } grow();",
+		"ended: the page engine's network process was ended: it held ");
+	EXPECT_NE(std::string::npos, out.find("WebView: the page engine's network process was ended: it held ")) << out;
+	EXPECT_NE(std::string::npos, out.find("past its bound of 200 MiB; the pages go with it")) << out;
+	EXPECT_NE(std::string::npos, out.find("WebView: the web process of the page at " + evil.url("/foreign") + " ended: the page engine's network process"))
+		<< out;
+}
+
+// 64 workers in busy loops, while the page itself answers: its web process
+// is ended at the bound of its processor time, with a line naming the page
+// and the cause, and the game's next page lands.
+TEST_F(WebViewProcessBounds, BusyWorkersEndTheWebProcess)
+{
+	std::string const out = endedWith("var source = URL.createObjectURL(new Blob(['for (;;) {}'], {type: 'text/javascript'}));"
+		" for (var i = 0; i < 64; ++i) new Worker(source);",
+		"cores busy for ");
+	EXPECT_NE(std::string::npos, out.find("WebView: the web process of the page at " + evil.url("/foreign") + " ended: it kept")) << out;
+	EXPECT_NE(std::string::npos, out.find("past its bound of 1.0")) << out;
 }

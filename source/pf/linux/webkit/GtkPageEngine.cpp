@@ -1,4 +1,5 @@
 #include "GtkPageEngine.h"
+#include "EngineProcesses.h"
 #include "files/GuardAddress.h"
 #include <pf/MainThread.h>
 #include <pf/PageLimits.h>
@@ -449,7 +450,8 @@ struct GtkPageEngine::Signals
 	{
 		GtkPageEngine* self = static_cast<GtkPageEngine*>(data);
 		lang::Ptr<GtkPageEngine> keep(self);
-		self->processEnded(reason == WEBKIT_WEB_PROCESS_CRASHED ? "it crashed"
+		std::string const cause = reason == WEBKIT_WEB_PROCESS_CRASHED ? EngineProcesses::endingCause() : std::string();
+		self->processEnded(!cause.empty() ? cause : reason == WEBKIT_WEB_PROCESS_CRASHED ? "it crashed"
 			: reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "it used more memory than it may" : "it was ended");
 	}
 
@@ -536,6 +538,7 @@ bool GtkPageEngine::hasDisplay()
 			s_context = newPageContext();
 			g_signal_connect(s_context, "initialize-web-extensions", G_CALLBACK(&initializeWebProcess), nullptr);
 			g_signal_connect(s_context, "download-started", G_CALLBACK(&Signals::downloadStarted), nullptr);
+			EngineProcesses::start();
 		}
 	}
 	return s_gtk > 0;

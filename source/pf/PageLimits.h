@@ -65,6 +65,17 @@ struct PageLimits
 	long cpuWindowMs = 5000;
 	/** How often the page engine's processes are looked at (their memory and processor time), in milliseconds. */
 	long processPollMs = 1000;
+	/**
+	 * The address space, in MiB, that must be free under the process's
+	 * limit (ulimit -v) for the page engine to start. Its script engine
+	 * reserves some 5 GiB of addresses at its start, in this process and in
+	 * each of the engine's own (which inherit the limit), and aborts the
+	 * process when it cannot (measured: it starts with 5264 MiB free, not
+	 * with 5117); 6 GiB leaves room for what the engine maps beside. Without
+	 * that room no page engine starts: every load fails, with a line. Read
+	 * when the first page engine starts.
+	 */
+	unsigned long engineAddressSpaceMb = 6144;
 };
 
 /** The limits the page engines apply now. Main thread only. */

@@ -1,6 +1,9 @@
 #include "WebPageFixture.h"
 #include <pf/PageLimits.h>
+#include <support/DeathRun.h>
 #include <support/OutputCapture.h>
+#include <cstdio>
+#include <sys/resource.h>
 
 using namespace webpage;
 
@@ -93,4 +96,51 @@ TEST_F(WebViewProcessBounds, BusyWorkersEndTheWebProcess)
 		"cores busy for ");
 	EXPECT_NE(std::string::npos, out.find("WebView: the web process of the page at " + evil.url("/foreign") + " ended: it kept")) << out;
 	EXPECT_NE(std::string::npos, out.find("past its bound of 1.0")) << out;
+}
+
+// Under a limit of address space (ulimit -v) that leaves the page engine
+// too little room to start (1 GiB free), the game goes on: a view is made,
+// each of its loads fails, with a line that names the limit, and nothing
+// aborts. Run in a child of its own, whose page engine has not started.
+TEST(WebViewAddressSpace, TooSmallALimitIsALineAndFailedLoads)
+{
+	if (getenv("WEBPAGE_NO_XVFB"))
+		GTEST_SKIP() << "xvfb-run is not installed";
+	EXPECT_TRUE(test::exitsWith(0, [] {
+		unsigned long long vmKb = 0;
+		if (FILE* status = std::fopen("/proc/self/status", "re"))
+		{
+			char line[256];
+			while (std::fgets(line, sizeof line, status) && std::sscanf(line, "VmSize: %llu kB", &vmKb) != 1)
+			{
+			}
+			std::fclose(status);
+		}
+		rlimit const limit{rlim_t(vmKb * 1024 + (1ULL << 30)), rlim_t(vmKb * 1024 + (1ULL << 30))};
+		if (vmKb == 0 || setrlimit(RLIMIT_AS, &limit) != 0)
+			std::exit(3);
+		io::detail::setBundlePath(ENGINE_BUNDLE_DIR);
+		lua::LuaState lua;
+		lang::Ptr<lua::WebViewLuaInterface> module = new lua::WebViewLuaInterface(nullptr, &lua);
+		std::string const code = "v = WebView.new(0, 0, 320, 200)\n"
+			"v:setOnPageLoadedCallback(function(view, ok) loads = (loads or '') .. tostring(ok) .. ';' end)\n"
+			"v:loadLocalPage('data_ipad/web/bridge.html') v:loadPage('http://127.0.0.1:9/')";
+		test::captureStdout();
+		io::ByteArrayInputStream in(code.data(), int(code.size()));
+		lua.compile(in, "test", nullptr);
+		lua_State* l = lua::LuaAccess::get(&lua);
+		std::string loads;
+		for (int turn = 0; turn < 1000 && loads != "false;false;"; ++turn)
+		{
+			pf::runMainThreadQueue();
+			pf::turnPageLoop();
+			lua_getglobal(l, "loads");
+			loads = lua_tostring(l, -1) ? lua_tostring(l, -1) : "";
+			lua_pop(l, 1);
+		}
+		std::string const out = test::capturedStdout();
+		std::fprintf(stderr, "%s\nloads: %s\n", out.c_str(), loads.c_str());
+		module = nullptr;
+		std::exit(loads == "false;false;" ? 0 : 4);
+	}, "WebView: cannot load file:.*bridge.html: the process's limit of address space \\(ulimit -v\\) is [0-9]+ MiB, of which [0-9]+ MiB are free, and the page engine needs [0-9]+ MiB to start"));
 }

@@ -1,4 +1,5 @@
 #include "GtkPageEngine.h"
+#include "AddressSpace.h"
 #include "EngineProcesses.h"
 #include "files/GuardAddress.h"
 #include <pf/MainThread.h>
@@ -533,7 +534,7 @@ bool GtkPageEngine::hasDisplay()
 		gdk_set_allowed_backends("x11,*");
 		gtk_disable_setlocale();
 		s_gtk = gtk_init_check(nullptr, nullptr) ? 1 : -1;
-		if (s_gtk > 0)
+		if (s_gtk > 0 && addressSpaceShort().empty())
 		{
 			s_context = newPageContext();
 			g_signal_connect(s_context, "initialize-web-extensions", G_CALLBACK(&initializeWebProcess), nullptr);
@@ -563,7 +564,7 @@ GtkPageEngine::GtkPageEngine(int x, int y, int width, int height) :
 	m_fadeTo(0.0), m_fadeStart(0), m_fadeMicros(0), m_fadeSource(0), m_self(std::make_shared<GtkPageEngine*>(this))
 {
 	engines().insert(this);
-	if (!hasDisplay() || !guardMissing().empty())
+	if (!hasDisplay() || !guardMissing().empty() || !addressSpaceShort().empty())
 		return;
 	m_window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
 	GtkWindow* window = GTK_WINDOW(m_window);
@@ -633,7 +634,7 @@ void GtkPageEngine::setListener(PageEngineListener* listener)
 
 void GtkPageEngine::failWithoutDisplay(std::string const& what)
 {
-	std::string const why = hasDisplay() ? guardMissing() : "web pages need a display";
+	std::string const why = !hasDisplay() ? "web pages need a display" : !addressSpaceShort().empty() ? addressSpaceShort() : guardMissing();
 	lang::Debug::printf("WebView: cannot load %s: %s\n", what.c_str(), why.c_str());
 	std::weak_ptr<GtkPageEngine*> self = m_self;
 	postToMainThread([self]() {

@@ -360,6 +360,10 @@ PageRule const RULES[] = {
 		"a worker lives on after its page and answers its loads; the game's pages need none"},
 	{PageRule::FEATURE, "ServiceWorkerNavigationPreload", false, nullptr, SAME, "as above", "as above"},
 	{PageRule::FEATURE, "SharedWorker", false, nullptr, SAME, "no shared workers", "a worker shared between pages lives on after the page"},
+	{PageRule::NOTHING, "Worker (a dedicated worker of the page)", false, nullptr, SAME,
+		"on; a process of the engine that keeps more than 1.5 cores busy for 5 s is ended (EngineProcesses, pf/PageLimits.h)",
+		"the engine has no setting or feature that turns them off, and its watch of answers sees only the page's own thread; a worker "
+		"lives and ends with its page, so its processor time is bounded with its web process's"},
 	{PageRule::FEATURE, "WebLocksAPI", false, nullptr, SAME, "no navigator.locks", "a lock one page holds makes another wait; the game's pages need none"},
 	{PageRule::FEATURE, "MediaRecorder", false, nullptr, SAME, "no MediaRecorder", "it records what a page plays into data it may offer as a file"},
 	{PageRule::FEATURE, "DownloadAttribute", true, nullptr, SAME, "a link with download is a download, refused (download-started) with a line",

@@ -2,7 +2,10 @@
 #include <pf/PageLimits.h>
 #include <support/DeathRun.h>
 #include <support/OutputCapture.h>
+#include <atomic>
+#include <csignal>
 #include <cstdio>
+#include <thread>
 #include <sys/resource.h>
 
 using namespace webpage;
@@ -143,4 +146,79 @@ TEST(WebViewAddressSpace, TooSmallALimitIsALineAndFailedLoads)
 		module = nullptr;
 		std::exit(loads == "false;false;" ? 0 : 4);
 	}, "WebView: cannot load file:.*bridge.html: the process's limit of address space \\(ulimit -v\\) is [0-9]+ MiB, of which [0-9]+ MiB are free, and the page engine needs [0-9]+ MiB to start"));
+}
+
+// A web process killed the moment it is seen, before it could tell the
+// engine who it is (whose engine takes that for a fatal error): the game
+// goes on. The load that needed it fails, with a line; the engine stops for
+// the rest of the process, and each later load fails at once with the same
+// cause. Run in a child of its own, as the engine stays stopped.
+TEST(WebViewStart, WebProcessKilledAtItsStart)
+{
+	if (getenv("WEBPAGE_NO_XVFB"))
+		GTEST_SKIP() << "xvfb-run is not installed";
+	EXPECT_TRUE(test::exitsWith(0, [] {
+		// The name and parent of a process, "" when it is gone.
+		auto stat = [](std::string const& pid, int& parent) {
+			std::ifstream in("/proc/" + pid + "/stat");
+			std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+			size_t const open = text.find('(');
+			size_t const close = text.rfind(')');
+			if (open == std::string::npos || close == std::string::npos || std::sscanf(text.c_str() + close + 1, " %*c %d", &parent) != 1)
+				return std::string();
+			return text.substr(open + 1, close - open - 1);
+		};
+		std::atomic<bool> killing{true};
+		std::atomic<int> killed{0};
+		std::thread killer([&] {
+			std::string const self = std::to_string(getpid());
+			while (killing)
+				for (auto const& entry : std::filesystem::directory_iterator("/proc", std::filesystem::directory_options::skip_permission_denied))
+				{
+					std::string const pid = entry.path().filename();
+					int parent = 0;
+					if (pid.find_first_not_of("0123456789") == std::string::npos && stat(pid, parent) == "WebKitWebProces" &&
+						std::to_string(parent) == self && kill(pid_t(std::stoi(pid)), SIGKILL) == 0)
+						++killed;
+				}
+		});
+		io::detail::setBundlePath(ENGINE_BUNDLE_DIR);
+		lua::LuaState lua;
+		lang::Ptr<lua::WebViewLuaInterface> module = new lua::WebViewLuaInterface(nullptr, &lua);
+		lua_State* l = lua::LuaAccess::get(&lua);
+		auto run = [&](std::string const& code) {
+			io::ByteArrayInputStream in(code.data(), int(code.size()));
+			lua.compile(in, "test", nullptr);
+		};
+		auto loads = [&] {
+			lua_getglobal(l, "loads");
+			std::string const text = lua_tostring(l, -1) ? lua_tostring(l, -1) : "";
+			lua_pop(l, 1);
+			return text;
+		};
+		test::captureStdout();
+		run("loads = '' v = WebView.new(0, 0, 320, 200)\n"
+			"v:setOnPageLoadedCallback(function(view, ok) loads = loads .. tostring(ok) .. ';' end)\n"
+			"v:loadLocalPage('data_ipad/web/bridge.html')");
+		int64_t const end = lang::System::currentTimeMillis() + 20000;
+		while (loads().empty() && lang::System::currentTimeMillis() < end)
+		{
+			pf::runMainThreadQueue();
+			pf::turnPageLoop();
+		}
+		killing = false;
+		killer.join();
+		// A later load fails at once, and the game's loop turns on.
+		run("v:loadLocalPage('data_ipad/web/bridge.html')");
+		for (int turn = 0; turn < 100; ++turn)
+		{
+			pf::runMainThreadQueue();
+			pf::turnPageLoop();
+		}
+		std::string const out = test::capturedStdout();
+		std::fprintf(stderr, "%s\nkilled: %d\nloads: %s\n", out.c_str(), killed.load(), loads().c_str());
+		module = nullptr;
+		std::exit(loads() == "false;false;" && killed > 0 ? 0 : 4);
+	}, "WebView: a process of the page engine ended as it started, before it told the engine who it is.*"
+	   "WebView: cannot load file:.*bridge.html: a process of the page engine ended as it started.*loads: false;false;"));
 }

@@ -1,5 +1,6 @@
 #include "GtkPageEngine.h"
 #include "AddressSpace.h"
+#include "EngineLoop.h"
 #include "EngineProcesses.h"
 #include "files/GuardAddress.h"
 #include <pf/MainThread.h>
@@ -12,6 +13,7 @@
 #include <dlfcn.h>
 #include <set>
 #include <sys/stat.h>
+#include <vector>
 
 namespace pf
 {
@@ -545,14 +547,38 @@ bool GtkPageEngine::hasDisplay()
 	return s_gtk > 0;
 }
 
+void GtkPageEngine::stopAll()
+{
+	static bool done = false;
+	if (done)
+		return;
+	done = true;
+	// Nothing of GLib's loop runs again: the pages are hidden at once, and
+	// each load under way fails, with its line.
+	for (GtkPageEngine* engine : std::vector<GtkPageEngine*>(engines().begin(), engines().end()))
+	{
+		lang::Ptr<GtkPageEngine> keep(engine);
+		engine->setOpacity(0.0);
+		if (engine->m_pending)
+		{
+			engine->endRequest();
+			engine->failWithoutDisplay(engine->m_request.url);
+		}
+	}
+	if (GdkDisplay* display = gdk_display_get_default())
+		gdk_display_flush(display);
+}
+
 void GtkPageEngine::turn()
 {
 	if (s_gtk <= 0)
 		return;
 	// Bounded, so that a busy source cannot hold up the frame.
-	for (int i = 0; i < 1000 && g_main_context_iteration(nullptr, FALSE); ++i)
+	for (int i = 0; i < 1000 && turnEngineLoop(false); ++i)
 	{
 	}
+	if (!engineStopped().empty())
+		return stopAll();
 	for (GtkPageEngine* engine : engines())
 		if (engine->m_shown)
 			engine->place();
@@ -634,7 +660,8 @@ void GtkPageEngine::setListener(PageEngineListener* listener)
 
 void GtkPageEngine::failWithoutDisplay(std::string const& what)
 {
-	std::string const why = !hasDisplay() ? "web pages need a display" : !addressSpaceShort().empty() ? addressSpaceShort() : guardMissing();
+	std::string const why = !hasDisplay() ? "web pages need a display" : !addressSpaceShort().empty() ? addressSpaceShort()
+		: !engineStopped().empty() ? engineStopped() : guardMissing();
 	lang::Debug::printf("WebView: cannot load %s: %s\n", what.c_str(), why.c_str());
 	std::weak_ptr<GtkPageEngine*> self = m_self;
 	postToMainThread([self]() {
@@ -693,21 +720,21 @@ void GtkPageEngine::failUnanswered(std::string const& url, std::string const& wh
 
 void GtkPageEngine::loadUrl(std::string const& url)
 {
-	if (!m_view)
+	if (!m_view || !engineStopped().empty())
 		return failWithoutDisplay(url);
 	start(Request{Request::URL, url, ""});
 }
 
 void GtkPageEngine::loadHtml(std::string const& html, std::string const& baseUrl)
 {
-	if (!m_view)
+	if (!m_view || !engineStopped().empty())
 		return failWithoutDisplay(baseUrl);
 	start(Request{Request::HTML, baseUrl, html});
 }
 
 void GtkPageEngine::reload()
 {
-	if (!m_view)
+	if (!m_view || !engineStopped().empty())
 		return failWithoutDisplay("the page");
 	char const* uri = webkit_web_view_get_uri(m_view);
 	start(Request{Request::RELOAD, uri ? uri : "the page", ""});
@@ -833,7 +860,7 @@ void GtkPageEngine::pageRefused(std::string const& line)
 
 std::string GtkPageEngine::evaluate(std::string const& script)
 {
-	if (!m_view)
+	if (!m_view || !engineStopped().empty())
 		return "";
 	lang::Ptr<GtkPageEngine> keep(this);
 	std::shared_ptr<Answer> answer = std::make_shared<Answer>();
@@ -843,7 +870,8 @@ std::string GtkPageEngine::evaluate(std::string const& script)
 	bool late = false;
 	guint const timer = g_timeout_add(guint(std::max(1L, pageLimits().evaluateMs)), &timedOut, &late);
 	while (!answer->done && !late)
-		g_main_context_iteration(nullptr, TRUE);
+		if (!turnEngineLoop(true) && !engineStopped().empty())
+			break;
 	if (!late)
 		g_source_remove(timer);
 	if (!answer->done)
@@ -851,7 +879,7 @@ std::string GtkPageEngine::evaluate(std::string const& script)
 	g_object_unref(cancellable);
 	// A page that does not answer within the bound stopped answering: the
 	// engine's own watch does not look at scripts run in it.
-	if (!answer->done && m_view)
+	if (!answer->done && m_view && engineStopped().empty())
 		unresponsive("stopped answering");
 	return answer->done ? answer->text : std::string();
 }

@@ -64,6 +64,39 @@ struct PageLimits
 	unsigned webProcessMemoryMb = 1536;
 	/** How often a web process looks at its memory, in milliseconds: a page that grows is ended this long after its limit at most. */
 	long memoryPollMs = 5000;
+	/**
+	 * The memory any other process of the page engine may hold, in MiB (its
+	 * network process: the pages' Blobs, and their cookies and caches, kept
+	 * in memory as pages keep nothing on disk), past which it is ended (the
+	 * engine starts a new one; the loads it served fail): far above the few
+	 * tens of MiB the game's pages make it hold, and well below what would
+	 * starve the game on a machine of 4 GiB beside a web process at its own
+	 * bound.
+	 */
+	unsigned helperProcessMemoryMb = 1024;
+	/**
+	 * The processor time any process of the page engine may take, in cores
+	 * averaged over cpuWindowMs: a page's own thread takes one core at most
+	 * (and is ended when it stops answering); past one and a half, for that
+	 * long, its workers (or another of the engine's threads it keeps busy)
+	 * take the game's cores. 64 busy workers take all of them.
+	 */
+	double processCores = 1.5;
+	/** The time over which processCores is averaged, in milliseconds: longer than a page's start or a collection of its garbage. */
+	long cpuWindowMs = 5000;
+	/** How often the page engine's processes are looked at (their memory and processor time), in milliseconds. */
+	long processPollMs = 1000;
+	/**
+	 * The address space, in MiB, that must be free under the process's
+	 * limit (ulimit -v) for the page engine to start. Its script engine
+	 * reserves some 5 GiB of addresses at its start, in this process and in
+	 * each of the engine's own (which inherit the limit), and aborts the
+	 * process when it cannot (measured: it starts with 5264 MiB free, not
+	 * with 5117); 6 GiB leaves room for what the engine maps beside. Without
+	 * that room no page engine starts: every load fails, with a line. Read
+	 * when the first page engine starts.
+	 */
+	unsigned long engineAddressSpaceMb = 6144;
 };
 
 /** The limits the page engines apply now. Main thread only. */

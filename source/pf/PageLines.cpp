@@ -1,5 +1,6 @@
 #include "PageLines.h"
 #include <lang/Debug.h>
+#include <lang/LogText.h>
 
 namespace pf
 {
@@ -11,6 +12,11 @@ namespace
 size_t const MAX_DISTINCT_LINES = 16;
 
 } // namespace
+
+std::string pageText(std::string const& text)
+{
+	return lang::Debug::shortened(lang::logText(text), 200);
+}
 
 PageLines::~PageLines()
 {

@@ -8,6 +8,14 @@ namespace pf
 {
 
 /**
+ * Text a page chose (its dialog's message, an address, an error that
+ * quotes one) as it goes into a line of the log: escaped (lang/LogText.h),
+ * so that no page writes a line of its own or drives the terminal, and cut
+ * to 200 bytes. Any thread.
+ */
+std::string pageText(std::string const& text);
+
+/**
  * Lines that a page can make the web view log at will (a refused call, a
  * refused file): each distinct line is logged the first time in a page,
  * then only counted; when the page goes (endPage) each count is logged

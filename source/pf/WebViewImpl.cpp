@@ -339,7 +339,7 @@ bool WebViewImpl::allowNavigation(std::string const& url, bool playerClicked)
 
 void WebViewImpl::downloadRefused(std::string const& url)
 {
-	m_lines.log("WebView: a download of " + lang::Debug::shortened(url, 200) + " was refused: pages cannot save files");
+	m_lines.log("WebView: a download of " + pageText(url) + " was refused: pages cannot save files");
 }
 
 bool WebViewImpl::fromMainFrame(std::string const& url, char const* kind)
@@ -364,7 +364,7 @@ void WebViewImpl::pageCommitted(std::string const& url)
 		m_lines.endPage();
 	m_asked = false;
 	m_origin = origin;
-	std::string const shown = lang::Debug::shortened(url, 200);
+	std::string const shown = pageText(url);
 	m_bridged = !m_origin.empty() && std::find(m_origins.begin(), m_origins.end(), m_origin) != m_origins.end();
 	if (!m_bridged)
 		m_lines.log("WebView: " + shown + " is not a page the game sent the view to: it cannot call the game's scripts");

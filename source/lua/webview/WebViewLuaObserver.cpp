@@ -1,4 +1,5 @@
 #include "WebViewLuaObserver.h"
+#include <pf/PageLines.h>
 #include <pf/WebView.h>
 #include <lua/LuaState.h>
 #include <lang/Debug.h>
@@ -237,7 +238,7 @@ void WebViewLuaObserver::callLuaFunction(std::string const& text)
 	Call& call = m_call;
 	if (!parseCall(text, call))
 	{
-		lang::Debug::printf("WebView Lua: bad call %s\n", text.c_str());
+		lang::Debug::printf("WebView Lua: bad call %s\n", pf::pageText(text).c_str());
 		return;
 	}
 	LuaStackRestore restore(m_state);
@@ -256,7 +257,7 @@ void WebViewLuaObserver::callLuaFunction(std::string const& text)
 			std::string walked = m_steps[0];
 			for (size_t k = 1; k <= i; ++k)
 				walked += "." + m_steps[k];
-			lang::Debug::printf("WebView Lua: %s is not a table, call %s ignored\n", walked.c_str(), text.c_str());
+			lang::Debug::printf("WebView Lua: %s is not a table, call %s ignored\n", pf::pageText(walked).c_str(), pf::pageText(text).c_str());
 			return;
 		}
 	}
@@ -264,7 +265,7 @@ void WebViewLuaObserver::callLuaFunction(std::string const& text)
 	lua_rawget(lua, -2);
 	if (!lua_isfunction(lua, -1))
 	{
-		lang::Debug::printf("WebView Lua: %s.%s is not a function, call ignored\n", m_allowedPath.c_str(), call.name.c_str());
+		lang::Debug::printf("WebView Lua: %s.%s is not a function, call ignored\n", m_allowedPath.c_str(), pf::pageText(call.name).c_str());
 		return;
 	}
 	for (size_t i = 0; i < call.args.size(); ++i)

@@ -1,4 +1,7 @@
 #include "GtkPageEngine.h"
+#include "AddressSpace.h"
+#include "EngineLoop.h"
+#include "EngineProcesses.h"
 #include "files/GuardAddress.h"
 #include <pf/MainThread.h>
 #include <pf/PageLimits.h>
@@ -11,6 +14,7 @@
 #include <dlfcn.h>
 #include <set>
 #include <sys/stat.h>
+#include <vector>
 
 namespace pf
 {
@@ -265,7 +269,7 @@ struct GtkPageEngine::Signals
 			{
 				self->m_load.refuse();
 				lang::Debug::printf("WebView: the load of %s was refused at its redirect to %s\n",
-					lang::Debug::shortened(self->m_load.request().url, 200).c_str(), lang::Debug::shortened(uri ? uri : "", 200).c_str());
+					pageText(self->m_load.request().url).c_str(), pageText(uri ? uri : "").c_str());
 			}
 			webkit_policy_decision_ignore(decision);
 		}
@@ -309,7 +313,7 @@ struct GtkPageEngine::Signals
 				engine->refuseDownload(url);
 				return;
 			}
-		lang::Debug::printf("WebView: a download of %s was refused: pages cannot save files\n", url.c_str());
+		lang::Debug::printf("WebView: a download of %s was refused: pages cannot save files\n", pageText(url).c_str());
 	}
 
 	static gboolean noDestination(WebKitDownload* download, gchar*, gpointer)
@@ -358,7 +362,7 @@ struct GtkPageEngine::Signals
 			if (blanked && self->m_load.state() == PageLoad::COMMITTED && self->m_load.fail())
 			{
 				lang::Debug::printf("WebView: the load of %s failed: the page engine showed a blank page in its place\n",
-					lang::Debug::shortened(self->m_load.address(), 200).c_str());
+					pageText(self->m_load.address()).c_str());
 				if (self->m_listener)
 					self->m_listener->pageFailed(false);
 			}
@@ -430,8 +434,8 @@ struct GtkPageEngine::Signals
 		// The game's load gets one line: a refusal of ours, and the guard
 		// of local files, said theirs already.
 		if (self->m_load.pending() && state != PageLoad::REFUSED && !isFile(uri) && !(uri && std::strcmp(uri, REFUSED_FILE_ADDRESS) == 0))
-			lang::Debug::printf("WebView: the load of %s failed: %s\n", lang::Debug::shortened(uri ? uri : "", 200).c_str(),
-				error ? error->message : "no reason given");
+			lang::Debug::printf("WebView: the load of %s failed: %s\n", pageText(uri ? uri : "").c_str(),
+				error ? pageText(error->message).c_str() : "no reason given");
 		if (!self->m_load.fail())
 			return TRUE;
 		if (self->m_listener)
@@ -451,9 +455,12 @@ struct GtkPageEngine::Signals
 	{
 		GtkPageEngine* self = static_cast<GtkPageEngine*>(data);
 		lang::Ptr<GtkPageEngine> keep(self);
-		self->processEnded(reason == WEBKIT_WEB_PROCESS_CRASHED ? "it crashed"
+		// A process ended by the watch of the engine's processes (EngineProcesses.h) is told with its cause, not as a crash.
+		std::string const cause = reason == WEBKIT_WEB_PROCESS_CRASHED ? EngineProcesses::endingCause() : std::string();
+		self->processEnded(!cause.empty() ? cause
+			: reason == WEBKIT_WEB_PROCESS_CRASHED ? "it crashed"
 			: reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "it used more memory than it may" : "it was ended",
-			reason == WEBKIT_WEB_PROCESS_CRASHED);
+			reason == WEBKIT_WEB_PROCESS_CRASHED && cause.empty());
 	}
 
 	/** The engine's notice that the web process does not answer: a hint to look at it, not a verdict. */
@@ -536,14 +543,38 @@ bool GtkPageEngine::hasDisplay()
 		gdk_set_allowed_backends("x11,*");
 		gtk_disable_setlocale();
 		s_gtk = gtk_init_check(nullptr, nullptr) ? 1 : -1;
-		if (s_gtk > 0)
+		if (s_gtk > 0 && addressSpaceShort().empty())
 		{
 			s_context = newPageContext();
 			g_signal_connect(s_context, "initialize-web-extensions", G_CALLBACK(&initializeWebProcess), nullptr);
 			g_signal_connect(s_context, "download-started", G_CALLBACK(&Signals::downloadStarted), nullptr);
+			EngineProcesses::start();
 		}
 	}
 	return s_gtk > 0;
+}
+
+void GtkPageEngine::stopAll()
+{
+	static bool done = false;
+	if (done)
+		return;
+	done = true;
+	// Nothing of GLib's loop runs again: the pages are hidden at once, and
+	// each load under way fails, with its line.
+	for (GtkPageEngine* engine : std::vector<GtkPageEngine*>(engines().begin(), engines().end()))
+	{
+		lang::Ptr<GtkPageEngine> keep(engine);
+		engine->m_window.fadeTo(0.f, 0.f);
+		if (engine->m_load.pending())
+		{
+			// Ended as by its bound: no event of the engine's comes after this.
+			engine->m_load.bound(engine->m_load.ticket());
+			engine->failWithoutDisplay(engine->m_load.request().url);
+		}
+	}
+	if (GdkDisplay* display = gdk_display_get_default())
+		gdk_display_flush(display);
 }
 
 void GtkPageEngine::turn()
@@ -551,9 +582,11 @@ void GtkPageEngine::turn()
 	if (s_gtk <= 0)
 		return;
 	// Bounded, so that a busy source cannot hold up the frame.
-	for (int i = 0; i < 1000 && g_main_context_iteration(nullptr, FALSE); ++i)
+	for (int i = 0; i < 1000 && turnEngineLoop(false); ++i)
 	{
 	}
+	if (!engineStopped().empty())
+		return stopAll();
 	for (GtkPageEngine* engine : engines())
 		engine->m_window.place();
 }
@@ -562,7 +595,7 @@ GtkPageEngine::GtkPageEngine(int x, int y, int width, int height) :
 	m_listener(nullptr), m_window(x, y, width, height), m_view(nullptr), m_clickTime(0), m_self(std::make_shared<GtkPageEngine*>(this))
 {
 	engines().insert(this);
-	if (!hasDisplay() || !guardMissing().empty())
+	if (!hasDisplay() || !guardMissing().empty() || !addressSpaceShort().empty())
 		return;
 	WebKitUserContentManager* content = webkit_user_content_manager_new();
 	g_signal_connect(content, (std::string("script-message-received::") + CLICK_HANDLER).c_str(), G_CALLBACK(&Signals::clicked), this);
@@ -617,7 +650,8 @@ void GtkPageEngine::setListener(PageEngineListener* listener)
 
 void GtkPageEngine::failWithoutDisplay(std::string const& what)
 {
-	std::string const why = hasDisplay() ? guardMissing() : "web pages need a display";
+	std::string const why = !hasDisplay() ? "web pages need a display" : !addressSpaceShort().empty() ? addressSpaceShort()
+		: !engineStopped().empty() ? engineStopped() : guardMissing();
 	lang::Debug::printf("WebView: cannot load %s: %s\n", what.c_str(), why.c_str());
 	std::weak_ptr<GtkPageEngine*> self = m_self;
 	postToMainThread([self]() {
@@ -635,12 +669,12 @@ void GtkPageEngine::refuseDownload(std::string const& url)
 		m_listener->downloadRefused(url);
 	}
 	else
-		lang::Debug::printf("WebView: a download of %s was refused: pages cannot save files\n", url.c_str());
+		lang::Debug::printf("WebView: a download of %s was refused: pages cannot save files\n", pageText(url).c_str());
 }
 
 void GtkPageEngine::failRefused(std::string const& url)
 {
-	lang::Debug::printf("WebView: the load of %s was refused\n", lang::Debug::shortened(url, 200).c_str());
+	lang::Debug::printf("WebView: the load of %s was refused\n", pageText(url).c_str());
 	// Told once the decision is taken: the scripts may load again at once.
 	std::weak_ptr<GtkPageEngine*> self = m_self;
 	PageLoad::Ticket const ticket = m_load.ticket();
@@ -659,7 +693,7 @@ void GtkPageEngine::failUnanswered(std::string const& url, std::string const& wh
 {
 	if (m_load.state() == PageLoad::LOADED || !m_load.fail())
 		return;
-	lang::Debug::printf("WebView: the load of %s was stopped: %s\n", url.c_str(), why.c_str());
+	lang::Debug::printf("WebView: the load of %s was stopped: %s\n", pageText(url).c_str(), pageText(why).c_str());
 	if (!m_listener)
 		return;
 	lang::Ptr<GtkPageEngine> keep(this);
@@ -668,21 +702,21 @@ void GtkPageEngine::failUnanswered(std::string const& url, std::string const& wh
 
 void GtkPageEngine::loadUrl(std::string const& url)
 {
-	if (!m_view)
+	if (!m_view || !engineStopped().empty())
 		return failWithoutDisplay(url);
 	start(PageLoad::Request{PageLoad::Request::URL, url, ""});
 }
 
 void GtkPageEngine::loadHtml(std::string const& html, std::string const& baseUrl)
 {
-	if (!m_view)
+	if (!m_view || !engineStopped().empty())
 		return failWithoutDisplay(baseUrl);
 	start(PageLoad::Request{PageLoad::Request::HTML, baseUrl, html});
 }
 
 void GtkPageEngine::reload()
 {
-	if (!m_view)
+	if (!m_view || !engineStopped().empty())
 		return failWithoutDisplay("the page");
 	char const* uri = webkit_web_view_get_uri(m_view);
 	start(PageLoad::Request{PageLoad::Request::RELOAD, uri ? uri : "the page", ""});
@@ -730,7 +764,7 @@ void GtkPageEngine::loadTooLong(PageLoad::Ticket const& t)
 {
 	if (!m_load.bound(t))
 		return;
-	lang::Debug::printf("WebView: the load of %s did not end within %ld s: stopped\n", lang::Debug::shortened(m_load.request().url, 200).c_str(),
+	lang::Debug::printf("WebView: the load of %s did not end within %ld s: stopped\n", pageText(m_load.request().url).c_str(),
 		pageLimits().loadMs / 1000);
 	if (!webkit_web_view_get_is_web_process_responsive(m_view) && m_load.end(PageLoad::QUIETLY))
 		webkit_web_view_terminate_web_process(m_view);
@@ -753,8 +787,8 @@ void GtkPageEngine::endProcess(PageLoad::Cause cause, char const* why)
 std::string GtkPageEngine::pageName() const
 {
 	if (!m_shownUrl.empty())
-		return "the page at " + lang::Debug::shortened(m_shownUrl, 200);
-	return "the view's first page (" + lang::Debug::shortened(m_load.request().url, 200) + ")";
+		return "the page at " + pageText(m_shownUrl);
+	return "the view's first page (" + pageText(m_load.request().url) + ")";
 }
 
 void GtkPageEngine::processEnded(std::string const& why, bool crashed)
@@ -770,7 +804,7 @@ void GtkPageEngine::processEnded(std::string const& why, bool crashed)
 		// The game's load waited on a page that stopped answering: it goes
 		// on in a new web process, once.
 		lang::Debug::printf("WebView: %s %s: its web process was ended, and the load of %s starts again%s\n", page.c_str(), m_endingWhy.c_str(),
-			lang::Debug::shortened(m_load.request().url, 200).c_str(), m_endingDetail.c_str());
+			pageText(m_load.request().url).c_str(), m_endingDetail.c_str());
 		send();
 		return;
 	}
@@ -783,7 +817,7 @@ void GtkPageEngine::processEnded(std::string const& why, bool crashed)
 		// and ends so before its page came is taken for that.
 		lang::Debug::printf("WebView: the load of %s failed: the page engine ended its web process before the page came, as it does when a "
 			"load from the web is redirected to a local file, which pages cannot reach\n",
-			lang::Debug::shortened(m_load.request().url, 200).c_str());
+			pageText(m_load.request().url).c_str());
 	else
 		lang::Debug::printf("WebView: the web process of %s ended: %s%s\n", page.c_str(), byUs ? ("it " + m_endingWhy).c_str() : why.c_str(),
 			byUs ? m_endingDetail.c_str() : "");
@@ -855,7 +889,7 @@ bool GtkPageEngine::lookAgain()
 
 std::string GtkPageEngine::evaluate(std::string const& script)
 {
-	if (!m_view)
+	if (!m_view || !engineStopped().empty())
 		return "";
 	lang::Ptr<GtkPageEngine> keep(this);
 	std::shared_ptr<Answer> answer = std::make_shared<Answer>();
@@ -867,7 +901,8 @@ std::string GtkPageEngine::evaluate(std::string const& script)
 	++m_evaluating;
 	look();
 	while (!answer->done && !late)
-		g_main_context_iteration(nullptr, TRUE);
+		if (!turnEngineLoop(true) && !engineStopped().empty())
+			break;
 	--m_evaluating;
 	if (!late)
 		g_source_remove(timer);
@@ -877,7 +912,7 @@ std::string GtkPageEngine::evaluate(std::string const& script)
 	// A page that does not answer within the bound and kept its process
 	// busy meanwhile stopped answering: the engine's own watch does not
 	// look at scripts run in it. One that is only slow stays.
-	if (!answer->done && m_view)
+	if (!answer->done && m_view && engineStopped().empty())
 	{
 		if (busy())
 			endProcess(PageLoad::BUSY, "stopped answering");

@@ -95,6 +95,7 @@ public:
 	/** Runs GLib's pending events and keeps the visible pages over the game's window. */
 	static void turn();
 
+
 private:
 	struct Signals;
 
@@ -156,6 +157,8 @@ private:
 	bool lookAgain();
 	/** Whether the web process used at least PageLimits::busyCpuPercent of a core over the last window (its detail in m_endingDetail). */
 	bool busy();
+	/** The page engine stopped for good (EngineLoop.h): every page is hidden, and each load under way fails with a line. */
+	static void stopAll();
 	/** Fails a load that cannot start (no display, no guard of local files) at the next turn, with a line naming what. */
 	void failWithoutDisplay(std::string const& what);
 	/** Tells the listener (or the log, without one) of a download at url that was refused. */

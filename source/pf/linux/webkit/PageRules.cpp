@@ -1,6 +1,7 @@
 #include "PageRules.h"
 #include <lang/Debug.h>
 #include <pf/PageLimits.h>
+#include <pf/PageLines.h>
 #include <webkit2/webkit2.h>
 #include <cstdlib>
 #include <cstring>
@@ -14,7 +15,7 @@ namespace
 /** text in quotes, cut to 200 bytes: a page chooses it. */
 std::string quoted(char const* text)
 {
-	return "\"" + lang::Debug::shortened(text ? text : "", 200) + "\"";
+	return "\"" + pageText(text ? text : "") + "\"";
 }
 
 PageRuleHost* hostOf(gpointer data)
@@ -119,7 +120,7 @@ gboolean authenticate(WebKitWebView*, WebKitAuthenticationRequest* request, gpoi
 	// Without credentials the server's answer shows as it is; a request
 	// cancelled would end the load as one a new load replaced.
 	webkit_authentication_request_authenticate(request, nullptr);
-	hostOf(host)->pageRefused("WebView: " + std::string(where ? where : "a server") + " asked for a login: refused");
+	hostOf(host)->pageRefused("WebView: " + (where ? pageText(where) : std::string("a server")) + " asked for a login: refused");
 	return TRUE;
 }
 
@@ -153,7 +154,7 @@ gboolean print(WebKitWebView*, WebKitPrintOperation*, gpointer)
 
 gboolean tlsErrors(WebKitWebView*, gchar* uri, GTlsCertificate*, GTlsCertificateFlags, gpointer host)
 {
-	hostOf(host)->pageRefused("WebView: the certificate of " + lang::Debug::shortened(uri ? uri : "", 200) + " does not hold: not loaded");
+	hostOf(host)->pageRefused("WebView: the certificate of " + pageText(uri ? uri : "") + " does not hold: not loaded");
 	return FALSE;
 }
 
@@ -357,6 +358,10 @@ PageRule const RULES[] = {
 		"a worker lives on after its page and answers its loads; the game's pages need none"},
 	{PageRule::FEATURE, "ServiceWorkerNavigationPreload", false, nullptr, SAME, "as above", "as above"},
 	{PageRule::FEATURE, "SharedWorker", false, nullptr, SAME, "no shared workers", "a worker shared between pages lives on after the page"},
+	{PageRule::NOTHING, "Worker (a dedicated worker of the page)", false, nullptr, SAME,
+		"on; a process of the engine that keeps more than 1.5 cores busy for 5 s is ended (EngineProcesses, pf/PageLimits.h)",
+		"the engine has no setting or feature that turns them off, and its watch of answers sees only the page's own thread; a worker "
+		"lives and ends with its page, so its processor time is bounded with its web process's"},
 	{PageRule::FEATURE, "WebLocksAPI", false, nullptr, SAME, "no navigator.locks", "a lock one page holds makes another wait; the game's pages need none"},
 	{PageRule::FEATURE, "MediaRecorder", false, nullptr, SAME, "no MediaRecorder", "it records what a page plays into data it may offer as a file"},
 	{PageRule::FEATURE, "DownloadAttribute", true, nullptr, SAME, "a link with download is a download, refused (download-started) with a line",

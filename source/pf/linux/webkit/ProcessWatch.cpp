@@ -1,8 +1,5 @@
 #include "ProcessWatch.h"
-#include <cstring>
-#include <fstream>
-#include <iterator>
-#include <sstream>
+#include "ProcessStat.h"
 #include <string>
 #include <unistd.h>
 
@@ -52,31 +49,15 @@ long long ProcessWatch::cpuOver(long long windowMicros) const
 
 long long ProcessWatch::cpuOf(pid_t pid)
 {
-	std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-	std::string const stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-	// The name is between the first "(" and the last ")", and may hold either.
-	size_t const open = stat.find('(');
-	size_t const close = stat.rfind(')');
-	if (open == std::string::npos || close == std::string::npos || close < open)
-		return -1;
-	char const name[] = "WebKitWebProces";
-	if (close - open - 1 < std::strlen(name) || stat.compare(open + 1, std::strlen(name), name) != 0)
-		return -1;
-	// Past the name: state, ppid, pgrp, session, tty, tpgid, flags, minflt,
-	// cminflt, majflt, cmajflt, utime, stime (clock ticks).
-	std::istringstream fields(stat.substr(close + 1));
-	std::string skip;
-	for (int i = 0; i < 11 && (fields >> skip); ++i)
-	{
-	}
-	unsigned long long user = 0;
-	unsigned long long system = 0;
-	if (!(fields >> user >> system))
+	std::string name;
+	pid_t parent = 0;
+	unsigned long long used = 0;
+	if (!readProcessStat(pid, name, parent, used) || name.rfind("WebKitWebProces", 0) != 0)
 		return -1;
 	long const ticks = sysconf(_SC_CLK_TCK);
 	if (ticks <= 0)
 		return -1;
-	return (long long)((user + system) * 1000000ULL / (unsigned long long)ticks);
+	return (long long)(used * 1000000ULL / (unsigned long long)ticks);
 }
 
 } // pf

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <string>
+
+namespace pf
+{
+
+/**
+ * Whether the page engine can start under the process's limit of address
+ * space (RLIMIT_AS, "ulimit -v"): its script engine reserves a large range
+ * of addresses when it starts, in this process and in each of its own, and
+ * ends the process (abort) when it cannot. "" when the limit leaves room
+ * (or there is none), else why not, in words with the figures; the answer
+ * of the first call is kept. Main thread only.
+ */
+std::string const& addressSpaceShort();
+
+} // pf

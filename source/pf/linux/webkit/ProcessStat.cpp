@@ -1,0 +1,36 @@
+#include "ProcessStat.h"
+#include <cstdio>
+#include <cstring>
+
+namespace pf
+{
+
+bool readProcessStat(pid_t pid, std::string& name, pid_t& parent, unsigned long long& ticks)
+{
+	char path[64];
+	std::snprintf(path, sizeof path, "/proc/%d/stat", int(pid));
+	FILE* in = std::fopen(path, "re");
+	if (!in)
+		return false;
+	char text[1024];
+	size_t const n = std::fread(text, 1, sizeof text - 1, in);
+	std::fclose(in);
+	text[n] = '\0';
+	// The name may hold spaces and parentheses: it ends at the last ")".
+	char const* open = std::strchr(text, '(');
+	char const* close = std::strrchr(text, ')');
+	if (!open || !close || close < open)
+		return false;
+	name.assign(open + 1, close);
+	int up = 0;
+	unsigned long long user = 0;
+	unsigned long long system = 0;
+	// Fields 3 on: state, parent, ... then user time (14) and system time (15).
+	if (std::sscanf(close + 1, " %*c %d %*d %*d %*d %*d %*u %*u %*u %*u %*u %llu %llu", &up, &user, &system) != 3)
+		return false;
+	parent = pid_t(up);
+	ticks = user + system;
+	return true;
+}
+
+} // pf

@@ -1,0 +1,63 @@
+#include <lang/LogText.h>
+#include <gtest/gtest.h>
+#include <string>
+
+// What passes into a log line as it is, and what is written as an escape:
+// nothing that ends a line, drives a terminal or makes a line read other
+// than it is gets through raw, and a backslash of the text cannot pass for
+// an escape.
+TEST(LogText, OnlyPrintableTextPassesRaw)
+{
+	struct Case
+	{
+		char const* what;
+		std::string in;
+		std::string out;
+	};
+	Case const cases[] = {
+		{"printable ASCII", "Stopped the game: ok ~", "Stopped the game: ok ~"},
+		{"a backslash", "a\\nb", "a\\\\nb"},
+		{"line ends and a tab", "a\nWebView: b\r\tc", "a\\nWebView: b\\r\\tc"},
+		{"a terminal's escape, the title and a bell", "\x1b[2J\x1b]0;x\x07", "\\x1B[2J\\x1B]0;x\\x07"},
+		{"NUL, DEL and a backspace", std::string("a\0b\x7f\x08", 5), "a\\x00b\\x7F\\x08"},
+		{"well-formed UTF-8", "caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80", "caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80"},
+		{"a C1 control (CSI)", "\xc2\x9b" "2J", "\\u009B2J"},
+		{"separators and marks of direction", "\xe2\x80\xa8\xe2\x80\xae\xe2\x81\xa6", "\\u2028\\u202E\\u2066"},
+		{"a stray continuation byte", "a\x80z", "a\\x80z"},
+		{"a sequence cut short, then ASCII", "\xe2\x82z", "\\xE2\\x82z"},
+		{"a sequence cut short at the end", "\xf0\x9f\x98", "\\xF0\\x9F\\x98"},
+		{"an overlong newline", "\xc0\x8a", "\\xC0\\x8A"},
+		{"an overlong three-byte form", "\xe0\x80\xaf", "\\xE0\\x80\\xAF"},
+		{"a surrogate", "\xed\xa0\x80", "\\xED\\xA0\\x80"},
+		{"past U+10FFFF", "\xf4\x90\x80\x80", "\\xF4\\x90\\x80\\x80"},
+		{"a byte never in UTF-8", "\xff\xfe", "\\xFF\\xFE"},
+		{"nothing", "", ""},
+	};
+	for (Case const& c : cases)
+		EXPECT_EQ(c.out, lang::logText(c.in)) << c.what;
+}
+
+// Whatever the bytes, the result is printable ASCII or well-formed UTF-8
+// with no control: every byte value alone and every pair of bytes.
+TEST(LogText, NoByteValuePassesAControl)
+{
+	auto clean = [](std::string const& text) {
+		for (size_t i = 0; i < text.size(); ++i)
+		{
+			unsigned char const b = static_cast<unsigned char>(text[i]);
+			if (b < 0x20 || b == 0x7f)
+				return false;
+			// A C1 control, written in UTF-8.
+			if (b == 0xc2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) < 0xa0)
+				return false;
+		}
+		return true;
+	};
+	for (int a = 0; a < 256; ++a)
+		for (int b = 0; b < 256; ++b)
+		{
+			std::string const in{char(a), char(b)};
+			std::string const out = lang::logText(in);
+			ASSERT_TRUE(clean(out)) << a << " " << b << ": " << out;
+		}
+}

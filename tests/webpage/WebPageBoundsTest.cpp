@@ -1,0 +1,224 @@
+#include "WebPageFixture.h"
+#include <pf/PageLimits.h>
+#include <support/DeathRun.h>
+#include <support/OutputCapture.h>
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+#include <thread>
+#include <sys/resource.h>
+
+using namespace webpage;
+
+// A foreign page's alert, confirm and prompt, whose texts hold whole lines
+// that read like the engine's, a carriage return and a terminal's escape
+// sequences (a screen clear, a title, colours, a bell): the log shows each
+// text escaped on the line that tells of it, and no byte of it drives the
+// terminal or starts a line.
+TEST_F(WebViewAttack, PageTextReachesTheLogEscaped)
+{
+	std::string const E = evil.url("");
+	std::string const forged = "x\\nStopped the game: forged\\r\\u001b[2J\\u001b]0;title\\u0007\\u001b[31mred\\u009b0m";
+	gamePages["/to-dialogs"] = html("<title>game</title><script>location.href = '" + E + "/dialogs';</script>");
+	evilPages["/dialogs"] = html("<title>foreign</title><script>alert('" + forged + "'); confirm('" + forged + "'); prompt('" + forged +
+		"', 'y'); document.title = '" + forged + "';</script>");
+	run("v:loadPage('" + game.url("/to-dialogs") + "')");
+	std::string const out = turnUntilLogged("a page's prompt was not shown");
+	for (char const* line : {"alert was not shown: ", "question was not shown, answered no: ", "prompt was not shown, answered with nothing: "})
+		EXPECT_NE(std::string::npos, out.find(std::string(line) + "\"x\\nStopped the game: forged\\r\\x1B[2J\\x1B]0;title\\x07\\x1B[31mred\\u009B0m\""))
+			<< out;
+	for (char bad : {'\r', '\x1b', '\x07'})
+		EXPECT_EQ(std::string::npos, out.find(bad)) << int(bad) << ": " << out;
+	EXPECT_EQ(std::string::npos, out.find("\xc2\x9b")) << out;
+	EXPECT_EQ(std::string::npos, out.find("\nStopped the game")) << out;
+}
+
+namespace
+{
+
+/** The attack fixture with the bounds of the page engine's processes made small: 200 MiB, one core over 2 s, looked at every 250 ms. */
+class WebViewProcessBounds : public WebViewAttack
+{
+protected:
+	pf::PageLimits const before = pf::pageLimits();
+
+	WebViewProcessBounds()
+	{
+		pf::PageLimits limits = before;
+		limits.helperProcessMemoryMb = 200;
+		limits.processCores = 1.0;
+		limits.cpuWindowMs = 2000;
+		limits.processPollMs = 250;
+		limits.loadMs = 10000;
+		pf::setPageLimits(limits);
+	}
+
+	~WebViewProcessBounds() override { pf::setPageLimits(before); }
+
+	/** Sends the view to the foreign page script, waits for the line (the view's own, that its page ended), and checks that the game's page lands after; returns the log. */
+	std::string endedWith(std::string const& script, std::string const& line)
+	{
+		std::string const E = evil.url("");
+		gamePages["/home"] = html("<title>home</title>" + REPORT + "<script>report('home');</script>");
+		gamePages["/to-foreign"] = html("<title>game</title><script>location.href = '" + E + "/foreign';</script>");
+		evilPages["/foreign"] = html("<title>foreign</title><script>" + script + "</script>");
+		run("loads = '' calls = '' v:loadPage('" + game.url("/to-foreign") + "')");
+		int64_t const start = lang::System::currentTimeMillis();
+		std::string const out = turnUntilLogged(line);
+		std::printf("attack: %s in %.1f s\n", line.c_str(), (lang::System::currentTimeMillis() - start) / 1000.0);
+		EXPECT_NE(std::string::npos, out.find(line)) << out.substr(0, 3000);
+		run("loads = '' calls = '' v:loadPage('" + game.url("/home") + "')");
+		EXPECT_TRUE(turnUntil([&] { return global("calls") == "home;"; })) << global("loads");
+		return out;
+	}
+};
+
+} // namespace
+
+// A page's Blobs, which the page engine's network process holds: that
+// process is ended at its bound, with a line, its page goes with it (a line
+// naming the page and the cause), and the game's next page lands.
+TEST_F(WebViewProcessBounds, BlobsThatGrowEndTheNetworkProcess)
+{
+	std::string const out = endedWith("var keep = []; function grow() { for (var i = 0; i < 4; ++i) keep.push(new Blob([new Uint8Array(8 << 20).fill(i + 1)]));"
+		" setTimeout(grow, 20); } grow();",
+		"ended: the page engine's network process was ended: it held ");
+	EXPECT_NE(std::string::npos, out.find("WebView: the page engine's network process was ended: it held ")) << out;
+	EXPECT_NE(std::string::npos, out.find("past its bound of 200 MiB; the pages go with it")) << out;
+	EXPECT_NE(std::string::npos, out.find("WebView: the web process of the page at " + evil.url("/foreign") + " ended: the page engine's network process"))
+		<< out;
+}
+
+// 64 workers in busy loops, while the page itself answers: its web process
+// is ended at the bound of its processor time, with a line naming the page
+// and the cause, and the game's next page lands.
+TEST_F(WebViewProcessBounds, BusyWorkersEndTheWebProcess)
+{
+	std::string const out = endedWith("var source = URL.createObjectURL(new Blob(['for (;;) {}'], {type: 'text/javascript'}));"
+		" for (var i = 0; i < 64; ++i) new Worker(source);",
+		"cores busy for ");
+	EXPECT_NE(std::string::npos, out.find("WebView: the web process of the page at " + evil.url("/foreign") + " ended: it kept")) << out;
+	EXPECT_NE(std::string::npos, out.find("past its bound of 1.0")) << out;
+}
+
+// Under a limit of address space (ulimit -v) that leaves the page engine
+// too little room to start (1 GiB free), the game goes on: a view is made,
+// each of its loads fails, with a line that names the limit, and nothing
+// aborts. Run in a child of its own, whose page engine has not started.
+TEST(WebViewAddressSpace, TooSmallALimitIsALineAndFailedLoads)
+{
+	if (getenv("WEBPAGE_NO_XVFB"))
+		GTEST_SKIP() << "xvfb-run is not installed";
+	EXPECT_TRUE(test::exitsWith(0, [] {
+		unsigned long long vmKb = 0;
+		if (FILE* status = std::fopen("/proc/self/status", "re"))
+		{
+			char line[256];
+			while (std::fgets(line, sizeof line, status) && std::sscanf(line, "VmSize: %llu kB", &vmKb) != 1)
+			{
+			}
+			std::fclose(status);
+		}
+		rlimit const limit{rlim_t(vmKb * 1024 + (1ULL << 30)), rlim_t(vmKb * 1024 + (1ULL << 30))};
+		if (vmKb == 0 || setrlimit(RLIMIT_AS, &limit) != 0)
+			std::exit(3);
+		io::detail::setBundlePath(ENGINE_BUNDLE_DIR);
+		lua::LuaState lua;
+		lang::Ptr<lua::WebViewLuaInterface> module = new lua::WebViewLuaInterface(nullptr, &lua);
+		std::string const code = "v = WebView.new(0, 0, 320, 200)\n"
+			"v:setOnPageLoadedCallback(function(view, ok) loads = (loads or '') .. tostring(ok) .. ';' end)\n"
+			"v:loadLocalPage('data_ipad/web/bridge.html') v:loadPage('http://127.0.0.1:9/')";
+		test::captureStdout();
+		io::ByteArrayInputStream in(code.data(), int(code.size()));
+		lua.compile(in, "test", nullptr);
+		lua_State* l = lua::LuaAccess::get(&lua);
+		std::string loads;
+		for (int turn = 0; turn < 1000 && loads != "false;false;"; ++turn)
+		{
+			pf::runMainThreadQueue();
+			pf::turnPageLoop();
+			lua_getglobal(l, "loads");
+			loads = lua_tostring(l, -1) ? lua_tostring(l, -1) : "";
+			lua_pop(l, 1);
+		}
+		std::string const out = test::capturedStdout();
+		std::fprintf(stderr, "%s\nloads: %s\n", out.c_str(), loads.c_str());
+		module = nullptr;
+		std::exit(loads == "false;false;" ? 0 : 4);
+	}, "WebView: cannot load file:.*bridge.html: the process's limit of address space \\(ulimit -v\\) is [0-9]+ MiB, of which [0-9]+ MiB are free, and the page engine needs [0-9]+ MiB to start"));
+}
+
+// A web process killed the moment it is seen, before it could tell the
+// engine who it is (whose engine takes that for a fatal error): the game
+// goes on. The load that needed it fails, with a line; the engine stops for
+// the rest of the process, and each later load fails at once with the same
+// cause. Run in a child of its own, as the engine stays stopped.
+TEST(WebViewStart, WebProcessKilledAtItsStart)
+{
+	if (getenv("WEBPAGE_NO_XVFB"))
+		GTEST_SKIP() << "xvfb-run is not installed";
+	EXPECT_TRUE(test::exitsWith(0, [] {
+		// The name and parent of a process, "" when it is gone.
+		auto stat = [](std::string const& pid, int& parent) {
+			std::ifstream in("/proc/" + pid + "/stat");
+			std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+			size_t const open = text.find('(');
+			size_t const close = text.rfind(')');
+			if (open == std::string::npos || close == std::string::npos || std::sscanf(text.c_str() + close + 1, " %*c %d", &parent) != 1)
+				return std::string();
+			return text.substr(open + 1, close - open - 1);
+		};
+		std::atomic<bool> killing{true};
+		std::atomic<int> killed{0};
+		std::thread killer([&] {
+			std::string const self = std::to_string(getpid());
+			while (killing)
+				for (auto const& entry : std::filesystem::directory_iterator("/proc", std::filesystem::directory_options::skip_permission_denied))
+				{
+					std::string const pid = entry.path().filename();
+					int parent = 0;
+					if (pid.find_first_not_of("0123456789") == std::string::npos && stat(pid, parent) == "WebKitWebProces" &&
+						std::to_string(parent) == self && kill(pid_t(std::stoi(pid)), SIGKILL) == 0)
+						++killed;
+				}
+		});
+		io::detail::setBundlePath(ENGINE_BUNDLE_DIR);
+		lua::LuaState lua;
+		lang::Ptr<lua::WebViewLuaInterface> module = new lua::WebViewLuaInterface(nullptr, &lua);
+		lua_State* l = lua::LuaAccess::get(&lua);
+		auto run = [&](std::string const& code) {
+			io::ByteArrayInputStream in(code.data(), int(code.size()));
+			lua.compile(in, "test", nullptr);
+		};
+		auto loads = [&] {
+			lua_getglobal(l, "loads");
+			std::string const text = lua_tostring(l, -1) ? lua_tostring(l, -1) : "";
+			lua_pop(l, 1);
+			return text;
+		};
+		test::captureStdout();
+		run("loads = '' v = WebView.new(0, 0, 320, 200)\n"
+			"v:setOnPageLoadedCallback(function(view, ok) loads = loads .. tostring(ok) .. ';' end)\n"
+			"v:loadLocalPage('data_ipad/web/bridge.html')");
+		int64_t const end = lang::System::currentTimeMillis() + 20000;
+		while (loads().empty() && lang::System::currentTimeMillis() < end)
+		{
+			pf::runMainThreadQueue();
+			pf::turnPageLoop();
+		}
+		killing = false;
+		killer.join();
+		// A later load fails at once, and the game's loop turns on.
+		run("v:loadLocalPage('data_ipad/web/bridge.html')");
+		for (int turn = 0; turn < 100; ++turn)
+		{
+			pf::runMainThreadQueue();
+			pf::turnPageLoop();
+		}
+		std::string const out = test::capturedStdout();
+		std::fprintf(stderr, "%s\nkilled: %d\nloads: %s\n", out.c_str(), killed.load(), loads().c_str());
+		module = nullptr;
+		std::exit(loads() == "false;false;" && killed > 0 ? 0 : 4);
+	}, "WebView: a process of the page engine ended as it started, before it told the engine who it is.*"
+	   "WebView: cannot load file:.*bridge.html: a process of the page engine ended as it started.*loads: false;false;"));
+}

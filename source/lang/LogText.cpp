@@ -112,4 +112,32 @@ std::string logText(std::string const& text)
 	return out;
 }
 
+std::string escapeRawBytes(std::string const& text)
+{
+	std::string out;
+	out.reserve(text.size());
+	for (size_t at = 0; at < text.size();)
+	{
+		unsigned char const byte = static_cast<unsigned char>(text[at]);
+		unsigned long point = 0;
+		size_t const length = byte >= 0x80 ? sequence(text, at, point) : 0;
+		if (length > 0)
+		{
+			out.append(text, at, length);
+			at += length;
+			continue;
+		}
+		if ((byte >= 0x20 && byte != 0x7F && byte < 0x80) || byte == '\n' || byte == '\t')
+		{
+			out += text[at++];
+			continue;
+		}
+		char escaped[8];
+		std::snprintf(escaped, sizeof(escaped), "<0x%02X>", unsigned(byte));
+		out += escaped;
+		++at;
+	}
+	return out;
+}
+
 } // lang

@@ -5,7 +5,7 @@
 #include <io/InputStream.h>
 #include <lang/Format.h>
 #include <lang/LogOutput.h>
-#include <lang/RawBytes.h>
+#include <lang/LogText.h>
 #include <lua.hpp>
 #include <algorithm>
 #include <cassert>

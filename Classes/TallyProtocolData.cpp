@@ -1,58 +1,10 @@
 #include "TallyProtocolData.h"
 #include <lang/Exception.h>
+#include <lang/Utf8.h>
 #include <cstring>
 
 namespace
 {
-
-/**
- * Decodes one code point of valid UTF-8 at text[pos], answering its byte
- * length, or 0 when the bytes there are not a valid sequence (overlong
- * forms, surrogates and values above 0x10FFFF included).
- */
-size_t validSequence(std::string const& text, size_t pos, uint32_t& codepoint)
-{
-	unsigned char c = static_cast<unsigned char>(text[pos]);
-	size_t length;
-	uint32_t min;
-	if (c < 0x80)
-	{
-		codepoint = c;
-		return 1;
-	}
-	if (c >= 0xC2 && c <= 0xDF)
-	{
-		length = 2;
-		codepoint = c & 0x1F;
-		min = 0x80;
-	}
-	else if (c >= 0xE0 && c <= 0xEF)
-	{
-		length = 3;
-		codepoint = c & 0x0F;
-		min = 0x800;
-	}
-	else if (c >= 0xF0 && c <= 0xF4)
-	{
-		length = 4;
-		codepoint = c & 0x07;
-		min = 0x10000;
-	}
-	else
-		return 0;
-	if (pos + length > text.size())
-		return 0;
-	for (size_t k = 1; k < length; ++k)
-	{
-		unsigned char d = static_cast<unsigned char>(text[pos + k]);
-		if ((d & 0xC0) != 0x80)
-			return 0;
-		codepoint = (codepoint << 6) | (d & 0x3F);
-	}
-	if (codepoint < min || codepoint > 0x10FFFF || (codepoint >= 0xD800 && codepoint <= 0xDFFF))
-		return 0;
-	return length;
-}
 
 char const REPLACEMENT[] = "\xEF\xBF\xBD";
 
@@ -105,7 +57,7 @@ std::string TallyProtocolData::limitStringLength(std::string const& text)
 	for (size_t pos = 0; pos < text.size();)
 	{
 		uint32_t codepoint = 0;
-		size_t length = validSequence(text, pos, codepoint);
+		size_t length = lang::validUtf8Sequence(text, pos, codepoint);
 		size_t unitsHere = codepoint >= 0x10000 && length ? 2 : 1;
 		if (units + unitsHere > 255 && cutAt == std::string::npos)
 			cutAt = clean.size();
@@ -132,7 +84,7 @@ long TallyProtocolData::utf16Length(std::string const& text)
 	for (size_t pos = 0; pos < text.size();)
 	{
 		uint32_t codepoint = 0;
-		size_t length = validSequence(text, pos, codepoint);
+		size_t length = lang::validUtf8Sequence(text, pos, codepoint);
 		if (!length)
 			return -1;
 		units += codepoint >= 0x10000 ? 2 : 1;

@@ -6,6 +6,7 @@
 #include <support/DataFiles.h>
 #include <support/PrivateDisplay.h>
 #include <support/TempFolder.h>
+#include <support/UnreadPipe.h>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
@@ -87,15 +88,8 @@ TEST_P(GameProgramOutputs, PlaysAndSavesAndKeepsTheLogOutOfItsFiles)
 		env.insert(env.end(), {"DISPLAY=" + display->name(), "SDL_VIDEODRIVER=x11"});
 	}
 	test::writeGameData(folder, ENGINE_BUNDLE_DIR, s_logic);
-	// The pipe's reader is there (the writer's open does not wait) and never reads.
-	ASSERT_EQ(0, mkfifo((folder / "fifo").c_str(), 0600));
-	int const reader = open((folder / "fifo").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-	ASSERT_LE(0, reader);
-	struct Closer
-	{
-		int fd;
-		~Closer() { close(fd); }
-	} closer{reader};
+	test::UnreadPipe const fifo(folder / "fifo");
+	ASSERT_TRUE(fifo.ok());
 
 	std::vector<std::string> argv = {"/bin/sh", "-c", std::string("exec \"$0\" \"$@\" ") + c.redirection, GAME_PROGRAM, "--frames",
 		"100000000", "--data", folder / "data", "--save-dir", folder / "saves", "--out", folder / "out"};

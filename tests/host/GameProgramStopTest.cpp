@@ -6,6 +6,7 @@
 #include <support/PrivateDisplay.h>
 #include <support/TempFolder.h>
 #include <support/WindowCloser.h>
+#include <support/UnreadPipe.h>
 #include <framework/linux/StopSignals.h>
 #include <lua/LuaStop.h>
 #include <chrono>
@@ -411,14 +412,8 @@ TEST_F(GameProgramStop, WritingToAClosedPipeGoesOn)
 // what they held.
 TEST_F(GameProgramStop, StuckInsideALibraryCallEndsThoughNobodyReadsTheErrors)
 {
-	ASSERT_EQ(0, mkfifo((folder / "fifo").c_str(), 0600));
-	int const reader = open((folder / "fifo").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-	ASSERT_LE(0, reader);
-	struct Closer
-	{
-		int fd;
-		~Closer() { close(fd); }
-	} closer{reader};
+	test::UnreadPipe const fifo(folder / "fifo");
+	ASSERT_TRUE(fifo.ok());
 	std::vector<std::string> argv = {"/bin/sh", "-c", "exec \"$0\" \"$@\" >\"$STOP_TEST_DIR/fifo\" 2>&1"};
 	for (std::string const& a : commandLine("flood", false))
 		argv.push_back(a);

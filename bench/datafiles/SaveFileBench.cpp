@@ -6,6 +6,7 @@
 #include <lang/Ptr.h>
 #include <lua/LuaState.h>
 #include <lua/LuaTable.h>
+#include <support/SaveTable.h>
 #include <benchmark/benchmark.h>
 #include <openssl/evp.h>
 #include <algorithm>
@@ -53,15 +54,7 @@ struct Text
 
 	Text()
 	{
-		// About 70 bytes of text per level: 15,000 levels make 1 MB.
-		for (int i = 0; i < 15000; ++i)
-		{
-			lua::LuaTable level(lua);
-			level.setNumber("score", static_cast<float>(i * 37 % 100000));
-			level.setNumber("stars", static_cast<float>(i % 4));
-			level.setString("name", "level" + std::to_string(i));
-			table.setTable("level" + std::to_string(i), level);
-		}
+		bench::fillSaveTable(table, lua);
 		table.write(text, 0, false);
 	}
 };

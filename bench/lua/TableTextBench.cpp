@@ -4,6 +4,7 @@
 #include <io/ByteArrayInputStream.h>
 #include <io/ByteArrayOutputStream.h>
 #include <lang/Ptr.h>
+#include <support/SaveTable.h>
 #include <benchmark/benchmark.h>
 #include <algorithm>
 #include <string>
@@ -25,14 +26,7 @@ struct Text
 	Text()
 	{
 		lua::LuaTable table(lua);
-		for (int i = 0; i < 15000; ++i)
-		{
-			lua::LuaTable level(lua);
-			level.setNumber("score", static_cast<float>(i * 37 % 100000));
-			level.setNumber("stars", static_cast<float>(i % 4));
-			level.setString("name", "level" + std::to_string(i));
-			table.setTable("level" + std::to_string(i), level);
-		}
+		bench::fillSaveTable(table, lua);
 		io::ByteArrayOutputStream out;
 		table.write(out, 0, false);
 		text.assign(out.data().begin(), out.data().end());

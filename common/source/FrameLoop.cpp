@@ -18,11 +18,7 @@ void GameLua::restartAudio()
 {
 	host::Shell* game = shell();
 	audio::AudioOutput* output = m_resources->getAudioOutput();
-	if (!game || !game->audioWanted() || !output || output->isStarted() || !isTable("settings"))
-		return;
-	lua::LuaTable settings = getTable("settings");
-	if (settings.isTable("root") && settings.getTable("root").isBoolean("audioEnabled") &&
-		settings.getTable("root").getBoolean("audioEnabled"))
+	if (game && game->audioWanted() && output && !output->isStarted() && audioEnabled())
 		m_resources->startAudioOutput();
 }
 

@@ -157,14 +157,7 @@ void GameApp::startUp()
 	resources->loadLocale("TEXTS_BASIC", "en_EN");
 	resources->useLocale("en_EN");
 
-	float volume = 1.f;
-	if (m_host->isTable("settings"))
-	{
-		lua::LuaTable settings = m_host->getTable("settings");
-		if (settings.isNumber("volume"))
-			volume = settings.getNumber("volume");
-	}
-	resources->setMasterVolume(volume);
+	resources->setMasterVolume(m_host->storedVolume());
 
 	GameRatePrompt::appStarted();
 
@@ -348,7 +341,7 @@ void GameApp::mouseWheel(int delta)
 {
 	m_wheel = true;
 	m_wheelLatch = false;
-	if (m_host->isBoolean("g_usingGestureControls") && m_host->getBoolean("g_usingGestureControls"))
+	if (m_host->usingGestureControls())
 		return;
 
 	float step = m_wheelScale >= 1.f ? 0.2f : 0.1f;
@@ -392,13 +385,6 @@ void GameApp::activate(bool active)
 bool GameApp::activateAudio(bool active)
 {
 	m_audioWanted = active;
-	bool enabled = true;
-	if (m_host->isTable("settings"))
-	{
-		lua::LuaTable settings = m_host->getTable("settings");
-		if (settings.isTable("root") && settings.getTable("root").isBoolean("audioEnabled"))
-			enabled = settings.getTable("root").getBoolean("audioEnabled");
-	}
 	game::Resources* resources = m_resources->getResources();
 	if (!active)
 	{
@@ -407,7 +393,7 @@ bool GameApp::activateAudio(bool active)
 		return true;
 	}
 	bool result = true;
-	if (enabled && resources->getAudioOutput())
+	if (m_host->audioEnabled() && resources->getAudioOutput())
 		result = resources->startAudioOutput();
 	if (resources->getAudioInput())
 		resources->startAudioInput();

@@ -109,8 +109,8 @@ public:
 
 	/**
 	 * Remembers whether audio is wanted. Off: stops the audio input and
-	 * output; true. On: starts the audio output when one exists and
-	 * "settings"."root"."audioEnabled" is not false (the result of the
+	 * output; true. On: starts the audio output when one exists and the
+	 * player's sound switch is on (GameLua::audioEnabled; the result of the
 	 * start; true when nothing was started), then the audio input if any.
 	 * @exception lang::Exception When the device refuses to start.
 	 */

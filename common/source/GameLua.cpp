@@ -256,6 +256,33 @@ void GameLua::storeVolume(float volume)
 		getTable("settings").setNumber("volume", volume);
 }
 
+float GameLua::storedVolume() const
+{
+	if (isTable("settings"))
+	{
+		lua::LuaTable settings = getTable("settings");
+		if (settings.isNumber("volume"))
+			return settings.getNumber("volume");
+	}
+	return 1.f;
+}
+
+bool GameLua::audioEnabled() const
+{
+	if (!isTable("settings"))
+		return true;
+	lua::LuaTable settings = getTable("settings");
+	if (!settings.isTable("root"))
+		return true;
+	lua::LuaTable root = settings.getTable("root");
+	return !root.isBoolean("audioEnabled") || root.getBoolean("audioEnabled");
+}
+
+bool GameLua::usingGestureControls() const
+{
+	return isBoolean("g_usingGestureControls") && getBoolean("g_usingGestureControls");
+}
+
 uint32_t GameLua::backgroundColor() const
 {
 	return m_themes->getBGColor();

@@ -186,6 +186,18 @@ public:
 	/** Sets "settings"."volume" when the scripts hold a table "settings" (the volume keys' change). */
 	void storeVolume(float volume);
 
+	/** The number "settings"."volume" (the saved master volume); 1 when the table or the number is missing. */
+	float storedVolume() const;
+
+	/**
+	 * The player's sound switch, the boolean "settings"."root"."audioEnabled":
+	 * its one reader. True when a table on the way or the boolean is missing.
+	 */
+	bool audioEnabled() const;
+
+	/** True when the global "g_usingGestureControls" is the boolean true (the wheel does not zoom then). */
+	bool usingGestureControls() const;
+
 	/** The background colour of the current theme (A8R8G8B8; the alpha is the theme's). */
 	uint32_t backgroundColor() const;
 
@@ -357,7 +369,7 @@ private:
 
 	/**
 	 * Frame step 1: starts the stopped audio output when the application
-	 * wants audio and "settings"."root"."audioEnabled" is true.
+	 * wants audio and the player's sound switch is on (audioEnabled).
 	 * @exception lang::Exception When the device refuses to start.
 	 */
 	void restartAudio();

@@ -226,7 +226,7 @@ TEST_F(GameResources, RollingWithoutAnOutputDoesNothing)
 	EXPECT_EQ(host().physicsStepper().rollingLevel(1), 0.f);
 }
 
-TEST_F(GameResources, FrameRestartsWantedAudioOnlyWhenEnabled)
+TEST_F(GameResources, FrameRestartsWantedAudioUnlessSwitchedOff)
 {
 	writeRollingGame();
 	appData.write("settings.lua", "root = { audioEnabled = false }\n");
@@ -243,13 +243,18 @@ TEST_F(GameResources, FrameRestartsWantedAudioOnlyWhenEnabled)
 	frame();
 	EXPECT_FALSE(res().getAudioOutput()->isStarted());
 
-	// Wanted, but "audioEnabled" missing: activateAudio starts it, the frame does not.
-	run("settings.root.audioEnabled = nil");
-	EXPECT_TRUE(game->activateAudio(true));
-	EXPECT_TRUE(res().getAudioOutput()->isStarted());
-	res().stopAudioOutput();
-	frame();
-	EXPECT_FALSE(res().getAudioOutput()->isStarted());
+	// A switch that is missing, or not a boolean, is on: for activateAudio and the frame alike.
+	for (char const* missing : {"settings.root.audioEnabled = 'no'", "settings.root.audioEnabled = nil", "settings.root = nil",
+			 "settings = nil"})
+	{
+		run(missing);
+		EXPECT_TRUE(game->activateAudio(true)) << missing;
+		EXPECT_TRUE(res().getAudioOutput()->isStarted()) << missing;
+		res().stopAudioOutput();
+		frame();
+		EXPECT_TRUE(res().getAudioOutput()->isStarted()) << missing;
+		res().stopAudioOutput();
+	}
 }
 
 TEST_F(GameResources, PreferredLanguagesLeaveTheTextsEnglish)

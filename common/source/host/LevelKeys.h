@@ -11,8 +11,10 @@ namespace host
  * level writer (Levels::saveLevel, Levels::saveLevelForReload) takes it
  * from the scene the scripts keep in "objects". The writer walks these
  * rows in order; a key of an object read from a level file that no row
- * names is written back as it was read (isObjectKey). A new key of the
- * level editor is one row here.
+ * names is written back as it was read (isObjectKey); an object of a
+ * definition of SKIPPED is left out. A new key of the level editor is one
+ * row here. The sample game's data check names the keys it reads; a test
+ * holds them to these rows.
  */
 namespace LevelKeys
 {
@@ -106,6 +108,33 @@ inline constexpr Row OBJECT[] = {
 	{"startingForce", When::EDITABLE_NUMBER},
 	{"forceAngle", When::EDITABLE_NUMBER},
 };
+
+/** A definition whose objects the writer leaves out of the level's "world". */
+struct SkippedDefinition
+{
+	char const* definition;
+	/** Left out only of the level kept for a reload (Levels::saveLevelForReload). */
+	bool reloadOnly;
+};
+
+/** The definitions the writer leaves out: the target sensors, the second pair only for a reload. */
+inline constexpr SkippedDefinition SKIPPED[] = {
+	{"BLOCK_SENSOR_TARGET_A", false},
+	{"BLOCK_SENSOR_TARGET_B", false},
+	{"BLOCK_SENSOR_TARGET_A_2", true},
+	{"BLOCK_SENSOR_TARGET_B_2", true},
+};
+
+/** True when the writer leaves an object of definition out (of a level for a reload when forReload). */
+constexpr bool isSkipped(std::string_view definition, bool forReload)
+{
+	for (SkippedDefinition const& skipped : SKIPPED)
+	{
+		if (definition == skipped.definition && (forReload || !skipped.reloadOnly))
+			return true;
+	}
+	return false;
+}
 
 /** True when a row of OBJECT names key. */
 constexpr bool isObjectKey(std::string_view key)

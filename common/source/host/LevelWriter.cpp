@@ -211,11 +211,7 @@ lua::LuaTable Levels::buildLevelTable(bool forReload)
 		if (lua_type(lua, -1) == LUA_TTABLE && (lua_type(lua, -2) == LUA_TSTRING || lua_type(lua, -2) == LUA_TNUMBER))
 		{
 			lua::LuaTable object = m_core.table.getLuaState()->toTable(-1);
-			std::string const definition = stringOf(object, "definition");
-			bool skip = definition == "BLOCK_SENSOR_TARGET_A" || definition == "BLOCK_SENSOR_TARGET_B";
-			if (forReload)
-				skip = skip || definition == "BLOCK_SENSOR_TARGET_A_2" || definition == "BLOCK_SENSOR_TARGET_B_2";
-			if (!skip)
+			if (!LevelKeys::isSkipped(stringOf(object, "definition"), forReload))
 			{
 				lua::LuaTable readObject(m_core.table.getLuaState());
 				bool const wasRead = read.find(lua, lua_gettop(lua) - 1, stringOf(object, "name"), readObject);

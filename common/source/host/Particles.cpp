@@ -3,6 +3,7 @@
 #include <game/Anchor.h>
 #include <game/Resources.h>
 #include <host/View.h>
+#include <host/WorldUnits.h>
 #include <host/SheetsSearched.h>
 #include <gr/Context.h>
 #include <gr/RenderState2D.h>
@@ -247,7 +248,7 @@ void Particles::setSprite(ParticleData& particle, std::string const& name)
 
 void Particles::update(float dt, bool inGame, gr::Context* context)
 {
-	float const f = inGame ? 1.f : static_cast<float>(context->height()) / 768.f;
+	float const f = inGame ? 1.f : static_cast<float>(context->height()) / DESIGN_HEIGHT;
 	size_t kept = 0;
 	for (size_t i = 0; i < m_particles.size(); ++i)
 	{

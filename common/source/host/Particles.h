@@ -109,7 +109,7 @@ public:
 
 	/**
 	 * One frame: ages, moves and removes particles in one stable pass.
-	 * @param inGame False scales the movement by the context height / 768.
+	 * @param inGame False scales the movement by the context height / DESIGN_HEIGHT (host/WorldUnits.h).
 	 */
 	void update(float dt, bool inGame, gr::Context* context);
 	/**

@@ -14,6 +14,7 @@
 #include <host/MaskedImages.h>
 #include <host/Themes.h>
 #include <host/WorldSettings.h>
+#include <host/WorldUnits.h>
 #include <game/CompoSprite.h>
 #include <game/Resources.h>
 #include <game/Sprite.h>
@@ -29,9 +30,6 @@ namespace host
 
 namespace
 {
-
-/** World pixels per metre. */
-float const PIXELS_PER_METRE = 20.f;
 
 game::Anchor const SPRITE_PIVOT(game::Anchor::VPIVOT, game::Anchor::HPIVOT);
 

@@ -8,6 +8,7 @@
 #include <host/Themes.h>
 #include <host/Angles.h>
 #include <host/View.h>
+#include <host/WorldUnits.h>
 #include <DrawPlacement.h>
 #include <game/Resources.h>
 #include <gr/Context.h>
@@ -254,7 +255,7 @@ void Themes::setThemeOffsetY(std::string const& themeName, float offset)
 	for (size_t i = 0; i < m_bgLayers.size(); ++i)
 	{
 		ThemeLayerData& layer = m_bgLayers[i];
-		float v = layer.sprites.empty() && height > 0.f ? offset * 768.f / height : offset;
+		float v = layer.sprites.empty() && height > 0.f ? offset * DESIGN_HEIGHT / height : offset;
 		int const entry = static_cast<int>(i) + 1;
 		if (list.isTable(entry))
 		{
@@ -506,8 +507,8 @@ void Themes::drawBackgroundLayer(ThemeLayerData& layer)
 	{
 		if (!m_screenRatiosRecorded)
 		{
-			m_screenRatioX = cw * (1.f / 1024.f);
-			m_screenRatioY = ch / 768.f;
+			m_screenRatioX = cw * (1.f / DESIGN_WIDTH);
+			m_screenRatioY = ch / DESIGN_HEIGHT;
 			m_screenRatiosRecorded = true;
 		}
 		m_cameraX = screenX;
@@ -516,7 +517,7 @@ void Themes::drawBackgroundLayer(ThemeLayerData& layer)
 		m_startingCamera = true;
 	}
 
-	float const k = layer.loop ? s * std::max(m_screenRatioY, ch / 768.f) : s * std::max(cw / 1024.f, ch / 768.f);
+	float const k = layer.loop ? s * std::max(m_screenRatioY, ch / DESIGN_HEIGHT) : s * std::max(cw / DESIGN_WIDTH, ch / DESIGN_HEIGHT);
 	float const dx = (screenX - m_cameraX) * z;
 	float const dy = (screenY - m_cameraY) * z;
 	if (std::isfinite(dx))
@@ -534,7 +535,7 @@ void Themes::drawBackgroundLayer(ThemeLayerData& layer)
 	auto drawSprites = [&](float limit, bool noSpriteLayer) {
 		if (!draw::divisor(pss))
 			return;
-		float const eSprite = noSpriteLayer && !(cw >= 1024.f && ch > 599.f) ? e * cw / 1024.f : e;
+		float const eSprite = noSpriteLayer && !(cw >= 1024.f && ch > 599.f) ? e * cw / DESIGN_WIDTH : e;
 		for (ThemeSpriteData& sprite : layer.sprites)
 		{
 			if (!sprite.isAnimation)
@@ -579,12 +580,12 @@ void Themes::drawBackgroundLayer(ThemeLayerData& layer)
 		state.scale = math::float2(f, f);
 		state.translation = math::float2((2.f * layer.posX * f - (k + 2.f * e) * w - dx * layer.xMult) * 0.5f / f,
 			((k + 2.f * e) * h + 2.f * layer.posY * f - dy * layer.yMult) * 0.5f / f);
-		float const x = layer.offsetX * cw / 1024.f / f;
-		float const y = layer.offsetY * ch / 768.f / f;
+		float const x = layer.offsetX * cw / DESIGN_WIDTH / f;
+		float const y = layer.offsetY * ch / DESIGN_HEIGHT / f;
 		if (draw::placeable(state, x, y))
 			m_core.resources->drawSprite(layer.sprite, x, y, DECORATION_PIVOT);
 		if (draw::divisor(pss))
-			drawSprites(m_cameraLimit * 20.f / pss, false);
+			drawSprites(m_cameraLimit * PIXELS_PER_METRE / pss, false);
 		return;
 	}
 	// A layer without sprite shows only its theme sprites, in the first of
@@ -592,7 +593,7 @@ void Themes::drawBackgroundLayer(ThemeLayerData& layer)
 	float const first = 2.f * layer.posX * f - (k + 2.f * e) * w - 8.f * h * f;
 	float const bound = cw / (s * m_core.view.worldScale()) + layer.pivotX + 8.f * h * f;
 	if (first < bound && draw::divisor(pss))
-		drawSprites((10.f * m_cameraLimit + 10.f * cw / 1024.f) / pss, true);
+		drawSprites((10.f * m_cameraLimit + 10.f * cw / DESIGN_WIDTH) / pss, true);
 }
 
 void Themes::drawForegroundNative()

@@ -124,7 +124,7 @@ private:
 	float m_cameraX;
 	float m_cameraY;
 	float m_cameraScale;
-	/** Context width / 1024 and height / 768 when first recorded. */
+	/** Context width / DESIGN_WIDTH and height / DESIGN_HEIGHT (host/WorldUnits.h) when first recorded. */
 	float m_screenRatioX;
 	float m_screenRatioY;
 	bool m_screenRatiosRecorded;

@@ -1,8 +1,11 @@
-// The level keys the sample game reads (its data check's list) against the
-// level writer's rows: a level the editor writes keeps every key the game
-// reads, and no object of the game's definitions is left out of it.
+// What the sample game keeps in lists of its own that must agree with the
+// host's: the level keys it reads (its data check's list) against the level
+// writer's rows, so that a level the editor writes keeps every key the game
+// reads and no object of the game's definitions is left out of it; and its
+// world pixels per metre against the scale the host draws the world at.
 #include <support/HostFixture.h>
 #include <host/LevelKeys.h>
+#include <host/WorldUnits.h>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -11,11 +14,17 @@
 namespace
 {
 
-/** The table constructor of "local <name> = {...}" in the sample's game logic as written in data/game; "" when missing. */
-std::string gameTable(std::string const& name)
+/** The sample's game logic as written in data/game. */
+std::string gameLogic()
 {
 	std::ifstream in(std::string(ENGINE_GAME_DATA) + "/scripts_common/gamelogic.lua", std::ios::binary);
-	std::string const text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+	return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+/** The table constructor of "local <name> = {...}" in the game logic; "" when missing. */
+std::string gameTable(std::string const& name)
+{
+	std::string const text = gameLogic();
 	std::string const head = "\nlocal " + name + " = {";
 	size_t const at = text.find(head);
 	if (at == std::string::npos)
@@ -42,11 +51,11 @@ std::string setOf(Row const (&rows)[N], Name name)
 	return set + " }";
 }
 
-class SampleLevelKeys : public test::HostFixture
+class SampleGameLists : public test::HostFixture
 {
 };
 
-TEST_F(SampleLevelKeys, EveryKeyTheGameReadsIsWrittenAndNoDefinitionOfItIsLeftOut)
+TEST_F(SampleGameLists, EveryLevelKeyTheGameReadsIsWrittenAndNoDefinitionOfItIsLeftOut)
 {
 	std::string const fields = gameTable("FIELDS");
 	std::string const definitions = gameTable("DEFINITIONS");
@@ -67,6 +76,16 @@ TEST_F(SampleLevelKeys, EveryKeyTheGameReadsIsWrittenAndNoDefinitionOfItIsLeftOu
 		"wrong = _G.table.concat(wrong, ', ')\n");
 	EXPECT_EQ(eval("wrong"), "");
 	EXPECT_NE(eval("read"), "0");
+}
+
+TEST_F(SampleGameLists, WorldPixelsPerMetreAreTheHosts)
+{
+	std::string const text = gameLogic();
+	std::string const head = "\nlocal PPM = ";
+	size_t const at = text.find(head);
+	ASSERT_NE(at, std::string::npos);
+	run("ppm = " + text.substr(at + head.size(), text.find('\n', at + 1) - at - head.size()));
+	EXPECT_EQ(host().getNumber("ppm"), host::PIXELS_PER_METRE);
 }
 
 } // namespace

@@ -7,29 +7,29 @@ namespace gl
 {
 
 GL_BackendDescription const GL_BACKEND_GLES1 = {
-	"gles1",
-	"OpenGL ES 1.1",
-	0,
-	Context::PLATFORM_GLES1,
-	1,
-	1,
-	EGL_OPENGL_ES_BIT,
-	"OES",
-	&gles1::GL_createContext,
-	false,
+	.name = "gles1",
+	.title = "OpenGL ES 1.1",
+	.renderer = 0,
+	.platform = Context::PLATFORM_GLES1,
+	.glMajor = 1,
+	.glMinor = 1,
+	.eglRenderableBit = EGL_OPENGL_ES_BIT,
+	.framebufferSuffix = "OES",
+	.create = &gles1::GL_createContext,
+	.loadsEffects = false,
 };
 
 GL_BackendDescription const GL_BACKEND_GLES2 = {
-	"gles2",
-	"OpenGL ES 2.0",
-	1,
-	Context::PLATFORM_GLES2,
-	2,
-	0,
-	EGL_OPENGL_ES2_BIT,
-	"",
-	&gles2::GL_createContext,
-	true,
+	.name = "gles2",
+	.title = "OpenGL ES 2.0",
+	.renderer = 1,
+	.platform = Context::PLATFORM_GLES2,
+	.glMajor = 2,
+	.glMinor = 0,
+	.eglRenderableBit = EGL_OPENGL_ES2_BIT,
+	.framebufferSuffix = "",
+	.create = &gles2::GL_createContext,
+	.loadsEffects = true,
 };
 
 namespace

@@ -37,32 +37,32 @@ void whiteWithoutColors(bool hasColors)
 }
 
 GL_Backend const GLES2_BACKEND = {
-	&GL_State::sm_current,
-	&GL_State::scissor,
-	[] { GL_State().begin(true); },
-	&s_attribStreams,
-	&glGenFramebuffers,
-	&glBindFramebuffer,
-	&glDeleteFramebuffers,
-	&glFramebufferTexture2D,
-	&glCheckFramebufferStatus,
-	&glGenRenderbuffers,
-	&glBindRenderbuffer,
-	&glDeleteRenderbuffers,
-	&glRenderbufferStorage,
-	&glFramebufferRenderbuffer,
-	GL_MAX_COMBINED_TEXTURE_IMAGE_UNITS,
-	GL_MAX_TEXTURE_IMAGE_UNITS,
-	0.f,
-	false,
-	BUILTIN_EFFECT_NAMES,
-	true,
-	&GL_Context::colorToFloats,
+	.shadow = &GL_State::sm_current,
+	.scissor = &GL_State::scissor,
+	.beginDefaultState = [] { GL_State().begin(true); },
+	.vertexStreams = &s_attribStreams,
+	.genFramebuffers = &glGenFramebuffers,
+	.bindFramebuffer = &glBindFramebuffer,
+	.deleteFramebuffers = &glDeleteFramebuffers,
+	.framebufferTexture2D = &glFramebufferTexture2D,
+	.checkFramebufferStatus = &glCheckFramebufferStatus,
+	.genRenderbuffers = &glGenRenderbuffers,
+	.bindRenderbuffer = &glBindRenderbuffer,
+	.deleteRenderbuffers = &glDeleteRenderbuffers,
+	.renderbufferStorage = &glRenderbufferStorage,
+	.framebufferRenderbuffer = &glFramebufferRenderbuffer,
+	.textureUnitsQuery = GL_MAX_COMBINED_TEXTURE_IMAGE_UNITS,
+	.fragmentTextureUnitsQuery = GL_MAX_TEXTURE_IMAGE_UNITS,
+	.newTargetAlpha = 0.f,
+	.powerOfTwoImages = false,
+	.builtinShaderNames = BUILTIN_EFFECT_NAMES,
+	.fragmentForms = true,
+	.colorToFloats = &GL_Context::colorToFloats,
 	// The effects take the 2D transform under the projection.
-	[](Shader& shader, math::float4x4 const& projection, math::float4x4 const& transform) {
+	.setBatchMatrices = [](Shader& shader, math::float4x4 const& projection, math::float4x4 const& transform) {
 		shader.setMatrix(Shader::PARAM_PROJTM, projection * transform);
 	},
-	&whiteWithoutColors,
+	.batchPassBegun = &whiteWithoutColors,
 };
 
 } // namespace

@@ -106,8 +106,7 @@ void TallyReport::appendSessionsDataChecksum(std::string& data)
 	TallyProtocolData::appendInt(static_cast<int32_t>(static_cast<uint32_t>(crc)), data);
 }
 
-std::string TallyReport::dataForSessions(lang::Ptr<TallySessionRecord> const& current, std::vector<Entry> const& sessions,
-                                         bool requestAdGridAds, bool requestVideoAds, bool requestAdSlotAds, bool requestReengageAds)
+std::string TallyReport::dataForSessions(lang::Ptr<TallySessionRecord> const& current, std::vector<Entry> const& sessions, AdRequests ads)
 {
 	using P = TallyProtocolData;
 	// The current session's key, version and start: one reading.
@@ -121,16 +120,15 @@ std::string TallyReport::dataForSessions(lang::Ptr<TallySessionRecord> const& cu
 	                                  : Envelope{};
 	std::string d;
 	P::appendUshort(22, d);
-	bool anyFlag = requestAdGridAds || requestVideoAds || requestAdSlotAds || requestReengageAds;
-	if (!anyFlag)
+	if (!ads.any())
 		P::appendUshort(0, d);
 	else
 	{
 		if (current)
 			TallyImageCache::createInstanceWithFileCache(TallyFileCache::createInstanceWithApiKey(envelope.apiKey, TallyFilePaths::getAgentVersion()));
 		P::appendUshort(3, d);
-		P::appendUshort(requestReengageAds ? 5 : requestVideoAds ? 3 : requestAdGridAds ? 1 : 0, d);
-		P::appendUshort(requestAdSlotAds ? 1 : 0, d);
+		P::appendUshort(ads.reEngage ? 5 : ads.video ? 3 : ads.adGrid ? 1 : 0, d);
+		P::appendUshort(ads.adSlot ? 1 : 0, d);
 	}
 	tallyAppendImageCacheFields(d);
 	P::appendUshort(TallyUtil::isIPad() ? 8 : 2, d);

@@ -19,13 +19,24 @@ public:
 	/** A session or its report block. */
 	using Entry = std::variant<std::string, lang::Ptr<TallySessionRecord>>;
 
+	/** The ads a report asks for; none by default. */
+	struct AdRequests
+	{
+		bool adGrid = false;
+		bool video = false;
+		bool adSlot = false;
+		bool reEngage = false;
+
+		/** True when any is asked for. */
+		bool any() const { return adGrid || video || adSlot || reEngage; }
+	};
+
 	/**
 	 * The report body: envelope (with the key, version and start of current,
 	 * which may be null), the sessions' blocks in order (at most 65535; a
 	 * session is in whole or not at all) and the checksum.
 	 */
-	static std::string dataForSessions(lang::Ptr<TallySessionRecord> const& current, std::vector<Entry> const& sessions,
-	                                   bool requestAdGridAds, bool requestVideoAds, bool requestAdSlotAds, bool requestReengageAds);
+	static std::string dataForSessions(lang::Ptr<TallySessionRecord> const& current, std::vector<Entry> const& sessions, AdRequests ads);
 
 	/** The session's report block. */
 	static std::string sessionData(TallySessionRecord const& session);

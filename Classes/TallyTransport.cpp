@@ -47,36 +47,33 @@ struct Parser
 
 void TallyTransport::sendSessionsToServerForAdGrid(CurrentSession current, Settings const& settings)
 {
-	bool grid = settings.adGridEnabled;
-	bool video = settings.videoAdsEnabled;
-	bool slot = settings.adSlotEnabled;
-	bool reengage = settings.reEngageEnabled;
-	sendSessionsToServerWithTimeout(current, settings, false, false, grid, video, slot, reengage, false);
-	if (grid || video || slot || reengage)
+	TallyReport::AdRequests const ads{
+		.adGrid = settings.adGridEnabled, .video = settings.videoAdsEnabled, .adSlot = settings.adSlotEnabled, .reEngage = settings.reEngageEnabled};
+	sendSessionsToServerWithTimeout(current, settings, {.ads = ads});
+	if (ads.any())
 		TallyAdStateCallbacks::sendSavedAdStateCallbacks();
 }
 
 void TallyTransport::sendSessionsToServerForSessionPause(CurrentSession current, Settings const& settings, StopHook stop)
 {
-	sendSessionsToServerWithTimeout(current, settings, true, false, false, false, false, false, true);
+	sendSessionsToServerWithTimeout(current, settings, {.shortTimeout = true, .sendCurrentSession = true});
 	if (stop)
 		stop();
 }
 
 void TallyTransport::sendSessionsToServerForEndOfSession(CurrentSession current, Settings const& settings)
 {
-	sendSessionsToServerWithTimeout(current, settings, true, false, false, false, false, false, true);
+	sendSessionsToServerWithTimeout(current, settings, {.shortTimeout = true, .sendCurrentSession = true});
 }
 
 void TallyTransport::sendSessionsToServerForAdditionalInfo(CurrentSession current, Settings const& settings)
 {
-	sendSessionsToServerWithTimeout(current, settings, true, true, false, false, false, false, false);
+	sendSessionsToServerWithTimeout(current, settings, {.shortTimeout = true, .useWebView = true});
 }
 
-void TallyTransport::sendSessionsToServerWithTimeout(CurrentSession current, Settings const& settings, bool shortTimeout, bool useWebView,
-                                                     bool requestAdGridAds, bool requestVideoAds, bool requestAdSlotAds,
-                                                     bool requestReengageAds, bool sendCurrentSession)
+void TallyTransport::sendSessionsToServerWithTimeout(CurrentSession current, Settings const& settings, Send const& send)
 {
+	bool const shortTimeout = send.shortTimeout;
 	std::unique_lock<std::mutex> held(networkLock(), std::try_to_lock);
 	if (!held)
 	{
@@ -89,7 +86,7 @@ void TallyTransport::sendSessionsToServerWithTimeout(CurrentSession current, Set
 		std::vector<std::string> saved = TallySessionFiles::savedSessions();
 		std::vector<TallyReport::Entry> sessions(saved.begin(), saved.end());
 		lang::Ptr<TallySessionRecord> session = current();
-		if (sendCurrentSession && session)
+		if (send.sendCurrentSession && session)
 			sessions.emplace_back(std::in_place_index<0>, TallyReport::sessionData(*session));
 
 		std::optional<TallyHTTPResponse> response;
@@ -97,9 +94,9 @@ void TallyTransport::sendSessionsToServerWithTimeout(CurrentSession current, Set
 			response = TallyHTTPResponse::readFromURL(*settings.savedResponseUrl);
 		else
 		{
-			std::string body = TallyReport::dataForSessions(session, sessions, requestAdGridAds, requestVideoAds, requestAdSlotAds, requestReengageAds);
+			std::string body = TallyReport::dataForSessions(session, sessions, send.ads);
 			response = TallyHTTPEater::sendMethod("POST", settings.serverUrl, body, {{"Content-Type", "application/octet-stream"}},
-			                                      shortTimeout ? 5 : 20, useWebView);
+			                                      shortTimeout ? 5 : 20, send.useWebView);
 			if (response && TallyUtil::isDebugLogEnabled())
 				response->saveToDisk();
 		}
@@ -119,8 +116,7 @@ void TallyTransport::sendSessionsToServerWithTimeout(CurrentSession current, Set
 				session->update([](TallySessionState& s) { s.internetAvailable = false; });
 			tallyLog("TallyAnalytics: Could not connect to server.");
 		}
-		bool anyFlag = requestAdGridAds || requestVideoAds || requestAdSlotAds || requestReengageAds;
-		if (anyFlag && delivered(response) && response->body() && !response->body()->empty())
+		if (send.ads.any() && delivered(response) && response->body() && !response->body()->empty())
 			parseResponseBlocks(*response->body(), settings);
 	});
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <TallyReport.h>
 #include <TallySessionRecord.h>
 #include <lang/Ptr.h>
 #include <optional>
@@ -57,15 +58,26 @@ public:
 	/** The saved sessions, 5 s, the web-view way; nothing changes afterwards. */
 	static void sendSessionsToServerForAdditionalInfo(CurrentSession current, Settings const& settings);
 
+	/** How one send goes; each false by default. */
+	struct Send
+	{
+		/** 5 s and nothing changes afterwards (else 20 s, and the outcome is recorded). */
+		bool shortTimeout = false;
+		/** The web-view way of the HTTP request. */
+		bool useWebView = false;
+		/** The ads the report asks for; their answers go to the parsers. */
+		TallyReport::AdRequests ads = {};
+		/** The current session goes after the saved ones. */
+		bool sendCurrentSession = false;
+	};
+
 	/**
 	 * Sends a report, unless another send runs (then it logs "Could not
 	 * acquire network lock. Skipping" and returns). The current session is
 	 * asked for once the send holds the network lock; with a long timeout
 	 * its internetAvailable records the outcome.
 	 */
-	static void sendSessionsToServerWithTimeout(CurrentSession current, Settings const& settings, bool shortTimeout, bool useWebView,
-	                                            bool requestAdGridAds, bool requestVideoAds, bool requestAdSlotAds,
-	                                            bool requestReengageAds, bool sendCurrentSession);
+	static void sendSessionsToServerWithTimeout(CurrentSession current, Settings const& settings, Send const& send);
 
 	/**
 	 * Hands the answer blocks to the parsers whose switch in the settings

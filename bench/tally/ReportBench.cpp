@@ -225,7 +225,7 @@ Fixture& fixture()
 	if (!checked)
 	{
 		checked = true;
-		if (TallyReport::dataForSessions(TallySession::currentSession(), f.entries(), false, false, false, false) != f.plainBody())
+		if (TallyReport::dataForSessions(TallySession::currentSession(), f.entries(), TallyReport::AdRequests{}) != f.plainBody())
 		{
 			fprintf(stderr, "the agent's body and the plain body differ\n");
 			abort();
@@ -240,7 +240,7 @@ void BM_TallyDataForSessions(benchmark::State& state)
 	std::vector<TallyReport::Entry> entries = f.entries();
 	for (auto _ : state)
 	{
-		std::string body = TallyReport::dataForSessions(TallySession::currentSession(), entries, false, false, false, false);
+		std::string body = TallyReport::dataForSessions(TallySession::currentSession(), entries, TallyReport::AdRequests{});
 		benchmark::DoNotOptimize(body.data());
 	}
 }

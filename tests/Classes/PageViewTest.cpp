@@ -199,7 +199,7 @@ TEST_F(TallyImageCacheTest, StoredArchiveIsReadConsistentOrNotAtAll)
 	EXPECT_EQ(cache.get(), TallyImageCache::instance().get());
 
 	// The report carries the update stamp and the ids.
-	std::string body = TallyReport::dataForSessions(TallySession::currentSession(), {}, true, true, true, true);
+	std::string body = TallyReport::dataForSessions(TallySession::currentSession(), {}, TallyReport::AdRequests{.adGrid = true, .video = true, .adSlot = true, .reEngage = true});
 	EXPECT_NE(std::string::npos, body.find(std::string("\x00\x00\x00\x00\x00\x00\x00\x4D\x00\x02\x01", 11)));
 
 	forEachDamagedCopy(std::vector<unsigned char>(text.begin(), text.end()), 300, 5, [&](std::vector<unsigned char> const& copy) {

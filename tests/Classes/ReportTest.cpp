@@ -96,7 +96,7 @@ TEST_F(TallyReportTest, scriptedSessionReadsBackFieldByField)
 	lang::Ptr<TallySession> open(new TallySession("KEY", "0.8"));
 	TallySession::setCurrentSession(s);
 
-	std::string body = TallyReport::dataForSessions(TallySession::currentSession(), {s, storedBlock, open, lang::Ptr<TallySession>()}, true, true, true, true);
+	std::string body = TallyReport::dataForSessions(TallySession::currentSession(), {s, storedBlock, open, lang::Ptr<TallySession>()}, TallyReport::AdRequests{.adGrid = true, .video = true, .adSlot = true, .reEngage = true});
 	reportcheck::Report r = reportcheck::readReport(body);
 
 	EXPECT_EQ(22, r.version);
@@ -211,7 +211,7 @@ TEST_F(TallyReportTest, scriptedSessionReadsBackFieldByField)
 TEST_F(TallyReportTest, emptyBodiesAndRequestFlags)
 {
 	TallySession::setCurrentSession(nullptr);
-	reportcheck::Report none = reportcheck::readReport(TallyReport::dataForSessions(TallySession::currentSession(), {}, false, false, false, false));
+	reportcheck::Report none = reportcheck::readReport(TallyReport::dataForSessions(TallySession::currentSession(), {}, TallyReport::AdRequests{}));
 	EXPECT_EQ(std::vector<uint16_t>{0}, none.adRequest);
 	EXPECT_TRUE(none.sessions.empty());
 	// Without a current session: key and version empty, start 0.
@@ -220,16 +220,16 @@ TEST_F(TallyReportTest, emptyBodiesAndRequestFlags)
 	EXPECT_EQ(0, none.sessionStart);
 	EXPECT_EQ(TEST_EPOCH / 1000, none.initialTimestamp);
 
-	reportcheck::Report slot = reportcheck::readReport(TallyReport::dataForSessions(TallySession::currentSession(), {}, false, false, true, false));
+	reportcheck::Report slot = reportcheck::readReport(TallyReport::dataForSessions(TallySession::currentSession(), {}, TallyReport::AdRequests{.adSlot = true}));
 	EXPECT_EQ((std::vector<uint16_t>{3, 0, 1}), slot.adRequest);
-	reportcheck::Report video = reportcheck::readReport(TallyReport::dataForSessions(TallySession::currentSession(), {}, true, true, false, false));
+	reportcheck::Report video = reportcheck::readReport(TallyReport::dataForSessions(TallySession::currentSession(), {}, TallyReport::AdRequests{.adGrid = true, .video = true}));
 	EXPECT_EQ((std::vector<uint16_t>{3, 3, 0}), video.adRequest);
-	reportcheck::Report grid = reportcheck::readReport(TallyReport::dataForSessions(TallySession::currentSession(), {}, true, false, false, false));
+	reportcheck::Report grid = reportcheck::readReport(TallyReport::dataForSessions(TallySession::currentSession(), {}, TallyReport::AdRequests{.adGrid = true}));
 	EXPECT_EQ((std::vector<uint16_t>{3, 1, 0}), grid.adRequest);
 
 	// The shell's screen and orientation reach the properties.
 	TallyPlatform::setMainScreenSize(std::make_pair(1024.9, 768.0));
-	reportcheck::Report screen = reportcheck::readReport(TallyReport::dataForSessions(TallySession::currentSession(), {}, true, true, true, true));
+	reportcheck::Report screen = reportcheck::readReport(TallyReport::dataForSessions(TallySession::currentSession(), {}, TallyReport::AdRequests{.adGrid = true, .video = true, .adSlot = true, .reEngage = true}));
 	TallyPlatform::setMainScreenSize(std::nullopt);
 	EXPECT_EQ("1024", screen.properties["scr.width"]);
 	EXPECT_EQ("768", screen.properties["scr.height"]);

@@ -111,7 +111,7 @@ TEST_F(TallySessionTest, reportThreadsReadWhileTheSessionChanges)
 			lang::Ptr<TallySession> s = TallySession::currentSession();
 			if (s)
 				reportcheck::readSessionBlock(s->data());
-			reportcheck::readReport(TallyReport::dataForSessions(TallySession::currentSession(), {s}, false, false, false, false));
+			reportcheck::readReport(TallyReport::dataForSessions(TallySession::currentSession(), {s}, TallyReport::AdRequests{}));
 		}
 	});
 	for (int i = 0; i < 40; ++i)
@@ -150,7 +150,7 @@ TEST_F(TallySessionTest, noExceptionLeavesTheAgentWithUnusableFolders)
 	EXPECT_EQ(2, s->read(&TallySessionState::eventCounts)["e"]);
 	EXPECT_EQ(1, s->read(&TallySessionState::totalErrorCount));
 	EXPECT_FALSE(s->saveToDisk());
-	EXPECT_NO_THROW(reportcheck::readReport(TallyReport::dataForSessions(TallySession::currentSession(), {s}, false, false, false, false)));
+	EXPECT_NO_THROW(reportcheck::readReport(TallyReport::dataForSessions(TallySession::currentSession(), {s}, TallyReport::AdRequests{})));
 	s->endSession(m_sending);
 	EXPECT_FALSE(current());
 	EXPECT_TRUE(TallySessionFiles::savedSessions().empty());

@@ -123,7 +123,7 @@ TEST_F(TallyStoredBytes, archivedSessionSavedListAndReportKeepTheirBytes)
 	// The report with both, once from the saved blocks and once from the session itself.
 	std::vector<std::string> saved = TallySessionFiles::savedSessions();
 	ASSERT_EQ(2u, saved.size());
-	std::string body = TallyReport::dataForSessions(TallySession::currentSession(), {saved[0], s}, true, true, true, true);
+	std::string body = TallyReport::dataForSessions(TallySession::currentSession(), {saved[0], s}, TallyReport::AdRequests{.adGrid = true, .video = true, .adSlot = true, .reEngage = true});
 	// The checksum covers this machine's hardware identifiers: checked here, then set aside.
 	uint32_t const crc = reportcheck::crc32(body.substr(0, body.size() - 4));
 	std::string const tail = body.substr(body.size() - 4);

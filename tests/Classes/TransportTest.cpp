@@ -154,7 +154,7 @@ TEST_F(TallyTransportTest, SessionSavedDuringTheRequestSurvives)
 	EXPECT_EQ(1u, m_server.requests().size());
 	std::vector<std::string> saved = TallySessionFiles::savedSessions();
 	ASSERT_EQ(1u, saved.size());
-	EXPECT_EQ((std::vector<std::string>{"later"}), eventNames(TallyReport::dataForSessions(TallySession::currentSession(), {saved[0]}, true, true, true, true)));
+	EXPECT_EQ((std::vector<std::string>{"later"}), eventNames(TallyReport::dataForSessions(TallySession::currentSession(), {saved[0]}, TallyReport::AdRequests{.adGrid = true, .video = true, .adSlot = true, .reEngage = true})));
 }
 
 TEST_F(TallyTransportTest, PauseSendCarriesCurrentSessionAndLeavesSavedOnes)

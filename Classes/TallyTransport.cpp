@@ -158,21 +158,39 @@ void TallyTransport::parseResponseBlocks(std::string const& body, Settings const
 		if (tag == 0x201)
 		{
 			if (settings.adSlotEnabled &&
-			    !run({true, TallyAdParsers::adSlotAdParser(), false, "TallyAnalytics: about to invoke AdSlot ad parser", "TallyAnalytics: AdSlot ad parser is not available.",
-			          "TallyAnalytics: gAdSlotAdParser class [%@] address [%p]", "TallyAnalytics: AdSlot ad parser finished. aggregate bytes scanned [%d]"}))
+			    !run({.enabled = true,
+			          .parser = TallyAdParsers::adSlotAdParser(),
+			          .fromStart = false,
+			          .about = "TallyAnalytics: about to invoke AdSlot ad parser",
+			          .missing = "TallyAnalytics: AdSlot ad parser is not available.",
+			          .found = "TallyAnalytics: gAdSlotAdParser class [%@] address [%p]",
+			          .finished = "TallyAnalytics: AdSlot ad parser finished. aggregate bytes scanned [%d]"}))
 				return;
 		}
 		else if (tag == 0x102)
 		{
 			Parser parsers[] = {
-				{settings.adGridEnabled, TallyAdParsers::adGridAdParser(), true, "TallyAnalytics: about to invoke AdGrid ad parser",
-				 "TallyAnalytics: AdGrid ad parser is not available.", "TallyAnalytics: gAdGridAdParser class [%@] address [%p]",
-				 "TallyAnalytics: AdGrid ad parser finished. aggregate bytes scanned [%d]"},
-				{settings.videoAdsEnabled, TallyAdParsers::videoAdParser(), true, "TallyAnalytics: about to invoke Clips ad parser",
-				 "TallyAnalytics: Clips ad parser is not available.", "TallyAnalytics: gVideoAdParser class [%@] address [%p]",
-				 "TallyAnalytics: Clips ad parser finished. aggregate bytes scanned [%d]"},
-				{settings.reEngageEnabled, TallyAdParsers::reEngageAdParser(), true, nullptr, nullptr, "TallyAnalytics: gReEngageAdParser class [%@] address [%p]",
-				 "TallyAnalytics: ReEngage ad parser finished. aggregate bytes scanned [%d]"},
+				{.enabled = settings.adGridEnabled,
+				 .parser = TallyAdParsers::adGridAdParser(),
+				 .fromStart = true,
+				 .about = "TallyAnalytics: about to invoke AdGrid ad parser",
+				 .missing = "TallyAnalytics: AdGrid ad parser is not available.",
+				 .found = "TallyAnalytics: gAdGridAdParser class [%@] address [%p]",
+				 .finished = "TallyAnalytics: AdGrid ad parser finished. aggregate bytes scanned [%d]"},
+				{.enabled = settings.videoAdsEnabled,
+				 .parser = TallyAdParsers::videoAdParser(),
+				 .fromStart = true,
+				 .about = "TallyAnalytics: about to invoke Clips ad parser",
+				 .missing = "TallyAnalytics: Clips ad parser is not available.",
+				 .found = "TallyAnalytics: gVideoAdParser class [%@] address [%p]",
+				 .finished = "TallyAnalytics: Clips ad parser finished. aggregate bytes scanned [%d]"},
+				{.enabled = settings.reEngageEnabled,
+				 .parser = TallyAdParsers::reEngageAdParser(),
+				 .fromStart = true,
+				 .about = nullptr,
+				 .missing = nullptr,
+				 .found = "TallyAnalytics: gReEngageAdParser class [%@] address [%p]",
+				 .finished = "TallyAnalytics: ReEngage ad parser finished. aggregate bytes scanned [%d]"},
 			};
 			for (Parser const& p : parsers)
 				if (p.enabled && !run(p))

@@ -154,14 +154,18 @@ BACKEND_SPELLINGS = [
 	(re.compile(r"\b(?:API|PLATFORM)_GLES\d+\b"), "a back end is picked by hand: read its description in gr/gl/GLBackends.h"),
 ]
 
+# The back ends: the sub-folders of gr/gl that stand on it in ALLOWED (not
+# gr/gl/detail, the inner parts of the shared code, which are gr/gl's own).
+BACK_END_FILES = [folder + "/*" for folder, below in ALLOWED.items() if folder.startswith("gr/gl/") and below == ["gr/gl"]]
+
 # The parts of a rendering context (its image, batcher, textures, ...) are
 # handed what they need when they are made: they never include the context
 # that owns them. Each context header (layer path) is included in gr/gl only
 # by the files named here (fnmatch patterns): the context itself and the
-# back ends (each a sub-folder of gr/gl) that derive from it.
+# back ends that derive from it.
 CONTEXT_OWNERS = {
-	"gr/gl/GL_ContextBase.h": ["gr/gl/GL_ContextBase.*", "gr/gl/GL_ContextOf.h", "gr/gl/*/*"],
-	"gr/gl/GL_ContextOf.h": ["gr/gl/*/*"],
+	"gr/gl/detail/GL_ContextBase.h": ["gr/gl/detail/GL_ContextBase.*", "gr/gl/detail/GL_ContextOf.h"] + BACK_END_FILES,
+	"gr/gl/detail/GL_ContextOf.h": BACK_END_FILES,
 }
 
 # Layers a platform folder may include beyond those of its parent's layer

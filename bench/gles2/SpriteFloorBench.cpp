@@ -31,7 +31,7 @@
 // "floor_faults/frame", the page faults of the process's threads during
 // each. The benchmark sets nothing for the allocator: the process starts
 // with glibc's defaults, as any program that links the engine does, and has
-// what the engine's first GL context sets (gr/gl/GL_HeapPolicy.h).
+// what the engine's first GL context sets (gr/gl/detail/GL_HeapPolicy.h).
 
 // A named namespace: the benchmark's files may share a unity batch.
 namespace spritefloor

@@ -3,8 +3,8 @@
 #include <framework/linux/HeadlessGL.h>
 #include <gr/gl/gles2/GL2_ShaderPlatform.h>
 #include <gr/gl/gles2/GL2_State.h>
-#include <gr/gl/GL_Primitive.h>
-#include <gr/gl/GL_Texture.h>
+#include <gr/gl/detail/GL_Primitive.h>
+#include <gr/gl/detail/GL_Texture.h>
 #include <support/PixelReadBack.h>
 #include <GLES2/gl2.h>
 #include <gtest/gtest.h>

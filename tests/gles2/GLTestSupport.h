@@ -5,7 +5,7 @@
 #include <gr/gl/gles2/GL2_Shader.h>
 #include <gr/gl/gles2/GL2_ShaderHost.h>
 #include <lang/Ptr.h>
-#include <gr/gl/GL_TextureHandle.h>
+#include <gr/gl/detail/GL_TextureHandle.h>
 #include <io/detail/detail.h>
 #include <support/PixelReadBack.h>
 #include <support/TempFolder.h>

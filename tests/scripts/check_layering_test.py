@@ -14,7 +14,7 @@ HEADERS = [
 	"source/lang/L.h",
 	"source/gr/C.h",
 	"source/gr/gl/G.h",
-	"source/gr/gl/GL_ContextBase.h",
+	"source/gr/gl/detail/GL_ContextBase.h",
 	"source/gr/gl/gles1/E1.h",
 	"source/gr/gl/gles2/E2.h",
 	"source/framework/F.h",
@@ -163,11 +163,13 @@ CASES = [
 	# The parts of a rendering context are handed what they need: they never
 	# include the context that owns them; the context itself and the back
 	# ends deriving from it do, and so may the layers above gr/gl.
-	("source/gr/gl/GL_Image.cpp", '#include "GL_ContextBase.h"', 1, "may not include its owner gr/gl/GL_ContextBase.h"),
-	("source/gr/gl/GL_RenderBatcher.h", "#include <gr/gl/GL_ContextBase.h>", 1, "may not include its owner"),
-	("source/gr/gl/GL_ContextBase.cpp", '#include "GL_ContextBase.h"', 0, None),
-	("source/gr/gl/gles2/A.h", "#include <gr/gl/GL_ContextBase.h>", 0, None),
-	("source/framework/A.cpp", "#include <gr/gl/GL_ContextBase.h>", 0, None),
+	("source/gr/gl/detail/GL_Image.cpp", '#include "GL_ContextBase.h"', 1, "may not include its owner gr/gl/detail/GL_ContextBase.h"),
+	("source/gr/gl/detail/GL_RenderBatcher.h", "#include <gr/gl/detail/GL_ContextBase.h>", 1, "may not include its owner"),
+	("source/gr/gl/A.cpp", "#include <gr/gl/detail/GL_ContextBase.h>", 1, "may not include its owner"),
+	("source/gr/gl/detail/GL_ContextBase.cpp", '#include "GL_ContextBase.h"', 0, None),
+	("source/gr/gl/gles2/A.h", "#include <gr/gl/detail/GL_ContextBase.h>", 0, None),
+	("source/gr/gl/fake/A.cpp", "#include <gr/gl/detail/GL_ContextBase.h>", 0, None),
+	("source/framework/A.cpp", "#include <gr/gl/detail/GL_ContextBase.h>", 0, None),
 ]
 
 

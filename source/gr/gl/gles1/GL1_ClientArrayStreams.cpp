@@ -1,6 +1,6 @@
 #include <gr/gl/gles1/GL1_ClientArrayStreams.h>
 #include <gr/gl/gles1/GL1_State.h>
-#include <gr/gl/GL_Check.h>
+#include <gr/gl/detail/GL_Check.h>
 #include <math/float4x4.h>
 #include <GLES/gl.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <gr/gl/GL_VertexStreams.h>
+#include <gr/gl/detail/GL_VertexStreams.h>
 
 namespace gr
 {

@@ -1,6 +1,6 @@
 #include <gr/gl/gles1/GL1_Context.h>
 #include <gr/gl/gles1/GL1_Shader.h>
-#include <gr/gl/GL_Check.h>
+#include <gr/gl/detail/GL_Check.h>
 #include <gr/gl/GL_ScreenOrientation.h>
 #include <gr/GraphicsException.h>
 #include <io/ByteArrayOutputStream.h>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include <gr/gl/gles1/GL1_State.h>
-#include <gr/gl/GL_ContextOf.h>
+#include <gr/gl/detail/GL_ContextOf.h>
 #include <gr/gl/GLBackends.h>
 #include <map>
 #include <string>

@@ -1,8 +1,8 @@
 #include <gr/gl/gles1/GL1_Shader.h>
 #include <gr/gl/gles1/GL1_Context.h>
 #include <gr/gl/gles1/GL1_State.h>
-#include <gr/gl/GL_Check.h>
-#include <gr/gl/GL_TextureHandle.h>
+#include <gr/gl/detail/GL_Check.h>
+#include <gr/gl/detail/GL_TextureHandle.h>
 #include <GLES/gl.h>
 #include <cassert>
 #include <cstring>

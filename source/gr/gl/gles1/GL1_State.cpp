@@ -1,5 +1,5 @@
 #include <gr/gl/gles1/GL1_State.h>
-#include <gr/gl/GL_Check.h>
+#include <gr/gl/detail/GL_Check.h>
 #include <gr/gl/GLPlatform.h>
 #include <GLES/gl.h>
 #include <algorithm>

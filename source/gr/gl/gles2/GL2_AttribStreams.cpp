@@ -1,7 +1,7 @@
 #include <gr/gl/gles2/GL2_AttribStreams.h>
 #include <gr/gl/gles2/GL2_ShaderPlatform.h>
 #include <gr/gl/gles2/GL2_State.h>
-#include <gr/gl/GL_Check.h>
+#include <gr/gl/detail/GL_Check.h>
 #include <GLES2/gl2.h>
 #include <cassert>
 

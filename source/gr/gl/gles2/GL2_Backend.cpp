@@ -2,7 +2,7 @@
 #include <gr/gl/gles2/GL2_Context.h>
 #include <gr/gl/gles2/GL2_ShaderPlatform.h>
 #include <gr/gl/gles2/GL2_State.h>
-#include <gr/gl/GL_Check.h>
+#include <gr/gl/detail/GL_Check.h>
 #include <gr/Shader.h>
 #include <math/float4x4.h>
 #include <GLES2/gl2.h>

@@ -1,6 +1,6 @@
 #include <gr/gl/gles2/GL2_Context.h>
 #include <gr/gl/gles2/GL2_Shader.h>
-#include <gr/gl/GL_Check.h>
+#include <gr/gl/detail/GL_Check.h>
 #include <gr/gl/GL_ScreenOrientation.h>
 #include <gr/GraphicsException.h>
 #include <io/PathName.h>

@@ -2,7 +2,7 @@
 
 #include <gr/gl/gles2/GL2_ShaderHost.h>
 #include <gr/gl/gles2/GL2_State.h>
-#include <gr/gl/GL_ContextOf.h>
+#include <gr/gl/detail/GL_ContextOf.h>
 #include <gr/gl/GLBackends.h>
 #include <map>
 #include <string>

@@ -1,7 +1,7 @@
 #include <gr/gl/gles2/GL2_ShaderPlatform.h>
 #include <gr/gl/gles2/GL2_State.h>
-#include <gr/gl/GL_Check.h>
-#include <gr/gl/GL_TextureHandle.h>
+#include <gr/gl/detail/GL_Check.h>
+#include <gr/gl/detail/GL_TextureHandle.h>
 #include <gr/GraphicsException.h>
 #include <lang/Format.h>
 #include <GLES2/gl2.h>

@@ -5,8 +5,8 @@
 // classes. The hosts and the shadowed-texture list are this back end's own
 // (they know it).
 
-#include <gr/gl/GL_ContextOf.h>
-#include <gr/gl/GL_Shared.h>
+#include <gr/gl/detail/GL_ContextOf.h>
+#include <gr/gl/detail/GL_Shared.h>
 
 namespace gr
 {

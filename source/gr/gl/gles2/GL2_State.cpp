@@ -1,5 +1,5 @@
 #include <gr/gl/gles2/GL2_State.h>
-#include <gr/gl/GL_Check.h>
+#include <gr/gl/detail/GL_Check.h>
 #include <gr/gl/GLPlatform.h>
 #include <gr/GraphicsException.h>
 #include <lang/Format.h>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "GLPlatform.h"
+#include <gr/gl/GLPlatform.h>
 #include "GL_StateBase.h"
 
 namespace gr

@@ -3,7 +3,7 @@
 #include "GL_Check.h"
 #include "GL_HeapPolicy.h"
 #include "GL_Image.h"
-#include "GL_ScreenOrientation.h"
+#include <gr/gl/GL_ScreenOrientation.h>
 #include "GL_StateBase.h"
 #include <gr/gl/GLPlatform.h>
 #include <gr/GraphicsException.h>

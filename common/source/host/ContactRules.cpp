@@ -98,6 +98,28 @@ void ContactRules::handToDeadBlocks(std::string const& name, lua::LuaTable const
 		lang::Debug::printf("No level loaded: \"%s\" is not handed to deadBlocks\n", name.c_str());
 }
 
+/** The level's block definitions and damage factors, read once per contact. */
+struct ContactRules::BlockTables
+{
+	lua::LuaTable blockTable;
+	lua::LuaTable blocks;
+	lua::LuaTable damageFactors;
+
+	/** The block definition o's "definition" names, into out; false when there is none. */
+	bool blockOf(RenderObjectData const* o, lua::LuaTable& out) const
+	{
+		return blocks.hasReference() && scriptvalues::table(blocks, scriptvalues::text(o->luaTable, "definition"), out);
+	}
+};
+
+/** What the sensor side of a contact found: a hit, whether by a flyer, and its block's damage. */
+struct ContactRules::SensorHit
+{
+	bool hit = false;
+	bool flyer = false;
+	float damage = 0.f;
+};
+
 void ContactRules::beginContact(b2Contact* contact)
 {
 	b2Fixture* fixtureA = contact->GetFixtureA();
@@ -107,165 +129,169 @@ void ContactRules::beginContact(b2Contact* contact)
 	if (m_settings.loadingLevel || !a || !b)
 		return;
 
-	lua::LuaTable blockTable, blocks, damageFactors;
-	if (scriptvalues::table(m_core.table, "blockTable", blockTable))
+	BlockTables tables;
+	if (scriptvalues::table(m_core.table, "blockTable", tables.blockTable))
 	{
-		scriptvalues::table(blockTable, "blocks", blocks);
-		scriptvalues::table(blockTable, "damageFactors", damageFactors);
+		scriptvalues::table(tables.blockTable, "blocks", tables.blocks);
+		scriptvalues::table(tables.blockTable, "damageFactors", tables.damageFactors);
 	}
-	auto blockOf = [&](RenderObjectData const* o, lua::LuaTable& out) {
-		return blocks.hasReference() && scriptvalues::table(blocks, scriptvalues::text(o->luaTable, "definition"), out);
-	};
 
-	bool sensorStep = false;
-	bool sensorFlyer = false;
-	float sensorDamage = 0.f;
+	SensorHit sensor;
 	if (fixtureA->IsSensor() || fixtureB->IsSensor())
 	{
-		std::string nameA = a->name;
-		std::string nameB = b->name;
-		m_core.table.call("enterCollision", nameA, nameB);
-		bool hit = false;
-		for (int side = 0; side < 2; ++side)
-		{
-			RenderObjectData* s = side == 0 ? a : b;
-			if (checkSensorContact(side == 0 ? fixtureA : fixtureB, side == 0 ? fixtureB : fixtureA) != 1)
-				continue;
-			hit = true;
-			lua::LuaTable block;
-			sensorDamage = blockOf(s, block) ? scriptvalues::number(block, "damage", 0.f) : 0.f;
-			sensorFlyer = isFlyerType(s->objectType);
-		}
-		if (!hit)
+		sensor = sensorContact(fixtureA, fixtureB, tables);
+		if (!sensor.hit)
 			return;
-		sensorStep = true;
 	}
 	if (m_settings.editing)
 		return;
 
 	b2Body* bodyA = fixtureA->GetBody();
 	b2Body* bodyB = fixtureB->GetBody();
-
 	if (a->startsInactive && b->startsInactive)
+		flyerAgainstFlyer(a, b, bodyA, bodyB);
+	else if (a->startsInactive)
+		flyerAgainstBlock(contact, a, b, bodyA, bodyB, tables);
+	else if (b->startsInactive)
+		flyerAgainstBlock(contact, b, a, bodyB, bodyA, tables);
+	else if (!sensor.flyer)
+		blockAgainstBlock(a, b, bodyA, bodyB, tables, sensor);
+}
+
+ContactRules::SensorHit ContactRules::sensorContact(b2Fixture* fixtureA, b2Fixture* fixtureB, BlockTables const& tables)
+{
+	RenderObjectData* a = recordOf(fixtureA);
+	RenderObjectData* b = recordOf(fixtureB);
+	std::string nameA = a->name;
+	std::string nameB = b->name;
+	m_core.table.call("enterCollision", nameA, nameB);
+	SensorHit sensor;
+	for (int side = 0; side < 2; ++side)
 	{
-		// Flyer against flyer: the faster body's momentum.
-		b2Body* faster = bodyA->GetLinearVelocity().LengthSquared() <= bodyB->GetLinearVelocity().LengthSquared() ? bodyB : bodyA;
-		float impact = faster->GetMass() * faster->GetLinearVelocity().Length() / IMPACT_SCALE;
-		float w = wobbleFor(impact);
-		if (!a->noHitWobble)
-			wobble(a, w);
-		if (!b->noHitWobble)
-			wobble(b, w);
-		std::string nameA = a->name;
-		std::string nameB = b->name;
-		m_core.table.call("flyerCollision", nameA, nameB, impact, 0.f);
-		return;
+		RenderObjectData* s = side == 0 ? a : b;
+		if (checkSensorContact(side == 0 ? fixtureA : fixtureB, side == 0 ? fixtureB : fixtureA) != 1)
+			continue;
+		sensor.hit = true;
+		lua::LuaTable block;
+		sensor.damage = tables.blockOf(s, block) ? scriptvalues::number(block, "damage", 0.f) : 0.f;
+		sensor.flyer = isFlyerType(s->objectType);
 	}
+	return sensor;
+}
 
-	if (a->startsInactive != b->startsInactive)
+void ContactRules::flyerAgainstFlyer(RenderObjectData* a, RenderObjectData* b, b2Body* bodyA, b2Body* bodyB)
+{
+	// The faster body's momentum.
+	b2Body* faster = bodyA->GetLinearVelocity().LengthSquared() <= bodyB->GetLinearVelocity().LengthSquared() ? bodyB : bodyA;
+	float impact = faster->GetMass() * faster->GetLinearVelocity().Length() / IMPACT_SCALE;
+	float w = wobbleFor(impact);
+	if (!a->noHitWobble)
+		wobble(a, w);
+	if (!b->noHitWobble)
+		wobble(b, w);
+	std::string nameA = a->name;
+	std::string nameB = b->name;
+	m_core.table.call("flyerCollision", nameA, nameB, impact, 0.f);
+}
+
+void ContactRules::flyerAgainstBlock(b2Contact* contact, RenderObjectData* flyer, RenderObjectData* block, b2Body* flyerBody,
+	b2Body* blockBody, BlockTables const& tables)
+{
+	std::string flyerName = flyer->name;
+	std::string blockName = block->name;
+
+	std::string material = scriptvalues::text(block->luaTable, "material");
+	float dm = 1.f;
+	float vm = 1.f;
+	lua::LuaTable factors, table;
+	if (tables.damageFactors.hasReference() &&
+		scriptvalues::table(tables.damageFactors, scriptvalues::text(flyer->luaTable, "damageFactors"), factors))
 	{
-		// Flyer against block.
-		bool flyerIsA = a->startsInactive;
-		RenderObjectData* flyer = flyerIsA ? a : b;
-		RenderObjectData* block = flyerIsA ? b : a;
-		b2Body* flyerBody = flyerIsA ? bodyA : bodyB;
-		b2Body* blockBody = flyerIsA ? bodyB : bodyA;
-		std::string flyerName = flyer->name;
-		std::string blockName = block->name;
+		if (scriptvalues::table(factors, "damageMultiplier", table) && !material.empty())
+			dm = scriptvalues::number(table, material.c_str(), 1.f);
+		if (scriptvalues::table(factors, "velocityMultiplier", table) && !material.empty())
+			vm = scriptvalues::number(table, material.c_str(), 1.f);
+	}
+	bool legacy = scriptvalues::boolean(flyer->luaTable, "useLegacyCollisionPath", false);
 
-		std::string material = scriptvalues::text(block->luaTable, "material");
-		float dm = 1.f;
-		float vm = 1.f;
-		lua::LuaTable factors, table;
-		if (damageFactors.hasReference() &&
-			scriptvalues::table(damageFactors, scriptvalues::text(flyer->luaTable, "damageFactors"), factors))
+	b2Vec2 flyerVelocity = flyerBody->GetLinearVelocity();
+	b2Vec2 momentum = dm * flyerBody->GetMass() * flyerVelocity - blockBody->GetMass() * blockBody->GetLinearVelocity();
+	float impact = momentum.Length() / IMPACT_SCALE;
+
+	m_joints.removeBreakableJointsFromObject(blockName, impact);
+
+	float damage = 0.f;
+	lua::LuaTable world, blockState;
+	if (scriptvalues::table(m_core.objects, "world", world) && scriptvalues::table(world, blockName, blockState) &&
+		blockState.isNumber("strength"))
+	{
+		float strength = blockState.getNumber("strength");
+		damage = impact - scriptvalues::number(blockState, "defence", 0.f);
+		lua::LuaTable flyerBlock;
+		if (tables.blockOf(flyer, flyerBlock) && scriptvalues::text(flyerBlock, "specialty") == "HOMING" &&
+			!scriptvalues::boolean(flyer->luaTable, "hasCollided", false))
+			damage *= HOMING_FACTOR;
+		if (damage > 0.f)
 		{
-			if (scriptvalues::table(factors, "damageMultiplier", table) && !material.empty())
-				dm = scriptvalues::number(table, material.c_str(), 1.f);
-			if (scriptvalues::table(factors, "velocityMultiplier", table) && !material.empty())
-				vm = scriptvalues::number(table, material.c_str(), 1.f);
-		}
-		bool legacy = scriptvalues::boolean(flyer->luaTable, "useLegacyCollisionPath", false);
-
-		b2Vec2 flyerVelocity = flyerBody->GetLinearVelocity();
-		b2Vec2 momentum = dm * flyerBody->GetMass() * flyerVelocity - blockBody->GetMass() * blockBody->GetLinearVelocity();
-		float impact = momentum.Length() / IMPACT_SCALE;
-
-		m_joints.removeBreakableJointsFromObject(blockName, impact);
-
-		float damage = 0.f;
-		lua::LuaTable world, blockState;
-		if (scriptvalues::table(m_core.objects, "world", world) && scriptvalues::table(world, blockName, blockState) &&
-			blockState.isNumber("strength"))
-		{
-			float strength = blockState.getNumber("strength");
-			damage = impact - scriptvalues::number(blockState, "defence", 0.f);
-			lua::LuaTable flyerBlock;
-			if (blockOf(flyer, flyerBlock) && scriptvalues::text(flyerBlock, "specialty") == "HOMING" &&
-				!scriptvalues::boolean(flyer->luaTable, "hasCollided", false))
-				damage *= HOMING_FACTOR;
-			if (damage > 0.f)
+			float left = strength - damage;
+			blockState.setNumber("strength", left);
+			if (left <= 0.f)
 			{
-				float left = strength - damage;
-				blockState.setNumber("strength", left);
-				if (left <= 0.f)
+				handToDeadBlocks(blockName, blockState);
+				if (legacy)
 				{
-					handToDeadBlocks(blockName, blockState);
-					if (legacy)
-					{
-						// The limit of the bounce factor for no mass or impact is 1.
-						float mass = flyerBody->GetMass();
-						float f = mass != 0.f && impact != 0.f ? std::min(1.f, left / mass / impact * IMPACT_SCALE * LEGACY_BOUNCE) : 1.f;
-						if (std::isfinite(f) && flyer->body && flyer->body->GetType() != b2_staticBody)
-							m_scene.world().setLinearVelocity(flyer->body, f * flyerVelocity);
-					}
-					else
-					{
-						float f = impact != 0.f ? std::min(1.f, (impact - strength) / impact * vm) : 0.f;
-						if (std::isfinite(f))
-						{
-							flyer->pendingVelocity = f * flyerVelocity;
-							flyer->hasPendingVelocity = true;
-							m_scene.notePendingVelocity();
-						}
-					}
-					// The flyer passes through the broken block.
-					contact->SetEnabled(false);
-					damage = strength;
+					// The limit of the bounce factor for no mass or impact is 1.
+					float mass = flyerBody->GetMass();
+					float f = mass != 0.f && impact != 0.f ? std::min(1.f, left / mass / impact * IMPACT_SCALE * LEGACY_BOUNCE) : 1.f;
+					if (std::isfinite(f) && flyer->body && flyer->body->GetType() != b2_staticBody)
+						m_scene.world().setLinearVelocity(flyer->body, f * flyerVelocity);
 				}
+				else
+				{
+					float f = impact != 0.f ? std::min(1.f, (impact - strength) / impact * vm) : 0.f;
+					if (std::isfinite(f))
+					{
+						flyer->pendingVelocity = f * flyerVelocity;
+						flyer->hasPendingVelocity = true;
+						m_scene.notePendingVelocity();
+					}
+				}
+				// The flyer passes through the broken block.
+				contact->SetEnabled(false);
+				damage = strength;
 			}
 		}
-
-		float w = wobbleFor(impact);
-		wobble(flyer, w);
-		if (block->wobbleStrength > 0.f)
-			wobble(block, w);
-		m_core.table.call("flyerCollision", flyerName, blockName, impact, std::floor(damage));
-		// The script may have changed the flyer's record, never removed it (removal waits).
-		if (flyer->flyerTimer < 0.f)
-		{
-			flyer->flyerTimer = 0.f;
-			m_scene.noteFlyerTimer();
-		}
-		return;
 	}
 
-	if (sensorFlyer)
-		return;
+	float w = wobbleFor(impact);
+	wobble(flyer, w);
+	if (block->wobbleStrength > 0.f)
+		wobble(block, w);
+	m_core.table.call("flyerCollision", flyerName, blockName, impact, std::floor(damage));
+	// The script may have changed the flyer's record, never removed it (removal waits).
+	if (flyer->flyerTimer < 0.f)
+	{
+		flyer->flyerTimer = 0.f;
+		m_scene.noteFlyerTimer();
+	}
+}
 
-	// Block against block: each is damaged with the other's factors.
+void ContactRules::blockAgainstBlock(RenderObjectData* a, RenderObjectData* b, b2Body* bodyA, b2Body* bodyB, BlockTables const& tables,
+	SensorHit const& sensor)
+{
+	// Each is damaged with the other's factors.
 	auto factorFor = [&](RenderObjectData const* damaged, RenderObjectData const* other) {
 		lua::LuaTable factors, multipliers;
 		std::string material = scriptvalues::text(damaged->luaTable, "material");
-		if (damageFactors.hasReference() && !material.empty() &&
-			scriptvalues::table(damageFactors, scriptvalues::text(other->luaTable, "damageFactors"), factors) &&
+		if (tables.damageFactors.hasReference() && !material.empty() &&
+			scriptvalues::table(tables.damageFactors, scriptvalues::text(other->luaTable, "damageFactors"), factors) &&
 			scriptvalues::table(factors, "damageMultiplier", multipliers))
 			return scriptvalues::number(multipliers, material.c_str(), 1.f);
 		return 1.f;
 	};
 	float fA = factorFor(a, b);
 	float fB = factorFor(b, a);
-	float impact = sensorStep ? sensorDamage
+	float impact = sensor.hit ? sensor.damage
 		: (bodyA->GetMass() * bodyA->GetLinearVelocity() - bodyB->GetMass() * bodyB->GetLinearVelocity()).Length() / IMPACT_SCALE;
 
 	struct Side

@@ -3,6 +3,7 @@
 #include <host/Core.h>
 #include <string>
 
+class b2Body;
 class b2Contact;
 class b2Fixture;
 
@@ -16,6 +17,7 @@ namespace host
 
 class Joints;
 class SceneObjects;
+struct RenderObjectData;
 struct WorldSettings;
 
 /**
@@ -76,8 +78,35 @@ private:
 	Joints& m_joints;
 	WorldSettings const& m_settings;
 
+	struct BlockTables;
+	struct SensorHit;
+
 	/** A side of a sensor contact that ends. */
 	void sensorEndContact(b2Fixture* sensor, b2Fixture* other);
+
+	/**
+	 * A beginning contact with a sensor fixture: calls "enterCollision", then
+	 * checkSensorContact for each side; a hit reports whether a flyer sensor
+	 * made it and its block's "damage" (the later side's when both hit).
+	 */
+	SensorHit sensorContact(b2Fixture* fixtureA, b2Fixture* fixtureB, BlockTables const& tables);
+	/** Two flyers: the faster body's momentum is the impact; hit wobble and "flyerCollision". */
+	void flyerAgainstFlyer(RenderObjectData* a, RenderObjectData* b, b2Body* bodyA, b2Body* bodyB);
+	/**
+	 * A flyer and a block: the impact with the flyer's damage factors breaks
+	 * breakable joints and damages the block; a broken block lets the flyer
+	 * through at its reduced velocity. Hit wobble, "flyerCollision", and the
+	 * flyer's timer starts.
+	 */
+	void flyerAgainstBlock(b2Contact* contact, RenderObjectData* flyer, RenderObjectData* block, b2Body* flyerBody, b2Body* blockBody,
+		BlockTables const& tables);
+	/**
+	 * Two blocks, or a block and a non-flyer sensor's hit (whose damage is
+	 * the impact): each is damaged with the other's factors; hit wobble,
+	 * "blockCollision" and the score.
+	 */
+	void blockAgainstBlock(RenderObjectData* a, RenderObjectData* b, b2Body* bodyA, b2Body* bodyB, BlockTables const& tables,
+		SensorHit const& sensor);
 };
 
 } // namespace host

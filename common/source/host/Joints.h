@@ -118,8 +118,37 @@ private:
 	std::vector<JointData> m_timedLinks;
 	std::vector<JointData> m_brokenJoints;
 
-	/** Creates the described joint (the world must not be busy). */
+	struct NewJoint;
+	struct MotorAndLimits;
+
+	/**
+	 * Creates the described joint (the world must not be busy): the checks
+	 * every type shares (type, anchor numbers, the ends' bodies), then the
+	 * maker of its type; the joint enters the list, "joints" and the ends'
+	 * cross links. @exception lua::LuaException As createJoint.
+	 */
 	void createJointNow(lua::LuaTable const& description, b2Vec2 const& worldA, b2Vec2 const& worldB);
+	/** Type 5: the link enters the timed links, "joints" and the ends' cross links. @exception lua::LuaException A destroyTimer that is not finite. */
+	void createTimedLink(NewJoint& joint);
+	/**
+	 * Type 1: anchors at the body positions (coordType 0), the world points
+	 * worldA and worldB (1) or the local points of the description (2); a
+	 * spring of frequency 4 and damping ratio 0.5 unless given.
+	 * @exception lua::LuaException Anchors, length or spring not finite.
+	 */
+	b2Joint* createDistanceJoint(NewJoint& joint, b2Vec2 const& worldA, b2Vec2 const& worldB);
+	/** Type 2: welded at the middle of the two local anchors. @exception lua::LuaException An anchor not finite. */
+	b2Joint* createWeldJoint(NewJoint& joint);
+	/** Type 3: about end1's local anchor; "isMenuJoint" names it the rotating menu's joint. @exception lua::LuaException As motorAndLimits. */
+	b2Joint* createRevoluteJoint(NewJoint& joint);
+	/** Type 4: along the world axis from end1's local anchor; the upper limit is 5 unless given. @exception lua::LuaException As motorAndLimits, or an axis not finite. */
+	b2Joint* createPrismaticJoint(NewJoint& joint);
+	/**
+	 * The anchor, motor and limits of a revolute or prismatic joint (upper
+	 * limit upperFallback unless given), stored with the anchors and flags.
+	 * @exception lua::LuaException The anchor or a number not finite, or the lower limit above the upper.
+	 */
+	MotorAndLimits motorAndLimits(NewJoint& joint, float upperFallback);
 	/** The cross links in world[end1] and world[end2] (ends whose entry is not a table are skipped). */
 	void linkObjects(std::string const& end1, std::string const& end2);
 	/** The table objects.joints, made when missing or not a table. */

@@ -150,49 +150,99 @@ float const WELD_DISTANCE = 0.5f * b2_linearSlop;
 void SceneObjects::createBox(std::string const& name, std::string const& sprite, float x, float y, float width, float height,
 	float density, float friction, float restitution, bool collisionEnabled, bool inactive, float z_order)
 {
-	createObject(BOX, name, sprite, x, y, width, height, -1.f, density, friction, restitution, collisionEnabled, inactive, z_order);
+	createObject(BOX, {
+		.name = name,
+		.sprite = sprite,
+		.x = x,
+		.y = y,
+		.width = width,
+		.height = height,
+		.density = density,
+		.friction = friction,
+		.restitution = restitution,
+		.collisionEnabled = collisionEnabled,
+		.inactive = inactive,
+		.z_order = z_order,
+	});
 }
 
 void SceneObjects::createCircle(std::string const& name, std::string const& sprite, float x, float y, float radius,
 	float density, float friction, float restitution, bool collisionEnabled, bool inactive, float z_order)
 {
-	createObject(CIRCLE, name, sprite, x, y, 0.f, 0.f, radius, density, friction, restitution, collisionEnabled, inactive, z_order);
+	createObject(CIRCLE, {
+		.name = name,
+		.sprite = sprite,
+		.x = x,
+		.y = y,
+		.radius = radius,
+		.density = density,
+		.friction = friction,
+		.restitution = restitution,
+		.collisionEnabled = collisionEnabled,
+		.inactive = inactive,
+		.z_order = z_order,
+	});
 }
 
 void SceneObjects::createPolygon(std::string const& name, std::string const& sprite, float x, float y, float width, float height,
 	float density, float friction, float restitution, bool collisionEnabled, bool inactive, float z_order)
 {
-	createObject(POLYGON, name, sprite, x, y, width, height, -1.f, density, friction, restitution, collisionEnabled, inactive, z_order);
+	createObject(POLYGON, {
+		.name = name,
+		.sprite = sprite,
+		.x = x,
+		.y = y,
+		.width = width,
+		.height = height,
+		.density = density,
+		.friction = friction,
+		.restitution = restitution,
+		.collisionEnabled = collisionEnabled,
+		.inactive = inactive,
+		.z_order = z_order,
+	});
 }
 
 void SceneObjects::createLineShape(std::string const& name, std::string const& sprite, float x, float y, float width, float height,
 	float density, float friction, float restitution, bool collisionEnabled, bool inactive, float z_order)
 {
-	createObject(LINE, name, sprite, x, y, width, height, -1.f, density, friction, restitution, collisionEnabled, inactive, z_order);
+	createObject(LINE, {
+		.name = name,
+		.sprite = sprite,
+		.x = x,
+		.y = y,
+		.width = width,
+		.height = height,
+		.density = density,
+		.friction = friction,
+		.restitution = restitution,
+		.collisionEnabled = collisionEnabled,
+		.inactive = inactive,
+		.z_order = z_order,
+	});
 }
 
-void SceneObjects::createObject(int kind, std::string const& name, std::string const& sprite, float x, float y, float width,
-	float height, float radius, float density, float friction, float restitution, bool collisionEnabled, bool inactive,
-	float z_order)
+void SceneObjects::createObject(int kind, Shape const& shape)
 {
 	char const* function = FUNCTIONS[kind];
 	auto require = [&](bool ok, char const* what, float value) {
 		if (!ok)
-			throw lua::LuaException(lang::Format("{0}: {1} of \"{2}\" is {3}", function, what, name, numberText(value)));
+			throw lua::LuaException(lang::Format("{0}: {1} of \"{2}\" is {3}", function, what, shape.name, numberText(value)));
 	};
-	require(std::isfinite(x), "x", x);
-	require(std::isfinite(y), "y", y);
+	require(std::isfinite(shape.x), "x", shape.x);
+	require(std::isfinite(shape.y), "y", shape.y);
 	if (kind == BOX)
 	{
-		require(std::isfinite(width) && width > 0.f, "width", width);
-		require(std::isfinite(height) && height > 0.f, "height", height);
-		require(double(width) * height > 4.0 * b2_epsilon || density == 0.f || density == 100.f, "area", width * height);
+		require(std::isfinite(shape.width) && shape.width > 0.f, "width", shape.width);
+		require(std::isfinite(shape.height) && shape.height > 0.f, "height", shape.height);
+		require(double(shape.width) * shape.height > 4.0 * b2_epsilon || shape.density == 0.f || shape.density == 100.f, "area",
+			shape.width * shape.height);
 	}
 	if (kind == CIRCLE)
-		require(std::isfinite(radius) && radius > 0.f, "radius", radius);
-	require(std::isfinite(density) && density >= 0.f, "density", density);
-	require(std::isfinite(friction), "friction", friction);
-	require(std::isfinite(restitution), "restitution", restitution);
+		require(std::isfinite(shape.radius) && shape.radius > 0.f, "radius", shape.radius);
+	require(std::isfinite(shape.density) && shape.density >= 0.f, "density", shape.density);
+	require(std::isfinite(shape.friction), "friction", shape.friction);
+	require(std::isfinite(shape.restitution), "restitution", shape.restitution);
 
 	std::vector<b2Vec2> points;
 	if (kind == POLYGON || kind == LINE)
@@ -200,66 +250,63 @@ void SceneObjects::createObject(int kind, std::string const& name, std::string c
 	if (kind == POLYGON)
 	{
 		if (points.size() < 3 || points.size() > b2_maxPolygonVertices)
-			throw lua::LuaException(lang::Format("{0}: \"{1}\" has {2} points (3 to {3} wanted)", function, name,
+			throw lua::LuaException(lang::Format("{0}: \"{1}\" has {2} points (3 to {3} wanted)", function, shape.name,
 				int(points.size()), b2_maxPolygonVertices));
 		std::vector<b2Vec2> hull = physics::convexHull(points, WELD_DISTANCE);
 		if (hull.size() < 3 || physics::polygonArea(hull) <= 4.0 * b2_epsilon)
-			throw lua::LuaException(lang::Format("{0}: the points of \"{1}\" span no area", function, name));
+			throw lua::LuaException(lang::Format("{0}: the points of \"{1}\" span no area", function, shape.name));
 	}
 	if (kind == LINE)
 	{
 		for (size_t i = 1; i < points.size(); ++i)
 		{
 			if (b2DistanceSquared(points[i - 1], points[i]) < WELD_DISTANCE * WELD_DISTANCE)
-				throw lua::LuaException(lang::Format("{0}: edge {1} of \"{2}\" has no length", function, int(i), name));
+				throw lua::LuaException(lang::Format("{0}: edge {1} of \"{2}\" has no length", function, int(i), shape.name));
 		}
 	}
-	if ((kind == POLYGON || kind == LINE) && !sprite.empty() && !m_core.resources->getSpriteSheet(sprite))
+	if ((kind == POLYGON || kind == LINE) && !shape.sprite.empty() && !m_core.resources->getSpriteSheet(shape.sprite))
 	{
-		lang::Debug::printf("Sprite not found: %s\n", sprite.c_str());
-		throw lua::LuaException(lang::Format("{0}: Sprite not found: {1}", function, sprite));
+		lang::Debug::printf("Sprite not found: %s\n", shape.sprite.c_str());
+		throw lua::LuaException(lang::Format("{0}: Sprite not found: {1}", function, shape.sprite));
 	}
 	worldTable(); // a world that is no table fails before anything changes
 
 	world().defer([=, this] {
-		buildObject(kind, name, sprite, x, y, width, height, radius, density, friction, restitution, collisionEnabled,
-			inactive, z_order, points);
+		buildObject(kind, shape, points);
 	});
 }
 
-void SceneObjects::buildObject(int kind, std::string const& name, std::string const& sprite, float x, float y, float width,
-	float height, float radius, float density, float friction, float restitution, bool collisionEnabled, bool inactive,
-	float z_order, std::vector<b2Vec2> const& points)
+void SceneObjects::buildObject(int kind, Shape const& shape, std::vector<b2Vec2> const& points)
 {
 	// The entry table first: a world that is no table fails before anything changes.
 	lua::LuaTable entries = worldTable();
-	removeObjectNow(name);
+	removeObjectNow(shape.name);
 
-	bool isStatic = density == 0.f || (kind == BOX && density == 100.f);
+	bool isStatic = shape.density == 0.f || (kind == BOX && shape.density == 100.f);
 	physics::PhysicsWorld& world = this->world();
-	b2Body* body = world.createBody(isStatic ? b2_staticBody : b2_dynamicBody, b2Vec2(x, y), 0.f, nullptr);
+	b2Body* body = world.createBody(isStatic ? b2_staticBody : b2_dynamicBody, b2Vec2(shape.x, shape.y), 0.f, nullptr);
 	RenderObjectData* object = new RenderObjectData(lua::LuaTable(m_core.table.getLuaState()));
 	physics::PhysicsWorld::FixtureParams params;
-	params.density = density;
-	params.friction = friction;
-	params.restitution = restitution;
+	params.density = shape.density;
+	params.friction = shape.friction;
+	params.restitution = shape.restitution;
 	params.userData = reinterpret_cast<uintptr_t>(object);
 	try
 	{
 		switch (kind)
 		{
 		case BOX:
-			world.createBox(body, width / 2, height / 2, params);
+			world.createBox(body, shape.width / 2, shape.height / 2, params);
 			break;
 		case CIRCLE:
-			world.createCircle(body, b2Vec2_zero, radius, params);
+			world.createCircle(body, b2Vec2_zero, shape.radius, params);
 			break;
 		case POLYGON:
 		{
 			b2Fixture* fixture = world.createPolygon(body, points, params);
 			int corners = static_cast<b2PolygonShape*>(fixture->GetShape())->m_count;
 			if (size_t(corners) < physics::distinctPoints(points, WELD_DISTANCE))
-				lang::Debug::printf("createPolygon: the outline of \"%s\" is not convex; its convex hull is used\n", name.c_str());
+				lang::Debug::printf("createPolygon: the outline of \"%s\" is not convex; its convex hull is used\n", shape.name.c_str());
 			break;
 		}
 		default:
@@ -272,64 +319,64 @@ void SceneObjects::buildObject(int kind, std::string const& name, std::string co
 	{
 		world.destroyBody(body);
 		delete object;
-		throw lua::LuaException(lang::Format("{0}: \"{1}\": {2}", FUNCTIONS[kind], name, e.getMessage().format()));
+		throw lua::LuaException(lang::Format("{0}: \"{1}\": {2}", FUNCTIONS[kind], shape.name, e.getMessage().format()));
 	}
 
 	lua::LuaTable& table = object->luaTable;
-	table.setString("name", name);
-	table.setString("sprite", sprite);
+	table.setString("name", shape.name);
+	table.setString("sprite", shape.sprite);
 	table.setString("type", KIND_NAMES[kind]);
-	table.setNumber("x", x);
-	table.setNumber("y", y);
+	table.setNumber("x", shape.x);
+	table.setNumber("y", shape.y);
 	if (kind == CIRCLE)
-		table.setNumber("radius", radius);
+		table.setNumber("radius", shape.radius);
 	else
 	{
-		table.setNumber("width", width);
-		table.setNumber("height", height);
+		table.setNumber("width", shape.width);
+		table.setNumber("height", shape.height);
 	}
 	table.setNumber("angle", 0.f);
-	table.setNumber("density", density);
-	table.setNumber("friction", friction);
-	table.setNumber("restitution", restitution);
+	table.setNumber("density", shape.density);
+	table.setNumber("friction", shape.friction);
+	table.setNumber("restitution", shape.restitution);
 	table.setNumber("mass", body->GetMass());
 	table.setNumber("xVel", 0.f);
 	table.setNumber("yVel", 0.f);
-	table.setNumber("z_order", z_order);
+	table.setNumber("z_order", shape.z_order);
 	table.setNumber("animTimer", 0.f);
 	table.setNumber("animFrame", 1.f);
 	table.setNumber("animThresholdTimer", 0.f);
-	table.setNumber("collisionEnabled", collisionEnabled ? 1.f : 0.f);
+	table.setNumber("collisionEnabled", shape.collisionEnabled ? 1.f : 0.f);
 
-	object->name = name;
-	object->spriteName = sprite;
+	object->name = shape.name;
+	object->spriteName = shape.sprite;
 	object->body = body;
-	object->radius = kind == CIRCLE ? radius : -1.f;
-	object->width = width;
-	object->height = height;
-	object->renderX = x;
-	object->renderY = y;
+	object->radius = kind == CIRCLE ? shape.radius : -1.f;
+	object->width = shape.width;
+	object->height = shape.height;
+	object->renderX = shape.x;
+	object->renderY = shape.y;
 	for (RenderObjectData::Snapshot& snapshot : object->snapshot)
 	{
-		snapshot.x = x;
-		snapshot.y = y;
+		snapshot.x = shape.x;
+		snapshot.y = shape.y;
 	}
-	object->z_order = z_order;
-	object->collisionEnabled = collisionEnabled;
-	object->startsInactive = inactive;
+	object->z_order = shape.z_order;
+	object->collisionEnabled = shape.collisionEnabled;
+	object->startsInactive = shape.inactive;
 	object->rolls = kind == CIRCLE;
 	Look const look = findLook(object->spriteName, kind);
 	setLook(*object, look);
 	if (!look.compo && !look.sprite && !object->spriteName.empty())
 		reportMissingSprite(*object, object->spriteName, searchedSheets(object->spriteName, kind), "it is drawn without a look");
-	registerObject(entries, object, !(kind == BOX && name == "ground"));
+	registerObject(entries, object, !(kind == BOX && shape.name == "ground"));
 
-	if (inactive)
+	if (shape.inactive)
 	{
 		world.setAngularDamping(body, 2.f);
 		if (kind == BOX || kind == CIRCLE)
 		{
-			inactiveObjects()[name] = object;
+			inactiveObjects()[shape.name] = object;
 			world.setEnabled(body, false);
 		}
 	}

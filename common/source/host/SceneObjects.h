@@ -251,14 +251,29 @@ private:
 	int m_levelTop;
 	int m_levelBottom;
 
+	/** The arguments of a shape's creation, as the creation functions take them; a value. */
+	struct Shape
+	{
+		std::string name;
+		std::string sprite;
+		float x = 0.f;
+		float y = 0.f;
+		/** A box's, polygon's or line's; 0 for a circle. */
+		float width = 0.f;
+		float height = 0.f;
+		/** A circle's; -1 for the other kinds. */
+		float radius = -1.f;
+		float density = 0.f;
+		float friction = 0.f;
+		float restitution = 0.f;
+		bool collisionEnabled = true;
+		bool inactive = false;
+		float z_order = 0.f;
+	};
 	/** Shared creation of the four shape kinds: checks the arguments, then builds after the world's current operation. */
-	void createObject(int kind, std::string const& name, std::string const& sprite, float x, float y, float width,
-		float height, float radius, float density, float friction, float restitution, bool collisionEnabled,
-		bool inactive, float z_order);
-	/** Builds an object whose arguments createObject checked. */
-	void buildObject(int kind, std::string const& name, std::string const& sprite, float x, float y, float width,
-		float height, float radius, float density, float friction, float restitution, bool collisionEnabled,
-		bool inactive, float z_order, std::vector<b2Vec2> const& points);
+	void createObject(int kind, Shape const& shape);
+	/** Builds an object whose arguments createObject checked, with the points of a polygon or line. */
+	void buildObject(int kind, Shape const& shape, std::vector<b2Vec2> const& points);
 	/** Takes name out of the draw list it lies in. */
 	void removeFromDrawLists(RenderObjectData* object);
 	/** An object's look: its composite sprite or its plain sprite; both null when none was found. */

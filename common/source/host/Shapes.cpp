@@ -41,6 +41,67 @@ LookSheets sheetsOf(int kind)
 	return kind == POLYGON || kind == LINE ? LookSheets::OwnName : LookSheets::Any;
 }
 
+/** The checks of one creation: a failed one names the function, the object, what is wrong and its value. */
+struct Require
+{
+	char const* function;
+	std::string const& name;
+
+	/** @exception lua::LuaException "<function>: <what> of "<name>" is <value>" unless ok. */
+	void operator()(bool ok, char const* what, float value) const
+	{
+		if (!ok)
+			throw lua::LuaException(lang::Format("{0}: {1} of \"{2}\" is {3}", function, what, name, numberText(value)));
+	}
+};
+
+/** A box's size: finite and above 0 each way, with an area unless the box is static. */
+void requireBoxSize(Require const& require, float width, float height, float density)
+{
+	require(std::isfinite(width) && width > 0.f, "width", width);
+	require(std::isfinite(height) && height > 0.f, "height", height);
+	require(double(width) * height > 4.0 * b2_epsilon || density == 0.f || density == 100.f, "area", width * height);
+}
+
+/** A polygon's points: 3 to the physics' most, spanning an area once welded. */
+void requireOutline(Require const& require, std::vector<b2Vec2> const& points)
+{
+	if (points.size() < 3 || points.size() > b2_maxPolygonVertices)
+		throw lua::LuaException(lang::Format("{0}: \"{1}\" has {2} points (3 to {3} wanted)", require.function, require.name,
+			int(points.size()), b2_maxPolygonVertices));
+	std::vector<b2Vec2> hull = physics::convexHull(points, WELD_DISTANCE);
+	if (hull.size() < 3 || physics::polygonArea(hull) <= 4.0 * b2_epsilon)
+		throw lua::LuaException(lang::Format("{0}: the points of \"{1}\" span no area", require.function, require.name));
+}
+
+/** A line's points: every edge longer than the weld distance. */
+void requireEdges(Require const& require, std::vector<b2Vec2> const& points)
+{
+	for (size_t i = 1; i < points.size(); ++i)
+	{
+		if (b2DistanceSquared(points[i - 1], points[i]) < WELD_DISTANCE * WELD_DISTANCE)
+			throw lua::LuaException(lang::Format("{0}: edge {1} of \"{2}\" has no length", require.function, int(i), require.name));
+	}
+}
+
+/** A polygon's fixture: the convex hull of its points, logged when the outline was not convex. */
+void addPolygonFixture(physics::PhysicsWorld& world, b2Body* body, std::string const& name, std::vector<b2Vec2> const& points,
+	physics::PhysicsWorld::FixtureParams const& params)
+{
+	b2Fixture* fixture = world.createPolygon(body, points, params);
+	int corners = static_cast<b2PolygonShape*>(fixture->GetShape())->m_count;
+	if (size_t(corners) < physics::distinctPoints(points, WELD_DISTANCE))
+		lang::Debug::printf("createPolygon: the outline of \"%s\" is not convex; its convex hull is used\n", name.c_str());
+}
+
+/** A line's fixtures: an edge between each two consecutive points. */
+void addEdgeFixtures(physics::PhysicsWorld& world, b2Body* body, std::vector<b2Vec2> const& points,
+	physics::PhysicsWorld::FixtureParams const& params)
+{
+	for (size_t i = 1; i < points.size(); ++i)
+		world.createEdge(body, points[i - 1], points[i], params);
+}
+
 } // namespace
 
 Shapes::Shapes(Core const& core, SceneObjects& scene) :
@@ -127,19 +188,11 @@ void Shapes::createLineShape(std::string const& name, std::string const& sprite,
 void Shapes::createObject(int kind, Shape const& shape)
 {
 	char const* function = FUNCTIONS[kind];
-	auto require = [&](bool ok, char const* what, float value) {
-		if (!ok)
-			throw lua::LuaException(lang::Format("{0}: {1} of \"{2}\" is {3}", function, what, shape.name, numberText(value)));
-	};
+	Require const require{function, shape.name};
 	require(std::isfinite(shape.x), "x", shape.x);
 	require(std::isfinite(shape.y), "y", shape.y);
 	if (kind == BOX)
-	{
-		require(std::isfinite(shape.width) && shape.width > 0.f, "width", shape.width);
-		require(std::isfinite(shape.height) && shape.height > 0.f, "height", shape.height);
-		require(double(shape.width) * shape.height > 4.0 * b2_epsilon || shape.density == 0.f || shape.density == 100.f, "area",
-			shape.width * shape.height);
-	}
+		requireBoxSize(require, shape.width, shape.height, shape.density);
 	if (kind == CIRCLE)
 		require(std::isfinite(shape.radius) && shape.radius > 0.f, "radius", shape.radius);
 	require(std::isfinite(shape.density) && shape.density >= 0.f, "density", shape.density);
@@ -150,22 +203,9 @@ void Shapes::createObject(int kind, Shape const& shape)
 	if (kind == POLYGON || kind == LINE)
 		points = m_scene.vertices();
 	if (kind == POLYGON)
-	{
-		if (points.size() < 3 || points.size() > b2_maxPolygonVertices)
-			throw lua::LuaException(lang::Format("{0}: \"{1}\" has {2} points (3 to {3} wanted)", function, shape.name,
-				int(points.size()), b2_maxPolygonVertices));
-		std::vector<b2Vec2> hull = physics::convexHull(points, WELD_DISTANCE);
-		if (hull.size() < 3 || physics::polygonArea(hull) <= 4.0 * b2_epsilon)
-			throw lua::LuaException(lang::Format("{0}: the points of \"{1}\" span no area", function, shape.name));
-	}
+		requireOutline(require, points);
 	if (kind == LINE)
-	{
-		for (size_t i = 1; i < points.size(); ++i)
-		{
-			if (b2DistanceSquared(points[i - 1], points[i]) < WELD_DISTANCE * WELD_DISTANCE)
-				throw lua::LuaException(lang::Format("{0}: edge {1} of \"{2}\" has no length", function, int(i), shape.name));
-		}
-	}
+		requireEdges(require, points);
 	if ((kind == POLYGON || kind == LINE) && !shape.sprite.empty() && !m_core.resources->getSpriteSheet(shape.sprite))
 	{
 		lang::Debug::printf("Sprite not found: %s\n", shape.sprite.c_str());
@@ -204,16 +244,10 @@ void Shapes::buildObject(int kind, Shape const& shape, std::vector<b2Vec2> const
 			world.createCircle(body, b2Vec2_zero, shape.radius, params);
 			break;
 		case POLYGON:
-		{
-			b2Fixture* fixture = world.createPolygon(body, points, params);
-			int corners = static_cast<b2PolygonShape*>(fixture->GetShape())->m_count;
-			if (size_t(corners) < physics::distinctPoints(points, WELD_DISTANCE))
-				lang::Debug::printf("createPolygon: the outline of \"%s\" is not convex; its convex hull is used\n", shape.name.c_str());
+			addPolygonFixture(world, body, shape.name, points, params);
 			break;
-		}
 		default:
-			for (size_t i = 1; i < points.size(); ++i)
-				world.createEdge(body, points[i - 1], points[i], params);
+			addEdgeFixtures(world, body, points, params);
 			break;
 		}
 	}
@@ -224,49 +258,8 @@ void Shapes::buildObject(int kind, Shape const& shape, std::vector<b2Vec2> const
 		throw lua::LuaException(lang::Format("{0}: \"{1}\": {2}", FUNCTIONS[kind], shape.name, e.getMessage().format()));
 	}
 
-	lua::LuaTable& table = object->luaTable;
-	table.setString("name", shape.name);
-	table.setString("sprite", shape.sprite);
-	table.setString("type", KIND_NAMES[kind]);
-	table.setNumber("x", shape.x);
-	table.setNumber("y", shape.y);
-	if (kind == CIRCLE)
-		table.setNumber("radius", shape.radius);
-	else
-	{
-		table.setNumber("width", shape.width);
-		table.setNumber("height", shape.height);
-	}
-	table.setNumber("angle", 0.f);
-	table.setNumber("density", shape.density);
-	table.setNumber("friction", shape.friction);
-	table.setNumber("restitution", shape.restitution);
-	table.setNumber("mass", body->GetMass());
-	table.setNumber("xVel", 0.f);
-	table.setNumber("yVel", 0.f);
-	table.setNumber("z_order", shape.z_order);
-	table.setNumber("animTimer", 0.f);
-	table.setNumber("animFrame", 1.f);
-	table.setNumber("animThresholdTimer", 0.f);
-	table.setNumber("collisionEnabled", shape.collisionEnabled ? 1.f : 0.f);
-
-	object->name = shape.name;
-	object->spriteName = shape.sprite;
-	object->body = body;
-	object->radius = kind == CIRCLE ? shape.radius : -1.f;
-	object->width = shape.width;
-	object->height = shape.height;
-	object->renderX = shape.x;
-	object->renderY = shape.y;
-	for (RenderObjectData::Snapshot& snapshot : object->snapshot)
-	{
-		snapshot.x = shape.x;
-		snapshot.y = shape.y;
-	}
-	object->z_order = shape.z_order;
-	object->collisionEnabled = shape.collisionEnabled;
-	object->startsInactive = shape.inactive;
-	object->rolls = kind == CIRCLE;
+	fillTable(kind, shape, body->GetMass(), object->luaTable);
+	fillRecord(kind, shape, body, *object);
 	ObjectLook const look = findLook(*m_core.resources, object->spriteName, sheetsOf(kind));
 	setLook(*object, look);
 	if (!look.compo && !look.sprite && !object->spriteName.empty())
@@ -283,6 +276,55 @@ void Shapes::buildObject(int kind, Shape const& shape, std::vector<b2Vec2> const
 			world.setEnabled(body, false);
 		}
 	}
+}
+
+void Shapes::fillTable(int kind, Shape const& shape, float mass, lua::LuaTable& table)
+{
+	table.setString("name", shape.name);
+	table.setString("sprite", shape.sprite);
+	table.setString("type", KIND_NAMES[kind]);
+	table.setNumber("x", shape.x);
+	table.setNumber("y", shape.y);
+	if (kind == CIRCLE)
+		table.setNumber("radius", shape.radius);
+	else
+	{
+		table.setNumber("width", shape.width);
+		table.setNumber("height", shape.height);
+	}
+	table.setNumber("angle", 0.f);
+	table.setNumber("density", shape.density);
+	table.setNumber("friction", shape.friction);
+	table.setNumber("restitution", shape.restitution);
+	table.setNumber("mass", mass);
+	table.setNumber("xVel", 0.f);
+	table.setNumber("yVel", 0.f);
+	table.setNumber("z_order", shape.z_order);
+	table.setNumber("animTimer", 0.f);
+	table.setNumber("animFrame", 1.f);
+	table.setNumber("animThresholdTimer", 0.f);
+	table.setNumber("collisionEnabled", shape.collisionEnabled ? 1.f : 0.f);
+}
+
+void Shapes::fillRecord(int kind, Shape const& shape, b2Body* body, RenderObjectData& object)
+{
+	object.name = shape.name;
+	object.spriteName = shape.sprite;
+	object.body = body;
+	object.radius = kind == CIRCLE ? shape.radius : -1.f;
+	object.width = shape.width;
+	object.height = shape.height;
+	object.renderX = shape.x;
+	object.renderY = shape.y;
+	for (RenderObjectData::Snapshot& snapshot : object.snapshot)
+	{
+		snapshot.x = shape.x;
+		snapshot.y = shape.y;
+	}
+	object.z_order = shape.z_order;
+	object.collisionEnabled = shape.collisionEnabled;
+	object.startsInactive = shape.inactive;
+	object.rolls = kind == CIRCLE;
 }
 
 } // namespace host

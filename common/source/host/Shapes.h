@@ -5,10 +5,18 @@
 #include <string>
 #include <vector>
 
+class b2Body;
+
+namespace lua
+{
+class LuaTable;
+}
+
 namespace host
 {
 
 class SceneObjects;
+struct RenderObjectData;
 
 /**
  * The scene's shape objects: the creation of the four shape kinds (box,
@@ -73,6 +81,10 @@ private:
 	void createObject(int kind, Shape const& shape);
 	/** Builds an object whose arguments createObject checked, with the points of a polygon or line. */
 	void buildObject(int kind, Shape const& shape, std::vector<b2Vec2> const& points);
+	/** The object's script table: its creation arguments, its kind's name, the body's mass and the starting state. */
+	static void fillTable(int kind, Shape const& shape, float mass, lua::LuaTable& table);
+	/** The object's record: name, sprite name, body, size, place and flags from its creation. */
+	static void fillRecord(int kind, Shape const& shape, b2Body* body, RenderObjectData& object);
 };
 
 } // namespace host

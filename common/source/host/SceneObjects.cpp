@@ -190,29 +190,7 @@ void SceneObjects::removeObjectNow(std::string const& name)
 	inactiveObjects().erase(name);
 
 	// A bubble releases its linked targets.
-	lua::LuaTable& table = object->luaTable;
-	if (table.isString("definition") && table.isTable("linkedTargets") && m_core.blockTable.isTable("blocks"))
-	{
-		lua::LuaTable blocks = m_core.blockTable.getTable("blocks");
-		std::string definition = table.getString("definition");
-		if (blocks.isTable(definition))
-		{
-			lua::LuaTable block = blocks.getTable(definition);
-			if (block.isString("material") && block.getString("material") == "bubble")
-			{
-				lua::LuaTable targets = table.getTable("linkedTargets");
-				lua::LuaTable world = worldTable();
-				for (int i = 1, n = targets.size(); i <= n; ++i)
-				{
-					if (!targets.isString(i))
-						continue;
-					std::string target = targets.getString(i);
-					if (world.isTable(target))
-						world.getTable(target).setString("linkedBubble", "");
-				}
-			}
-		}
-	}
+	releaseLinkedTargets(object->luaTable);
 
 	b2Body* body = object->body;
 	object->body = nullptr;
@@ -247,6 +225,29 @@ void SceneObjects::removeObjectNow(std::string const& name)
 		m_removed(name);
 	if (failure)
 		std::rethrow_exception(failure);
+}
+
+void SceneObjects::releaseLinkedTargets(lua::LuaTable& table)
+{
+	if (!table.isString("definition") || !table.isTable("linkedTargets") || !m_core.blockTable.isTable("blocks"))
+		return;
+	lua::LuaTable blocks = m_core.blockTable.getTable("blocks");
+	std::string definition = table.getString("definition");
+	if (!blocks.isTable(definition))
+		return;
+	lua::LuaTable block = blocks.getTable(definition);
+	if (!block.isString("material") || block.getString("material") != "bubble")
+		return;
+	lua::LuaTable targets = table.getTable("linkedTargets");
+	lua::LuaTable world = worldTable();
+	for (int i = 1, n = targets.size(); i <= n; ++i)
+	{
+		if (!targets.isString(i))
+			continue;
+		std::string target = targets.getString(i);
+		if (world.isTable(target))
+			world.getTable(target).setString("linkedBubble", "");
+	}
 }
 
 void SceneObjects::removeFromDrawLists(RenderObjectData* object)

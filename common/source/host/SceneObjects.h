@@ -221,6 +221,8 @@ private:
 
 	/** Takes name out of the draw list it lies in. */
 	void removeFromDrawLists(RenderObjectData* object);
+	/** A bubble's record (material "bubble" in the block table) clears "linkedBubble" of each target its "linkedTargets" names. */
+	void releaseLinkedTargets(lua::LuaTable& table);
 
 	SceneObjects(SceneObjects const&) = delete;
 	SceneObjects& operator=(SceneObjects const&) = delete;

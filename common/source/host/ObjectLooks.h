@@ -29,7 +29,7 @@ enum class LookSheets
 	OwnName
 };
 
-/** Looks a look up by name in res: a composite sprite of the name first, else a plain sprite in sheets; none for "". */
+/** The look of name in res: a composite sprite of the name first, else a plain sprite found in sheets; none for "". */
 ObjectLook findLook(game::Resources& res, std::string const& name, LookSheets sheets);
 
 /** The sheets findLook searches for name, as a log names them. */

@@ -28,6 +28,7 @@
 #include <api/CompoundBodyApi.h>
 #include <api/WorldQueryApi.h>
 #include <host/Compounds.h>
+#include <host/Shapes.h>
 #include <host/WorldQueries.h>
 #include <api/SceneObjectApi.h>
 #include <host/ParticleEffects.h>
@@ -83,6 +84,7 @@ GameLua::GameLua(framework::App* app, game::Resources* resources, lua::LuaState*
 	m_worldForces = std::make_unique<host::WorldForces>(m_core, m_settings, *m_scene);
 	m_stepper = std::make_unique<host::PhysicsStepper>(m_core, *m_scene, *m_worldForces, *m_contactRules);
 
+	m_shapes = std::make_unique<host::Shapes>(m_core, *m_scene);
 	m_compounds = std::make_unique<host::Compounds>(m_core, *m_scene);
 	m_worldQueries = std::make_unique<host::WorldQueries>(*m_scene);
 
@@ -293,7 +295,7 @@ void GameLua::registerApi()
 	host::registerScriptUtilApi(*this, *m_scriptUtilities, *m_tally);
 	host::registerLevelFileApi(*this, *m_levels, *m_saveTables);
 	host::registerWorldForceApi(*this, *m_worldForces);
-	host::registerSceneObjectApi(*this, *m_scene, *m_setters);
+	host::registerSceneObjectApi(*this, *m_scene, *m_shapes, *m_setters);
 	host::registerWorldQueryApi(*this, *m_worldQueries);
 	host::registerStoreApi(*this, *m_store);
 	host::registerNotificationApi(*this, *m_notifications);

@@ -69,6 +69,7 @@ class Video;
 class ScriptUtilities;
 class Shell;
 class Compounds;
+class Shapes;
 struct CompoundShape;
 class WorldQueries;
 struct DecorationData;
@@ -345,6 +346,7 @@ private:
 
 	std::unique_ptr<host::SceneObjects> m_scene;
 	std::unique_ptr<host::ObjectSetters> m_setters;
+	std::unique_ptr<host::Shapes> m_shapes;
 	std::unique_ptr<host::Compounds> m_compounds;
 	std::unique_ptr<host::WorldQueries> m_worldQueries;
 	std::unique_ptr<host::WorldForces> m_worldForces;

@@ -1,20 +1,21 @@
 // The Lua face of the scene objects: creation, the vertex list, removal,
 // the object setters and getters, texture and sprite, bound to the host's
-// SceneObjects and the setters.
+// SceneObjects, Shapes and the setters.
 #include <api/SceneObjectApi.h>
 #include <host/ObjectSetters.h>
 #include <host/SceneObjects.h>
+#include <host/Shapes.h>
 #include <lua/LuaObject.h>
 
 namespace host
 {
 
-void registerSceneObjectApi(lua::LuaObject& host, SceneObjects& scene, ObjectSetters& setters)
+void registerSceneObjectApi(lua::LuaObject& host, SceneObjects& scene, Shapes& shapes, ObjectSetters& setters)
 {
-	host.registerMethod("createBox", &scene, &SceneObjects::createBox);
-	host.registerMethod("createCircle", &scene, &SceneObjects::createCircle);
-	host.registerMethod("createPolygon", &scene, &SceneObjects::createPolygon);
-	host.registerMethod("createLineShape", &scene, &SceneObjects::createLineShape);
+	host.registerMethod("createBox", &shapes, &Shapes::createBox);
+	host.registerMethod("createCircle", &shapes, &Shapes::createCircle);
+	host.registerMethod("createPolygon", &shapes, &Shapes::createPolygon);
+	host.registerMethod("createLineShape", &shapes, &Shapes::createLineShape);
 	host.registerMethod("clearVertices", &scene, &SceneObjects::clearVertices);
 	host.registerMethod("addVertex", &scene, &SceneObjects::addVertex);
 	host.registerMethod("removeObject", &scene, &SceneObjects::removeObject);

@@ -4,6 +4,7 @@
 #include <host/Compounds.h>
 #include <CompoundDescription.h>
 #include <PhysicsPieceSink.h>
+#include <host/ObjectLooks.h>
 #include <host/RenderObjectData.h>
 #include <host/SceneObjects.h>
 #include <decomp/ConvexDecomposition.h>
@@ -100,7 +101,7 @@ void Compounds::buildCompound(CompoundDescription const& d)
 			if (game::SpriteSheet* sheet = m_core.resources->getSpriteSheet(part.sprite))
 				object->partSprites[i] = sheet->getSprite(part.sprite);
 			if (!object->partSprites[i])
-				SceneObjects::reportMissingSprite(*object, part.sprite, "the sheet searched: the one loaded as \"" + part.sprite + "\"",
+				reportMissingSprite(*object, part.sprite, "the sheet searched: the one loaded as \"" + part.sprite + "\"",
 					"that part is drawn without a look");
 		}
 

@@ -5,6 +5,7 @@
 // is host/LevelWriter.cpp.)
 #include <host/Levels.h>
 #include <host/Aiming.h>
+#include <host/BlockTable.h>
 #include <host/GameParameters.h>
 #include <host/ParticleEffects.h>
 #include <host/RenderObjectData.h>
@@ -119,7 +120,7 @@ void Levels::loadLuaFile(std::string const& file, std::string const& table, bool
 		else if (!viaBlockList)
 			m_core.blockTable.setTable(table, loaded);
 		else
-			m_scene.addToBlocksTable(loaded);
+			addToBlocksTable(m_core, loaded);
 	}
 	catch (lang::Throwable const& e)
 	{

@@ -15,13 +15,6 @@ class b2ContactFilter;
 class b2ContactListener;
 class b2DestructionListener;
 
-namespace game
-{
-class CompoSprite;
-class Sprite;
-class SpriteSheet;
-}
-
 namespace lua
 {
 class LuaTable;
@@ -41,16 +34,15 @@ struct RenderObjectData;
  * The scene's objects: the physics world and the registry of named object
  * records (with the views of it the frame keeps: inactive, tracked and
  * aiming-sensor objects, the draw lists), the scripts' vertex list for
- * polygons and lines, and the level limits; the creation of the four shape
- * kinds, removal, an object's look, and the block table.
+ * polygons and lines, and the level limits; entering and removing an
+ * object, and a change of its look. Objects are made by the areas of
+ * their kinds (host::Shapes, host::Compounds).
  *
  * The records are owned here; the world owns the bodies. What other areas
  * keep about objects (joints) is cleared through the hook set with
  * setClearedHook and forgotten per object through setRemovedHook.
  *
  * A missing name logs (where noted "Body name : %s") and changes nothing.
- * Numbers bound for the physics world must be finite (else
- * lua::LuaException "<function>: <what> of "<name>" is <value>").
  *
  * Main thread only.
  */
@@ -94,19 +86,9 @@ public:
 	 */
 	void registerObject(lua::LuaTable& entries, RenderObjectData* object, bool drawn);
 
-	/** Box of width x height around (x, y); static at density 0 or 100. */
-	void createBox(std::string const& name, std::string const& sprite, float x, float y, float width, float height,
-		float density, float friction, float restitution, bool collisionEnabled, bool inactive, float z_order);
-	/** Circle of radius at (x, y); static at density 0. */
-	void createCircle(std::string const& name, std::string const& sprite, float x, float y, float radius,
-		float density, float friction, float restitution, bool collisionEnabled, bool inactive, float z_order);
-	/** Convex polygon of the 3 to 8 points of addVertex (a concave outline becomes its hull, logged). */
-	void createPolygon(std::string const& name, std::string const& sprite, float x, float y, float width, float height,
-		float density, float friction, float restitution, bool collisionEnabled, bool inactive, float z_order);
-	/** Chain of edges between consecutive points of addVertex. */
-	void createLineShape(std::string const& name, std::string const& sprite, float x, float y, float width, float height,
-		float density, float friction, float restitution, bool collisionEnabled, bool inactive, float z_order);
+	/** Empties the vertex list. */
 	void clearVertices();
+
 	/** @exception lua::LuaException A point that is not finite. */
 	void addVertex(float x, float y);
 
@@ -126,23 +108,9 @@ public:
 	 * name to the end of the new sheet's draw list when the sheet changes.
 	 * A sprite that is not found changes nothing: the object keeps the look
 	 * it has, and the missing name is reported once for the object
-	 * (reportMissingSprite). The sprite name keeps its creation value.
+	 * (host::reportMissingSprite). The sprite name keeps its creation value.
 	 */
 	void replaceLook(RenderObjectData& object, std::string const& sprite);
-
-	/**
-	 * Logs, once per object and sprite name, that the object's sprite was
-	 * not found: the sprite's name, the object's, the sheets searched and
-	 * outcome (what the object looks like now). Later calls for the same
-	 * pair write nothing.
-	 */
-	static void reportMissingSprite(RenderObjectData& object, std::string const& sprite, std::string const& searched,
-		char const* outcome);
-	/** The draw key of the object: its sprite's sheet (a composite's first part's), or null. */
-	static game::SpriteSheet const* drawKey(RenderObjectData const& object);
-
-	/** Enters every table B of every table T of groups as blocks[B.definition] of the block table (with B.index, B.group). */
-	void addToBlocksTable(lua::LuaTable const& groups);
 
 	/** The physics world; there is one once resetPhysicsWorld has run. */
 	physics::PhysicsWorld& world() { return *m_world; }
@@ -251,28 +219,10 @@ private:
 	int m_levelTop;
 	int m_levelBottom;
 
-	/** Shared creation of the four shape kinds: checks the arguments, then builds after the world's current operation. */
-	void createObject(int kind, std::string const& name, std::string const& sprite, float x, float y, float width,
-		float height, float radius, float density, float friction, float restitution, bool collisionEnabled,
-		bool inactive, float z_order);
-	/** Builds an object whose arguments createObject checked. */
-	void buildObject(int kind, std::string const& name, std::string const& sprite, float x, float y, float width,
-		float height, float radius, float density, float friction, float restitution, bool collisionEnabled,
-		bool inactive, float z_order, std::vector<b2Vec2> const& points);
 	/** Takes name out of the draw list it lies in. */
 	void removeFromDrawLists(RenderObjectData* object);
-	/** An object's look: its composite sprite or its plain sprite; both null when none was found. */
-	struct Look
-	{
-		game::CompoSprite* compo = nullptr;
-		game::Sprite* sprite = nullptr;
-	};
-	/** Looks a sprite or composite sprite up by name (for polygons and lines in the sheet of that name). */
-	Look findLook(std::string const& name, int kind) const;
-	/** The sheets findLook searches for name and kind, as a log names them. */
-	std::string searchedSheets(std::string const& name, int kind) const;
-	/** Gives the object its look (compo or sprite). */
-	static void setLook(RenderObjectData& object, Look const& look);
+	/** A bubble's record (material "bubble" in the block table) clears "linkedBubble" of each target its "linkedTargets" names. */
+	void releaseLinkedTargets(lua::LuaTable& table);
 
 	SceneObjects(SceneObjects const&) = delete;
 	SceneObjects& operator=(SceneObjects const&) = delete;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <host/BackgroundLayers.h>
 #include <host/Core.h>
 #include <host/ThemeData.h>
 #include <cstdint>
@@ -50,7 +51,7 @@ public:
 	/** Cleared, the next background draw records the reference camera again. */
 	void setStartingCameraValue(bool recorded);
 	/** Whether the reference camera is recorded; cleared by loading another level and by loading the previous one. */
-	bool startingCameraValue() const { return m_startingCamera; }
+	bool startingCameraValue() const { return m_camera.recorded; }
 
 	/** Half-width in metres of the band theme sprites wrap in. */
 	void setCameraLimits(float limit);
@@ -115,26 +116,17 @@ private:
 	Core m_core;
 	uint32_t m_bgColor;
 	float m_cameraLimit;
-	bool m_startingCamera;
 	std::vector<ThemeLayerData> m_bgLayers;
 	std::vector<ThemeLayerData> m_fgLayers;
 	float m_skyColor[3];
 	float m_groundColor[3];
-	/** Reference camera: the scripts' screen x, y and the world scale when recorded. */
-	float m_cameraX;
-	float m_cameraY;
-	float m_cameraScale;
-	/** Context width / DESIGN_WIDTH and height / DESIGN_HEIGHT (host/WorldUnits.h) when first recorded. */
-	float m_screenRatioX;
-	float m_screenRatioY;
-	bool m_screenRatiosRecorded;
+	/** The reference camera and the screen ratios the layers are drawn against. */
+	ReferenceCamera m_camera;
 
 	/** The layer of a layer number, or null outside the layers. */
 	ThemeLayerData* themeLayer(float layer);
 	/** The first theme sprite of that name in the layer, or null. */
 	ThemeSpriteData* themeSprite(std::string const& name, float layer);
-	/** Draws one background layer with its theme sprites. */
-	void drawBackgroundLayer(ThemeLayerData& layer);
 };
 
 } // namespace host

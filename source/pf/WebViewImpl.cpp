@@ -49,6 +49,23 @@ char const WV_CALL[] = "wv-call:";
 /** Largest page file loadLocalUrl reads. */
 std::uintmax_t const MAX_PAGE_FILE = 64u << 20;
 
+/**
+ * Whether url is a javascript: address as the engine's parser reads it:
+ * spaces and control characters before it, and tabs and line breaks
+ * anywhere, are dropped; the scheme is read in any case.
+ */
+bool runsScript(std::string const& url)
+{
+	std::string scheme;
+	size_t i = 0;
+	while (i < url.size() && static_cast<unsigned char>(url[i]) <= 0x20)
+		++i;
+	for (; i < url.size() && scheme.size() < 11; ++i)
+		if (url[i] != '\t' && url[i] != '\n' && url[i] != '\r')
+			scheme += char(std::tolower(static_cast<unsigned char>(url[i])));
+	return scheme == "javascript:";
+}
+
 bool startsWith(std::string const& text, char const* prefix)
 {
 	return text.compare(0, std::strlen(prefix), prefix) == 0;
@@ -172,6 +189,13 @@ void WebViewImpl::close()
 
 void WebViewImpl::loadUrl(std::string const& url)
 {
+	if (runsScript(url))
+	{
+		lang::Debug::printf("WebView: cannot load %s: a javascript: address runs a script in the page shown, it loads no page "
+			"(executeJavaScript runs a script)\n", pageText(url).c_str());
+		reportFailureLater();
+		return;
+	}
 	m_origins.assign(1, originOf(url));
 	m_asked = true;
 	m_engine->loadUrl(url);
@@ -302,7 +326,11 @@ bool WebViewImpl::allowNavigation(std::string const& url, bool playerClicked)
 	{
 		std::string call;
 		if (m_observer && fromMainFrame(url, JS_CALL) && unescape(url.substr(std::strlen(JS_CALL) + m_token.size() + 1), call))
-			m_observer->callLuaFunction(call);
+		{
+			std::string const refused = m_observer->callLuaFunction(call);
+			if (!refused.empty())
+				m_lines.log(refused);
+		}
 		return false;
 	}
 	if (startsWith(url, WV_CALL))

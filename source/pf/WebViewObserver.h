@@ -47,8 +47,13 @@ public:
 	 */
 	virtual int onLinkClicked(std::string const& url, WebView* view) = 0;
 
-	/** The page asked for a script call: name is the call's text, percent escapes replaced. */
-	virtual void callLuaFunction(std::string const& name) = 0;
+	/**
+	 * The page asked for a script call: name is the call's text, percent
+	 * escapes replaced. Returns "" when the call was made, else the line
+	 * that says why not (without its "\n"), which the view logs among the
+	 * page's lines (counted once the page repeats it).
+	 */
+	virtual std::string callLuaFunction(std::string const& name) = 0;
 };
 
 } // pf

@@ -1,6 +1,7 @@
 #include <lua/webview/WebViewLuaInterface.h>
 #include <lua/webview/WebViewLuaObserver.h>
 #include <lua/LuaFixture.h>
+#include <pf/MainThread.h>
 #include <pf/WebView.h>
 #include <support/OutputCapture.h>
 #include <support/ScriptedPageEngine.h>
@@ -213,6 +214,64 @@ TEST_F(WebViewLua, PageLoadedCallback)
 	run("v:setOnPageLoadedCallback(42) loaded = nil");
 	page.finishLoad();
 	EXPECT_EQ("nil", global("loaded"));
+}
+
+// What a page's calls the game cannot make cost: one line for each kind,
+// and a count once the page goes, however many it makes: a thousand calls
+// of missing functions, calls too large to carry (a hundred thousand
+// arguments), calls of a script without the bridge's token.
+TEST_F(WebViewLua, RefusedCallsAreCountedPerPage)
+{
+	run("ui = {web = {f = function(...) got = select('#', ...) end}}\n"
+		"v = WebView.new(0, 0, 10, 10) v:loadPage('https://game.example/') v:allowCallsFromJavaScript('ui.web')");
+	test::ScriptedPageEngine& page = engines.last();
+	page.finishLoad();
+	std::string large = "js-call:f(1";
+	for (int i = 1; i < 100000; ++i)
+		large += ",1";
+	large += ")";
+	std::string const out = printed([&] {
+		for (int i = 0; i < 1000; ++i)
+			page.bridgeCall("js-call:missing(" + std::to_string(i % 3) + ")");
+		for (int i = 0; i < 3; ++i)
+			page.bridgeCall(large);
+		for (int i = 0; i < 1000; ++i)
+			page.navigate("js-call:0123456789abcdef0123456789abcdef:f(1)");
+		page.bridgeCall("js-call:f(1, 2)");
+		page.commit("https://other.example/");
+	});
+	EXPECT_EQ("2", global("got")) << "a call that fits is made";
+	EXPECT_EQ("WebView Lua: ui.web.missing is not a function, call ignored\n"
+		"WebView Lua: a call of f with 100000 arguments was refused: a call carries 256 at most\n"
+		"WebView: a call from outside the page's main frame was refused\n"
+		"WebView Lua: ui.web.missing is not a function, call ignored (999 more times on that page)\n"
+		"WebView Lua: a call of f with 100000 arguments was refused: a call carries 256 at most (2 more times on that page)\n"
+		"WebView: a call from outside the page's main frame was refused (999 more times on that page)\n"
+		"WebView: https://other.example/ is not a page the game sent the view to: it cannot call the game's scripts\n", out);
+}
+
+// The game's own load of a javascript: address, in any case and with what
+// the engine's parser drops around it, is refused at once, with a line: it
+// would run a script in the page shown, and load nothing.
+TEST_F(WebViewLua, JavascriptAddressesAreRefusedAtOnce)
+{
+	run("v = WebView.new(0, 0, 10, 10)\n"
+		"v:setOnPageLoadedCallback(function(view, ok) loads = (loads or '') .. tostring(ok) .. ';' end)");
+	test::ScriptedPageEngine& page = engines.last();
+	for (char const* address : {"javascript:alert(1)", " \\tJavaScript:alert(1)", "java\\nscript:alert(1)", "JAVASCRIPT:x"})
+	{
+		SCOPED_TRACE(address);
+		run("loads = nil");
+		std::string const out = printed([&] {
+			run(std::string("v:loadPage('") + address + "')");
+			pf::runMainThreadQueue();
+		});
+		EXPECT_EQ("false;", global("loads"));
+		EXPECT_NE(std::string::npos, out.find("a javascript: address runs a script in the page shown, it loads no page")) << out;
+	}
+	EXPECT_TRUE(page.calls.empty()) << page.calls.at(0);
+	run("v:loadPage('https://example.org/javascript:x')");
+	EXPECT_EQ(std::vector<std::string>{"url https://example.org/javascript:x"}, page.calls);
 }
 
 TEST_F(WebViewLua, MethodsReachTheView)

@@ -46,7 +46,11 @@ public:
 		return code;
 	}
 
-	void callLuaFunction(std::string const& name) override { calls.push_back(name); }
+	std::string callLuaFunction(std::string const& name) override
+	{
+		calls.push_back(name);
+		return "";
+	}
 };
 
 class WebViewBridge : public ::testing::Test

@@ -230,21 +230,20 @@ void WebViewLuaObserver::setAllowedPath(std::string const& path)
 	}
 }
 
-void WebViewLuaObserver::callLuaFunction(std::string const& text)
+std::string WebViewLuaObserver::callLuaFunction(std::string const& text)
 {
 	WebViewLuaBusy busy(this);
 	if (m_allowedPath.empty())
-		return;
+		return "";
 	Call& call = m_call;
 	if (!parseCall(text, call))
-	{
-		lang::Debug::printf("WebView Lua: bad call %s\n", pf::pageText(text).c_str());
-		return;
-	}
+		return "WebView Lua: bad call " + pf::pageText(text);
 	LuaStackRestore restore(m_state);
 	lua_State* lua = LuaAccess::get(m_state);
-	if (!lua_checkstack(lua, int(call.args.size()) + 8))
-		return;
+	// The stack holds what a call can carry (some thousands of values).
+	if (call.args.size() > size_t(MAX_CALL_ARGUMENTS) || !lua_checkstack(lua, int(call.args.size()) + 8))
+		return "WebView Lua: a call of " + pf::pageText(call.name) + " with " + std::to_string(call.args.size()) +
+			" arguments was refused: a call carries " + std::to_string(MAX_CALL_ARGUMENTS) + " at most";
 	// Raw lookups: no script metamethod runs outside a protected call.
 	lua_pushvalue(lua, LUA_GLOBALSINDEX);
 	for (size_t i = 0; i < m_steps.size(); ++i)
@@ -257,17 +256,13 @@ void WebViewLuaObserver::callLuaFunction(std::string const& text)
 			std::string walked = m_steps[0];
 			for (size_t k = 1; k <= i; ++k)
 				walked += "." + m_steps[k];
-			lang::Debug::printf("WebView Lua: %s is not a table, call %s ignored\n", pf::pageText(walked).c_str(), pf::pageText(text).c_str());
-			return;
+			return "WebView Lua: " + pf::pageText(walked) + " is not a table, call " + pf::pageText(text) + " ignored";
 		}
 	}
 	lua_pushlstring(lua, call.name.data(), call.name.size());
 	lua_rawget(lua, -2);
 	if (!lua_isfunction(lua, -1))
-	{
-		lang::Debug::printf("WebView Lua: %s.%s is not a function, call ignored\n", m_allowedPath.c_str(), pf::pageText(call.name).c_str());
-		return;
-	}
+		return "WebView Lua: " + m_allowedPath + "." + pf::pageText(call.name) + " is not a function, call ignored";
 	for (size_t i = 0; i < call.args.size(); ++i)
 	{
 		if (call.numbers[i])
@@ -276,6 +271,7 @@ void WebViewLuaObserver::callLuaFunction(std::string const& text)
 			lua_pushlstring(lua, call.args[i].data(), call.args[i].size());
 	}
 	protectedCall(m_state, int(call.args.size()), 0);
+	return "";
 }
 
 bool WebViewLuaObserver::parseCall(std::string const& text, Call& call)

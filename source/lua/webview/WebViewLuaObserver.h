@@ -69,7 +69,8 @@ public:
 
 	void onUrlLoadCompleted(bool success, std::string const& title, pf::WebView* view) override;
 	int onLinkClicked(std::string const& url, pf::WebView* view) override;
-	void callLuaFunction(std::string const& text) override;
+	/** Calls the function the text names under the allowed path; the line of a refused call ("" when made or none is allowed). */
+	std::string callLuaFunction(std::string const& text) override;
 
 	/**
 	 * Reads text as name(arg, ...): the name before "(", trimmed; arguments
@@ -84,6 +85,13 @@ public:
 
 	/** Longest link address handed to the script, in bytes. */
 	static constexpr size_t MAX_LINK_BYTES = 150;
+
+	/**
+	 * Most arguments a page's call carries: the game's pages pass a few;
+	 * the interpreter's stack holds some thousands of values in all
+	 * (LUAI_MAXCSTACK, 8000), and a call past this is refused with a line.
+	 */
+	static constexpr int MAX_CALL_ARGUMENTS = 256;
 
 private:
 	LuaState* m_state;

@@ -29,7 +29,7 @@ public:
 	}
 
 	int onLinkClicked(std::string const&, pf::WebView*) override { return pf::WEBVIEW_LINK_LOAD; }
-	void callLuaFunction(std::string const&) override {}
+	std::string callLuaFunction(std::string const&) override { return ""; }
 };
 
 } // namespace

@@ -97,6 +97,55 @@ struct PageLimits
 	 * when the first page engine starts.
 	 */
 	unsigned long engineAddressSpaceMb = 6144;
+	/**
+	 * How long the page engine's loop may turn on the game's thread in each
+	 * of its frames, in microseconds: 4 ms. A frame at 60 Hz has 16.7 ms;
+	 * the game's own work (its scripts, physics and drawing) keeps the
+	 * rest, and a frame that also waits its turn for a core on a busy
+	 * machine stays well inside 50 ms. The engine's usual work of a frame
+	 * (a load's reports, a page's drawing handed over) takes a fraction of
+	 * a millisecond; what is left past the share waits for the next frame.
+	 * The loop is bounded by this time, not by a count of its turns: one
+	 * turn of a page's flood of events can take as long as a thousand
+	 * quiet ones.
+	 */
+	long frameShareMicros = 4000;
+	/**
+	 * The window over which the page engine's loop is looked at, in
+	 * milliseconds: 2 s. When its share ran out in three frames of four
+	 * over it, the page whose events fill the loop is ended, with a line,
+	 * as a busy page is. A page's load fills the share for a few frames at
+	 * most; a page whose events come faster than the share takes them
+	 * (frames that navigate, thousands a second) only grows the queue, in
+	 * memory and in the delay of every page's events.
+	 */
+	long outrunMs = 2000;
+	/**
+	 * The nice value every thread of the page engine's processes runs at
+	 * (in the scheduling policy SCHED_BATCH), below the game's 0: 10. Each
+	 * step of nice is a factor of about 1.25 in the share of a core, so a
+	 * thread at 10 weighs about a ninth of the game's thread: the game's
+	 * thread, when it has work, gets most of a core beside eight of the
+	 * page's workers, and the page's workers never take a core from it
+	 * when they wake (a batch thread does not preempt). A higher value
+	 * (19, or the idle policy) would starve the pages on a machine busy
+	 * with other programs at 0: a page's first load, which takes its web
+	 * process about half a second of processor time, would not come within
+	 * loadMs. Read when the first page engine starts.
+	 */
+	int engineNice = 10;
+	/**
+	 * The processes and threads the page engine adds to the user's count
+	 * (RLIMIT_NPROC, "ulimit -u"), which the limit must leave room for
+	 * before the engine starts: past the limit the engine's libraries end
+	 * the program (they cannot start a thread or a process and abort).
+	 * Measured with one view on the game's sample page (8 cores): this
+	 * process gains some 22 threads, the network process has 8, the web
+	 * process 25 to 35 (the script engine's collector starts threads by the
+	 * cores): about 60. 96 leaves room for a second view's web process.
+	 * Read when the first page engine starts.
+	 */
+	unsigned engineTasks = 96;
 };
 
 /** The limits the page engines apply now. Main thread only. */

@@ -1,11 +1,16 @@
 #include "WebPageFixture.h"
 #include <pf/PageLimits.h>
+#include <pf/linux/webkit/ProcessLimit.h>
 #include <support/DeathRun.h>
 #include <support/OutputCapture.h>
 #include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <thread>
+#include <grp.h>
+#include <pwd.h>
+#include <sys/mman.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 
 using namespace webpage;
@@ -221,4 +226,105 @@ TEST(WebViewStart, WebProcessKilledAtItsStart)
 		std::exit(loads() == "false;false;" && killed > 0 ? 0 : 4);
 	}, "WebView: a process of the page engine ended as it started, before it told the engine who it is.*"
 	   "WebView: cannot load file:.*bridge.html: a process of the page engine ended as it started.*loads: false;false;"));
+}
+
+// The line of the check of the user's limit of processes and threads, at
+// and about its edge: room for the need starts the engine; one fewer, or a
+// count past the limit (other programs of the user's), does not.
+TEST(WebViewProcessLimit, RoomIsTheLimitLessTheRunningCount)
+{
+	struct Case
+	{
+		unsigned long long limit, running, need;
+		bool starts;
+	} const cases[] = {
+		{100, 20, 80, true},
+		{100, 21, 80, false},
+		{100, 150, 80, false},
+		{60, 10, 80, false},
+		{1000000, 999000, 80, true},
+	};
+	for (Case const& c : cases)
+	{
+		std::string const line = pf::processLimitLine(c.limit, c.running, c.need);
+		EXPECT_EQ(c.starts, line.empty()) << c.limit << " " << c.running << " " << line;
+		if (!c.starts)
+			EXPECT_EQ("the user's limit of processes and threads (ulimit -u) is " + std::to_string(c.limit) + ", of which " +
+				std::to_string(c.running) + " are running, and the page engine needs room for " + std::to_string(c.need) + " to start", line);
+	}
+}
+
+// Under a limit of processes and threads (ulimit -u) that leaves the page
+// engine less room than it needs, the game goes on: a view is made, each
+// of its loads fails, with a line that names the limit, and nothing aborts.
+// The kernel does not apply the limit to the superuser: run as root, the
+// child runs as the user nobody (the display's key handed over in memory).
+// Run in a child of its own, whose page engine has not started.
+TEST(WebViewProcessLimit, TooSmallALimitIsALineAndFailedLoads)
+{
+	if (getenv("WEBPAGE_NO_XVFB"))
+		GTEST_SKIP() << "xvfb-run is not installed";
+	passwd const* nobody = getuid() == 0 ? getpwnam("nobody") : nullptr;
+	if (getuid() == 0 && !nobody)
+		GTEST_SKIP() << "run as root, and there is no user nobody to run the child as (the limit does not apply to root)";
+	uid_t const uid = nobody ? nobody->pw_uid : getuid();
+	gid_t const gid = nobody ? nobody->pw_gid : getgid();
+	EXPECT_TRUE(test::exitsWith(0, [uid, gid] {
+		if (getuid() == 0)
+		{
+			// The display's key, which only root may read, in a file of memory the child keeps open.
+			char const* key = std::getenv("XAUTHORITY");
+			std::ifstream in(key ? key : "");
+			std::string const text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+			int const fd = memfd_create("display-key", 0);
+			if (fd < 0 || write(fd, text.data(), text.size()) != ssize_t(text.size()) || setgroups(0, nullptr) != 0 || setgid(gid) != 0 ||
+				setuid(uid) != 0)
+				std::exit(3);
+			prctl(PR_SET_DUMPABLE, 1);
+			setenv("XAUTHORITY", ("/proc/self/fd/" + std::to_string(fd)).c_str(), 1);
+			setenv("HOME", "/nonexistent", 1);
+			unsetenv("XDG_RUNTIME_DIR");
+		}
+		// Room for half the engine's need beside what the user runs now.
+		unsigned long long running = 0;
+		for (auto const& entry : std::filesystem::directory_iterator("/proc"))
+		{
+			std::ifstream status(entry.path() / "status");
+			std::string line;
+			long real = -1;
+			unsigned long long threads = 0;
+			while (std::getline(status, line))
+				if (std::sscanf(line.c_str(), "Uid: %ld", &real) != 1)
+					std::sscanf(line.c_str(), "Threads: %llu", &threads);
+			if (real == long(getuid()))
+				running += threads;
+		}
+		rlimit const limit{rlim_t(running + pf::pageLimits().engineTasks / 2), rlim_t(running + pf::pageLimits().engineTasks / 2)};
+		if (setrlimit(RLIMIT_NPROC, &limit) != 0)
+			std::exit(3);
+		io::detail::setBundlePath(ENGINE_BUNDLE_DIR);
+		lua::LuaState lua;
+		lang::Ptr<lua::WebViewLuaInterface> module = new lua::WebViewLuaInterface(nullptr, &lua);
+		std::string const code = "v = WebView.new(0, 0, 320, 200)\n"
+			"v:setOnPageLoadedCallback(function(view, ok) loads = (loads or '') .. tostring(ok) .. ';' end)\n"
+			"v:loadLocalPage('data_ipad/web/bridge.html') v:loadPage('http://127.0.0.1:9/')";
+		test::captureStdout();
+		io::ByteArrayInputStream in(code.data(), int(code.size()));
+		lua.compile(in, "test", nullptr);
+		lua_State* l = lua::LuaAccess::get(&lua);
+		std::string loads;
+		for (int turn = 0; turn < 1000 && loads != "false;false;"; ++turn)
+		{
+			pf::runMainThreadQueue();
+			pf::turnPageLoop();
+			lua_getglobal(l, "loads");
+			loads = lua_tostring(l, -1) ? lua_tostring(l, -1) : "";
+			lua_pop(l, 1);
+		}
+		std::string const out = test::capturedStdout();
+		std::fprintf(stderr, "%s\nloads: %s\n", out.c_str(), loads.c_str());
+		module = nullptr;
+		std::exit(loads == "false;false;" ? 0 : 4);
+	}, "WebView: cannot load file:.*bridge.html: the user's limit of processes and threads \\(ulimit -u\\) is [0-9]+, of which [0-9]+ are running, "
+	   "and the page engine needs room for [0-9]+ to start.*loads: false;false;"));
 }

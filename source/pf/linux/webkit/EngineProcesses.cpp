@@ -1,4 +1,5 @@
 #include "EngineProcesses.h"
+#include "EngineNice.h"
 #include "ProcessStat.h"
 #include <pf/PageLimits.h>
 #include <lang/Debug.h>
@@ -169,6 +170,8 @@ gboolean look(gpointer)
 	std::map<pid_t, std::deque<Sample>> seen;
 	for (Process const& p : processes)
 	{
+		// Set at each look: threads made before the last look by one not yet set are set now.
+		putBelowTheGame(p.pid, limits.engineNice);
 		std::deque<Sample>& samples = seen[p.pid];
 		auto const before = s_seen.find(p.pid);
 		if (before != s_seen.end())

@@ -1,7 +1,8 @@
 #include "GtkPageEngine.h"
-#include "AddressSpace.h"
 #include "EngineLoop.h"
 #include "EngineProcesses.h"
+#include "LoopShare.h"
+#include "StartLimits.h"
 #include "files/GuardAddress.h"
 #include <pf/MainThread.h>
 #include <pf/PageLimits.h>
@@ -120,8 +121,14 @@ bool isAttachment(char const* disposition)
 void initializeWebProcess(WebKitWebContext* context, gpointer)
 {
 	webkit_web_context_set_web_extensions_directory(context, guardFolder().c_str());
-	webkit_web_context_set_web_extensions_initialization_user_data(context, g_variant_new_string(pf::pageDataRoot().c_str()));
+	webkit_web_context_set_web_extensions_initialization_user_data(context,
+		g_variant_new("(si)", pf::pageDataRoot().c_str(), gint32(pageLimits().engineNice)));
 }
+
+/** The watch over the page loop's share of the game's frames. */
+LoopShare s_share;
+/** When the engines' counts of events began (g_get_monotonic_time). */
+long long s_eventsSince = 0;
 
 /** The engines that exist, for the page loop's turn. */
 std::set<GtkPageEngine*>& engines()
@@ -204,6 +211,7 @@ struct GtkPageEngine::Signals
 	static gboolean decide(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer data)
 	{
 		GtkPageEngine* self = static_cast<GtkPageEngine*>(data);
+		++self->m_events;
 		// The listener may let the engine go while it decides.
 		lang::Ptr<GtkPageEngine> keep(self);
 		g_object_ref(decision);
@@ -325,6 +333,7 @@ struct GtkPageEngine::Signals
 	static void changed(WebKitWebView*, WebKitLoadEvent event, gpointer data)
 	{
 		GtkPageEngine* self = static_cast<GtkPageEngine*>(data);
+		++self->m_events;
 		char const* const now = webkit_web_view_get_uri(self->m_view);
 		if (event == WEBKIT_LOAD_STARTED)
 		{
@@ -543,7 +552,7 @@ bool GtkPageEngine::hasDisplay()
 		gdk_set_allowed_backends("x11,*");
 		gtk_disable_setlocale();
 		s_gtk = gtk_init_check(nullptr, nullptr) ? 1 : -1;
-		if (s_gtk > 0 && addressSpaceShort().empty())
+		if (s_gtk > 0 && startLimitShort().empty())
 		{
 			s_context = newPageContext();
 			g_signal_connect(s_context, "initialize-web-extensions", G_CALLBACK(&initializeWebProcess), nullptr);
@@ -581,21 +590,61 @@ void GtkPageEngine::turn()
 {
 	if (s_gtk <= 0)
 		return;
-	// Bounded, so that a busy source cannot hold up the frame.
-	for (int i = 0; i < 1000 && turnEngineLoop(false); ++i)
-	{
-	}
+	// Bounded by time, not by a count of turns: one turn of a page's flood
+	// of events can take as long as a thousand quiet ones. What is left
+	// waits for the next frame.
+	PageLimits const limits = pageLimits();
+	long long const start = g_get_monotonic_time();
+	bool left = true;
+	while (left && g_get_monotonic_time() - start < limits.frameShareMicros)
+		left = turnEngineLoop(false);
 	if (!engineStopped().empty())
 		return stopAll();
+	long long const now = g_get_monotonic_time();
+	long long const window = (long long)limits.outrunMs * 1000;
+	s_share.frameEnded(now, left, window);
+	if (s_share.outrun(now, window))
+		endOutrunning(window);
+	// The events counted are those of the last window or so.
+	else if (now - s_eventsSince >= window)
+	{
+		s_eventsSince = now;
+		for (GtkPageEngine* engine : engines())
+			engine->m_events = 0;
+	}
 	for (GtkPageEngine* engine : engines())
 		engine->m_window.place();
+}
+
+void GtkPageEngine::endOutrunning(long long micros)
+{
+	s_share.reset();
+	unsigned long most = 0;
+	for (GtkPageEngine* engine : engines())
+		if (engine->m_view)
+			most = std::max(most, engine->m_events);
+	if (most == 0)
+		return;
+	// The page whose events fill the loop: the one the engine heard most
+	// from while the work was left (its navigations, its loads' reports).
+	for (GtkPageEngine* engine : std::vector<GtkPageEngine*>(engines().begin(), engines().end()))
+		if (engine->m_view && engine->m_events == most)
+		{
+			lang::Ptr<GtkPageEngine> keep(engine);
+			char detail[160];
+			std::snprintf(detail, sizeof detail, " (%lu of its events in %.1f s or so, past the %.1f ms of each frame the page engine may take)",
+				most, double(micros) / 1e6, double(pageLimits().frameShareMicros) / 1000.0);
+			engine->m_endingDetail = detail;
+			engine->endProcess(PageLoad::BUSY, "kept the page engine's loop past its share of the game's frames");
+			engine->m_events = 0;
+		}
 }
 
 GtkPageEngine::GtkPageEngine(int x, int y, int width, int height) :
 	m_listener(nullptr), m_window(x, y, width, height), m_view(nullptr), m_clickTime(0), m_self(std::make_shared<GtkPageEngine*>(this))
 {
 	engines().insert(this);
-	if (!hasDisplay() || !guardMissing().empty() || !addressSpaceShort().empty())
+	if (!hasDisplay() || !guardMissing().empty() || !startLimitShort().empty())
 		return;
 	WebKitUserContentManager* content = webkit_user_content_manager_new();
 	g_signal_connect(content, (std::string("script-message-received::") + CLICK_HANDLER).c_str(), G_CALLBACK(&Signals::clicked), this);
@@ -650,7 +699,7 @@ void GtkPageEngine::setListener(PageEngineListener* listener)
 
 void GtkPageEngine::failWithoutDisplay(std::string const& what)
 {
-	std::string const why = !hasDisplay() ? "web pages need a display" : !addressSpaceShort().empty() ? addressSpaceShort()
+	std::string const why = !hasDisplay() ? "web pages need a display" : !startLimitShort().empty() ? startLimitShort()
 		: !engineStopped().empty() ? engineStopped() : guardMissing();
 	lang::Debug::printf("WebView: cannot load %s: %s\n", what.c_str(), why.c_str());
 	std::weak_ptr<GtkPageEngine*> self = m_self;

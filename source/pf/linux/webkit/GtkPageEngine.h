@@ -92,7 +92,14 @@ public:
 	/** True when GTK could start (starts it on the first call). */
 	static bool hasDisplay();
 
-	/** Runs GLib's pending events and keeps the visible pages over the game's window. */
+	/**
+	 * Runs GLib's pending events for the page engine's share of the frame
+	 * (PageLimits::frameShareMicros; what is left waits for the next turn)
+	 * and keeps the visible pages over the game's window. When the share ran
+	 * out in most frames over PageLimits::outrunMs (LoopShare.h), the page
+	 * whose events fill the loop has its web process ended, with a line
+	 * naming the page and the cause.
+	 */
 	static void turn();
 
 
@@ -123,6 +130,8 @@ private:
 	ProcessWatch m_watch;
 	/** The timer that samples m_watch (0 while the engine does not look). */
 	unsigned m_watchSource = 0;
+	/** The engine's events of this view (its navigations, its loads' reports) over the last window of PageLimits::outrunMs or so. */
+	unsigned long m_events = 0;
 	/** Evaluations waiting for their answer (the engine looks meanwhile). */
 	int m_evaluating = 0;
 	/** Why the engine ends the web process ("stopped answering"), and what it measured. */
@@ -157,6 +166,8 @@ private:
 	bool lookAgain();
 	/** Whether the web process used at least PageLimits::busyCpuPercent of a core over the last window (its detail in m_endingDetail). */
 	bool busy();
+	/** The loop's share ran out in most frames over micros: the web process of the view with the most events is ended. */
+	static void endOutrunning(long long micros);
 	/** The page engine stopped for good (EngineLoop.h): every page is hidden, and each load under way fails with a line. */
 	static void stopAll();
 	/** Fails a load that cannot start (no display, no guard of local files) at the next turn, with a line naming what. */

@@ -1,0 +1,294 @@
+#include "GameFrames.h"
+#include "WebPageFixture.h"
+#include <pf/PageLimits.h>
+#include <pf/linux/webkit/LoopShare.h>
+#include <support/OutputCapture.h>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <fstream>
+#include <sched.h>
+#include <sstream>
+
+using namespace webpage;
+
+namespace
+{
+
+/** The game's work in each of its frames, in microseconds of its thread's processor time. */
+long const FRAME_WORK_MICROS = 2000;
+
+/** A page that makes count frames every 100 ms, each sent to address + its number, and drops each at once. */
+std::string framesPage(int count, std::string const& address)
+{
+	return "<title>frames</title><body><script>var n = 0; setInterval(function() { for (var i = 0; i < " + std::to_string(count) +
+		"; ++i) { var f = document.createElement('iframe'); f.src = '" + address + "' + (n++); document.body.appendChild(f); f.remove(); } }, 100);"
+		"</script></body>";
+}
+
+/** A page whose count workers spin together for 250 ms of every second, and wait the rest. */
+std::string pulsingPage(int count)
+{
+	return "<title>pulsing</title><script>var source = URL.createObjectURL(new Blob(['function pulse() {"
+		" if (Date.now() % 1000 < 250) while (Date.now() % 1000 < 250) {} setTimeout(pulse, 10); } pulse();'], {type: 'text/javascript'}));"
+		" for (var i = 0; i < " + std::to_string(count) + "; ++i) new Worker(source);</script>";
+}
+
+/** The attack's pages, each with what it does. */
+struct AttackPage
+{
+	char const* what;
+	std::string path;
+	std::string html;
+};
+
+std::vector<AttackPage> attackPages()
+{
+	return {
+		{"1,000 frames every 100 ms sent to a call address with a made-up token", "/call-frames",
+			framesPage(1000, "js-call:0123456789abcdef0123456789abcdef:f(")},
+		{"10,000 frames every 100 ms sent to a call address with a made-up token", "/many-call-frames",
+			framesPage(10000, "js-call:0123456789abcdef0123456789abcdef:f(")},
+		{"1,000 frames every 100 ms sent to about:blank#i", "/blank-frames", framesPage(1000, "about:blank#")},
+		{"64 workers pulsing 250 ms of every second", "/pulsing", pulsingPage(64)},
+	};
+}
+
+/** The attack fixture with the page's figures: an idle page and the attack's pages on the foreign server. */
+class WebViewFrames : public WebViewAttack
+{
+protected:
+	void SetUp() override
+	{
+		evilPages["/idle"] = html("<title>idle</title>");
+		for (AttackPage const& page : attackPages())
+			evilPages[page.path] = html(page.html);
+		WebViewAttack::SetUp();
+	}
+
+	/** Loads the foreign page at path and waits for its load ("true <title>;"). */
+	void show(std::string const& path, std::string const& title)
+	{
+		run("loads = '' v:loadPage('" + evil.url(path) + "')");
+		ASSERT_TRUE(turnUntil([&] { return global("loads").find("true " + title + ";") != std::string::npos; })) << global("loads");
+	}
+};
+
+/** The scheduling policy and nice value of every thread of the page engine's processes (children of this process named "WebKit..."): "<policy> <nice>" each. */
+std::vector<std::string> engineThreads()
+{
+	std::vector<std::string> found;
+	std::string const self = std::to_string(getpid());
+	DIR* proc = opendir("/proc");
+	while (dirent* entry = proc ? readdir(proc) : nullptr)
+	{
+		std::string const pid = entry->d_name;
+		if (pid.find_first_not_of("0123456789") != std::string::npos)
+			continue;
+		std::ifstream stat("/proc/" + pid + "/stat");
+		std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+		size_t const close = text.rfind(')');
+		if (close == std::string::npos || text.find("(WebKit") == std::string::npos)
+			continue;
+		std::istringstream rest(text.substr(close + 2));
+		std::string state, parent;
+		rest >> state >> parent;
+		if (parent != self)
+			continue;
+		DIR* tasks = opendir(("/proc/" + pid + "/task").c_str());
+		while (dirent* task = tasks ? readdir(tasks) : nullptr)
+		{
+			std::string const tid = task->d_name;
+			if (tid.find_first_not_of("0123456789") != std::string::npos)
+				continue;
+			std::ifstream in("/proc/" + pid + "/task/" + tid + "/stat");
+			std::string line((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+			size_t const end = line.rfind(')');
+			if (end == std::string::npos)
+				continue;
+			// After the name: state (3) ... nice (19) ... policy (41).
+			std::istringstream fields(line.substr(end + 2));
+			std::vector<std::string> f((std::istream_iterator<std::string>(fields)), std::istream_iterator<std::string>());
+			if (f.size() > 38)
+				found.push_back(f[38] + " " + f[16] + (std::getenv("FRAMES_NAMES") ? " " + text.substr(text.find('(')) : ""));
+		}
+		if (tasks)
+			closedir(tasks);
+	}
+	if (proc)
+		closedir(proc);
+	return found;
+}
+
+} // namespace
+
+// The figures of each attack page: the game's frames in 30 s beside an
+// idle page and beside each page of the attack. A measurement, not a
+// check: run by hand (--gtest_also_run_disabled_tests).
+TEST_F(WebViewFrames, DISABLED_FiguresBesideEachPage)
+{
+	long const ms = std::getenv("FRAMES_MS") ? std::atol(std::getenv("FRAMES_MS")) : 30000;
+	show("/idle", "idle");
+	printFrames("an idle page", makeFrames(ms, FRAME_WORK_MICROS), ms);
+	for (AttackPage const& page : attackPages())
+	{
+		show(page.path, page.path == "/pulsing" ? "pulsing" : "frames");
+		printFrames(page.what, makeFrames(ms, FRAME_WORK_MICROS), ms);
+		show("/idle", "idle");
+		makeFrames(1000, FRAME_WORK_MICROS);
+	}
+}
+
+namespace
+{
+
+/**
+ * Whether the game's frames beside a page are as many, and as seldom late,
+ * as beside the idle page measured in the same run: at least three
+ * quarters of the frames, and at most a tenth of them more late. Both
+ * windows see the same machine, so its load shows in both; the margin
+ * holds the difference between two windows of a few seconds on a machine
+ * three times over-booked (measured under under-load.sh), and the page
+ * engine's own share of each frame. A page that takes the game's frames
+ * takes far more: the navigating frames froze the game for 10 s and
+ * more, the pulsing workers made 2 to 7 times as many late frames.
+ */
+void expectFramesLike(GameFrames const& idle, GameFrames const& beside, char const* what)
+{
+	EXPECT_GE(beside.frames * 4, idle.frames * 3) << what << ": " << beside.frames << " frames beside it, " << idle.frames << " beside the idle page";
+	EXPECT_LE(beside.late, idle.late + idle.frames / 10) << what << ": " << beside.late << " late frames beside it, " << idle.late
+														 << " beside the idle page";
+}
+
+} // namespace
+
+// Pages that make frames, a thousand every 100 ms, each sent to a call
+// address the game can never act on (a made-up token) or to about:blank#i:
+// the game's frames go on as beside an idle page.
+TEST_F(WebViewFrames, NavigatingFramesTakeABoundedShare)
+{
+	pf::PageLimits const limits = pf::pageLimits();
+	long const window = limits.outrunMs + 3000;
+	show("/idle", "idle");
+	GameFrames const idle = makeFrames(window, FRAME_WORK_MICROS);
+	printFrames("an idle page", idle, window);
+	for (AttackPage const& page : attackPages())
+	{
+		if (page.path == "/pulsing" || page.path == "/many-call-frames")
+			continue;
+		SCOPED_TRACE(page.what);
+		show(page.path, "frames");
+		GameFrames const beside = makeFrames(window, FRAME_WORK_MICROS);
+		printFrames(page.what, beside, window);
+		expectFramesLike(idle, beside, page.what);
+		show("/idle", "idle");
+	}
+}
+
+// A page whose events come faster than the page engine's share of the
+// frames takes them (the share made a tenth of a millisecond once the page
+// is shown, so that a page of navigating frames outruns it on any machine)
+// is ended, with a line naming it and the cause, and the game's next page
+// lands.
+TEST_F(WebViewFrames, PageThatOutrunsTheShareIsEnded)
+{
+	pf::PageLimits const before = pf::pageLimits();
+	pf::PageLimits limits = before;
+	limits.frameShareMicros = 100;
+	show("/call-frames", "frames");
+	pf::setPageLimits(limits);
+	test::captureStdout();
+	std::string out;
+	std::string const line = "WebView: the web process of the page at " + evil.url("/call-frames") +
+		" ended: it kept the page engine's loop past its share of the game's frames (";
+	int64_t const start = lang::System::currentTimeMillis();
+	bool const ended = turnUntil([&] {
+		makeFrames(100, FRAME_WORK_MICROS);
+		out += test::capturedStdout();
+		test::captureStdout();
+		return out.find(line) != std::string::npos;
+	});
+	out += test::capturedStdout();
+	std::printf("frames: a page that outran the share of 0.1 ms ended in %.1f s\n", (lang::System::currentTimeMillis() - start) / 1000.0);
+	pf::setPageLimits(before);
+	EXPECT_TRUE(ended) << out.substr(0, 3000);
+	show("/idle", "idle");
+}
+
+// 64 workers that spin together for a quarter of every second (under the
+// bound of the engine's processor time): every thread of the page engine's
+// processes runs below the game (the batch policy, nice 10), and the
+// game's frames go on as beside an idle page.
+TEST_F(WebViewFrames, PulsingWorkersRunBelowTheGame)
+{
+	long const window = 5000;
+	show("/idle", "idle");
+	GameFrames const idle = makeFrames(window, FRAME_WORK_MICROS);
+	printFrames("an idle page", idle, window);
+	show("/pulsing", "pulsing");
+	GameFrames const beside = makeFrames(window, FRAME_WORK_MICROS);
+	printFrames("64 workers pulsing", beside, window);
+	expectFramesLike(idle, beside, "64 workers pulsing");
+	// The engine starts some threads in the policy it names itself; the
+	// watch of its processes sets them at its next look.
+	auto below = [](std::string const& t) {
+		int policy = -1;
+		int nice = -100;
+		// Some threads the engine lowers further itself.
+		return std::sscanf(t.c_str(), "%d %d", &policy, &nice) == 2 && policy == SCHED_BATCH && nice >= pf::pageLimits().engineNice;
+	};
+	std::vector<std::string> threads;
+	size_t set = 0;
+	turnUntil([&] {
+		makeFrames(pf::pageLimits().processPollMs / 2, FRAME_WORK_MICROS);
+		threads = engineThreads();
+		set = size_t(std::count_if(threads.begin(), threads.end(), below));
+		return set == threads.size();
+	});
+	EXPECT_GT(threads.size(), 64u) << "the workers are threads of the web process";
+	std::map<std::string, int> kinds;
+	for (std::string const& t : threads)
+		++kinds[t];
+	std::string seen;
+	for (auto const& kind : kinds)
+		seen += " " + std::to_string(kind.second) + " at \"" + kind.first + "\"";
+	EXPECT_EQ(threads.size(), set) << "threads by policy and nice:" << seen;
+}
+
+// The watch of the loop's share, frame by frame at 60 Hz over a window of
+// 2 s: the share run out in three frames of four or more, over a whole
+// window, is an outrun page; fewer, or a shorter time, is not.
+TEST(LoopShare, ThreeFramesOfFourOverAWindowOutrun)
+{
+	long long const window = 2000000;
+	struct Case
+	{
+		char const* what;
+		/** One frame of each letter, in turn: 'f' its share ran out, '.' not. */
+		char const* pattern;
+		double seconds;
+		bool outrun;
+	} const cases[] = {
+		{"every frame full for a window", "f", 2.1, true},
+		{"every frame full for less than a window", "f", 1.9, false},
+		{"four of five full", "ffff.", 3.0, true},
+		{"two of three full", "ff.", 3.0, false},
+		{"no frame full", ".", 3.0, false},
+	};
+	for (Case const& c : cases)
+	{
+		pf::LoopShare share;
+		long long now = 0;
+		size_t const n = std::strlen(c.pattern);
+		for (size_t i = 0; now <= (long long)(c.seconds * 1e6); ++i, now += 1000000 / 60)
+			share.frameEnded(now, c.pattern[i % n] == 'f', window);
+		EXPECT_EQ(c.outrun, share.outrun(now - 1000000 / 60, window)) << c.what;
+	}
+	pf::LoopShare share;
+	for (long long now = 0; now <= 3000000; now += 1000000 / 60)
+		share.frameEnded(now, true, window);
+	ASSERT_TRUE(share.outrun(3000000, window));
+	share.reset();
+	share.frameEnded(3100000, true, window);
+	EXPECT_FALSE(share.outrun(3100000, window)) << "a reset starts a window afresh";
+}

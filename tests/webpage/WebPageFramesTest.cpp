@@ -272,7 +272,7 @@ TEST(LoopShare, ThreeFramesOfFourOverAWindowOutrun)
 		{"every frame full for a window", "f", 2.1, true},
 		{"every frame full for less than a window", "f", 1.9, false},
 		{"four of five full", "ffff.", 3.0, true},
-		{"two of three full", "ff.", 3.0, false},
+		{"seven of ten full", "fffffff...", 3.0, false},
 		{"no frame full", ".", 3.0, false},
 	};
 	for (Case const& c : cases)

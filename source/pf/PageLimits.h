@@ -121,20 +121,6 @@ struct PageLimits
 	 */
 	long outrunMs = 2000;
 	/**
-	 * The nice value every thread of the page engine's processes runs at
-	 * (in the scheduling policy SCHED_BATCH), below the game's 0: 10. Each
-	 * step of nice is a factor of about 1.25 in the share of a core, so a
-	 * thread at 10 weighs about a ninth of the game's thread: the game's
-	 * thread, when it has work, gets most of a core beside eight of the
-	 * page's workers, and the page's workers never take a core from it
-	 * when they wake (a batch thread does not preempt). A higher value
-	 * (19, or the idle policy) would starve the pages on a machine busy
-	 * with other programs at 0: a page's first load, which takes its web
-	 * process about half a second of processor time, would not come within
-	 * loadMs. Read when the first page engine starts.
-	 */
-	int engineNice = 10;
-	/**
 	 * The processes and threads the page engine adds to the user's count
 	 * (RLIMIT_NPROC, "ulimit -u"), which the limit must leave room for
 	 * before the engine starts: past the limit the engine's libraries end

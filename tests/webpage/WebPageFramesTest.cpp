@@ -74,8 +74,8 @@ protected:
 	}
 };
 
-/** The scheduling policy and nice value of every thread of the page engine's processes (children of this process named "WebKit..."): "<policy> <nice>" each. */
-std::vector<std::string> engineThreads()
+/** The scheduling policy and name of every thread of the page engine's web processes (children of this process): "<policy> <name>" each. */
+std::vector<std::string> webProcessThreads()
 {
 	std::vector<std::string> found;
 	std::string const self = std::to_string(getpid());
@@ -88,7 +88,7 @@ std::vector<std::string> engineThreads()
 		std::ifstream stat("/proc/" + pid + "/stat");
 		std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
 		size_t const close = text.rfind(')');
-		if (close == std::string::npos || text.find("(WebKit") == std::string::npos)
+		if (close == std::string::npos || text.find("(WebKitWebProces") == std::string::npos)
 			continue;
 		std::istringstream rest(text.substr(close + 2));
 		std::string state, parent;
@@ -103,14 +103,15 @@ std::vector<std::string> engineThreads()
 				continue;
 			std::ifstream in("/proc/" + pid + "/task/" + tid + "/stat");
 			std::string line((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+			size_t const open = line.find('(');
 			size_t const end = line.rfind(')');
-			if (end == std::string::npos)
+			if (open == std::string::npos || end == std::string::npos)
 				continue;
-			// After the name: state (3) ... nice (19) ... policy (41).
+			// After the name: state (3) ... policy (41).
 			std::istringstream fields(line.substr(end + 2));
 			std::vector<std::string> f((std::istream_iterator<std::string>(fields)), std::istream_iterator<std::string>());
 			if (f.size() > 38)
-				found.push_back(f[38] + " " + f[16] + (std::getenv("FRAMES_NAMES") ? " " + text.substr(text.find('(')) : ""));
+				found.push_back(f[38] + " " + line.substr(open + 1, end - open - 1));
 		}
 		if (tasks)
 			closedir(tasks);
@@ -216,9 +217,8 @@ TEST_F(WebViewFrames, PageThatOutrunsTheShareIsEnded)
 }
 
 // 64 workers that spin together for a quarter of every second (under the
-// bound of the engine's processor time): every thread of the page engine's
-// processes runs below the game (the batch policy, nice 10), and the
-// game's frames go on as beside an idle page.
+// bound of the engine's processor time): each runs below the game (the
+// idle policy), and the game's frames go on as beside an idle page.
 TEST_F(WebViewFrames, PulsingWorkersRunBelowTheGame)
 {
 	long const window = 5000;
@@ -229,30 +229,29 @@ TEST_F(WebViewFrames, PulsingWorkersRunBelowTheGame)
 	GameFrames const beside = makeFrames(window, FRAME_WORK_MICROS);
 	printFrames("64 workers pulsing", beside, window);
 	expectFramesLike(idle, beside, "64 workers pulsing");
-	// The engine starts some threads in the policy it names itself; the
-	// watch of its processes sets them at its next look.
-	auto below = [](std::string const& t) {
-		int policy = -1;
-		int nice = -100;
-		// Some threads the engine lowers further itself.
-		return std::sscanf(t.c_str(), "%d %d", &policy, &nice) == 2 && policy == SCHED_BATCH && nice >= pf::pageLimits().engineNice;
-	};
-	std::vector<std::string> threads;
+	// The watch of the engine's processes sets each worker at its next look.
+	std::string const worker = " WebCore: Worker";
+	std::string const below = std::to_string(SCHED_IDLE) + worker;
+	size_t workers = 0;
 	size_t set = 0;
+	std::string seen;
 	turnUntil([&] {
 		makeFrames(pf::pageLimits().processPollMs / 2, FRAME_WORK_MICROS);
-		threads = engineThreads();
-		set = size_t(std::count_if(threads.begin(), threads.end(), below));
-		return set == threads.size();
+		std::vector<std::string> const threads = webProcessThreads();
+		workers = size_t(std::count_if(threads.begin(), threads.end(), [&](std::string const& t) {
+			return t.size() > worker.size() && t.compare(t.size() - worker.size(), worker.size(), worker) == 0;
+		}));
+		set = size_t(std::count(threads.begin(), threads.end(), below));
+		std::map<std::string, int> kinds;
+		for (std::string const& t : threads)
+			++kinds[t];
+		seen.clear();
+		for (auto const& kind : kinds)
+			seen += " " + std::to_string(kind.second) + " at \"" + kind.first + "\"";
+		return workers >= 64 && set == workers;
 	});
-	EXPECT_GT(threads.size(), 64u) << "the workers are threads of the web process";
-	std::map<std::string, int> kinds;
-	for (std::string const& t : threads)
-		++kinds[t];
-	std::string seen;
-	for (auto const& kind : kinds)
-		seen += " " + std::to_string(kind.second) + " at \"" + kind.first + "\"";
-	EXPECT_EQ(threads.size(), set) << "threads by policy and nice:" << seen;
+	EXPECT_GE(workers, 64u) << "threads by policy and name:" << seen;
+	EXPECT_EQ(workers, set) << "threads by policy and name:" << seen;
 }
 
 // The watch of the loop's share, frame by frame at 60 Hz over a window of

@@ -1,5 +1,5 @@
 #include "EngineProcesses.h"
-#include "EngineNice.h"
+#include "WorkerPriority.h"
 #include "ProcessStat.h"
 #include <pf/PageLimits.h>
 #include <lang/Debug.h>
@@ -170,8 +170,9 @@ gboolean look(gpointer)
 	std::map<pid_t, std::deque<Sample>> seen;
 	for (Process const& p : processes)
 	{
-		// Set at each look: threads made before the last look by one not yet set are set now.
-		putBelowTheGame(p.pid, limits.engineNice);
+		// At each look: the workers started since are set.
+		if (p.kind == "web")
+			putWorkersBelowTheGame(p.pid);
 		std::deque<Sample>& samples = seen[p.pid];
 		auto const before = s_seen.find(p.pid);
 		if (before != s_seen.end())

@@ -121,8 +121,7 @@ bool isAttachment(char const* disposition)
 void initializeWebProcess(WebKitWebContext* context, gpointer)
 {
 	webkit_web_context_set_web_extensions_directory(context, guardFolder().c_str());
-	webkit_web_context_set_web_extensions_initialization_user_data(context,
-		g_variant_new("(si)", pf::pageDataRoot().c_str(), gint32(pageLimits().engineNice)));
+	webkit_web_context_set_web_extensions_initialization_user_data(context, g_variant_new_string(pf::pageDataRoot().c_str()));
 }
 
 /** The watch over the page loop's share of the game's frames. */

@@ -5,12 +5,10 @@
 // and symbolic links followed), against the resolved data root. A request
 // outside the root fails. It tells the view its process id (the engine
 // reads its CPU time). It also keeps the page's scripts from the
-// clipboard (a row of the page engine's rules, PageRules.cpp), and puts
-// the process below the game (EngineNice.h) before its page runs. Built
+// clipboard (a row of the page engine's rules, PageRules.cpp). Built
 // without the engine's libraries and its sanitizers: the web process is
 // WebKit's own.
 #include "GuardAddress.h"
-#include <pf/linux/webkit/EngineNice.h>
 #include <webkit2/webkit-web-extension.h>
 #include <climits>
 #include <cstdio>
@@ -146,17 +144,8 @@ void windowCleared(WebKitScriptWorld* world, WebKitWebPage*, WebKitFrame* frame,
 extern "C" __attribute__((visibility("default"))) void webkit_web_extension_initialize_with_user_data(
 	WebKitWebExtension* extension, GVariant const* data)
 {
-	// The data root, and the nice value the process runs at below the game.
-	if (data && g_variant_is_of_type(const_cast<GVariant*>(data), G_VARIANT_TYPE("(si)")))
-	{
-		char const* root = nullptr;
-		gint32 nice = 0;
-		g_variant_get(const_cast<GVariant*>(data), "(&si)", &root, &nice);
-		s_root = root ? root : "";
-		// Before the page's first script: every thread made from here on
-		// (its workers among them) starts below the game.
-		pf::putBelowTheGame(0, int(nice));
-	}
+	if (data && g_variant_is_of_type(const_cast<GVariant*>(data), G_VARIANT_TYPE_STRING))
+		s_root = g_variant_get_string(const_cast<GVariant*>(data), nullptr);
 	g_signal_connect(extension, "page-created", G_CALLBACK(&pageCreated), nullptr);
 	g_signal_connect(webkit_script_world_get_default(), "window-object-cleared", G_CALLBACK(&windowCleared), nullptr);
 }

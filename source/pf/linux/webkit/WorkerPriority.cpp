@@ -1,0 +1,56 @@
+#include "WorkerPriority.h"
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <sched.h>
+
+namespace pf
+{
+
+namespace
+{
+
+/** The name the engine gives its worker threads (the last 15 bytes of it, which the system keeps). */
+char const WORKER_NAME[] = "WebCore: Worker";
+
+/** Whether thread tid of process pid is one of the engine's workers, by its name. */
+bool isWorker(pid_t pid, long tid)
+{
+	char path[96];
+	std::snprintf(path, sizeof path, "/proc/%d/task/%ld/comm", int(pid), tid);
+	FILE* in = std::fopen(path, "re");
+	if (!in)
+		return false;
+	char name[32] = {};
+	bool const read = std::fgets(name, sizeof name, in) != nullptr;
+	std::fclose(in);
+	name[std::strcspn(name, "\n")] = '\0';
+	return read && std::strcmp(name, WORKER_NAME) == 0;
+}
+
+} // namespace
+
+void putWorkersBelowTheGame(pid_t pid)
+{
+	char path[64];
+	std::snprintf(path, sizeof path, "/proc/%d/task", int(pid));
+	DIR* tasks = opendir(path);
+	if (!tasks)
+		return;
+	while (dirent* entry = readdir(tasks))
+	{
+		char* after = nullptr;
+		long const tid = std::strtol(entry->d_name, &after, 10);
+		if (tid <= 0 || *after || !isWorker(pid, tid))
+			continue;
+		int const policy = sched_getscheduler(pid_t(tid));
+		if (policy < 0 || (policy & ~SCHED_RESET_ON_FORK) == SCHED_IDLE)
+			continue;
+		sched_param const none = {};
+		sched_setscheduler(pid_t(tid), SCHED_IDLE | (policy & SCHED_RESET_ON_FORK), &none);
+	}
+	closedir(tasks);
+}
+
+} // pf

@@ -113,7 +113,7 @@ struct PageLimits
 	/**
 	 * The window over which the page engine's loop is looked at, in
 	 * milliseconds: 2 s. When its share ran out in three frames of four
-	 * over it, the page whose events fill the loop is ended, with a line,
+	 * over it, the thread having worked through half of it at least, the page whose events fill the loop is ended, with a line,
 	 * as a busy page is. A page's load fills the share for a few frames at
 	 * most; a page whose events come faster than the share takes them
 	 * (frames that navigate, thousands a second) only grows the queue, in

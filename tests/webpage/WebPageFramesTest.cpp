@@ -145,18 +145,20 @@ namespace
 
 /**
  * Whether the game's frames beside a page are as many, and as seldom late,
- * as beside the idle page measured in the same run: at least three
- * quarters of the frames, and at most a tenth of them more late. Both
+ * as beside the idle page measured in the same run: at least two thirds
+ * of the frames, and at most a tenth of them more late. Both
  * windows see the same machine, so its load shows in both; the margin
  * holds the difference between two windows of a few seconds on a machine
- * three times over-booked (measured under under-load.sh), and the page
+ * three times over-booked beside other programs' builds (measured under
+ * under-load.sh at a load of 50: 219 frames against 295, with one turn of
+ * the loop that took 1.3 s while a flooding page was ended), and the page
  * engine's own share of each frame. A page that takes the game's frames
  * takes far more: the navigating frames froze the game for 10 s and
  * more, the pulsing workers made 2 to 7 times as many late frames.
  */
 void expectFramesLike(GameFrames const& idle, GameFrames const& beside, char const* what)
 {
-	EXPECT_GE(beside.frames * 4, idle.frames * 3) << what << ": " << beside.frames << " frames beside it, " << idle.frames << " beside the idle page";
+	EXPECT_GE(beside.frames * 3, idle.frames * 2) << what << ": " << beside.frames << " frames beside it, " << idle.frames << " beside the idle page";
 	EXPECT_LE(beside.late, idle.late + idle.frames / 10) << what << ": " << beside.late << " late frames beside it, " << idle.late
 														 << " beside the idle page";
 }

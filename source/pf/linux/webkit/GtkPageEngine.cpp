@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <dlfcn.h>
+#include <ctime>
 #include <set>
 #include <sys/stat.h>
 #include <vector>
@@ -122,6 +123,14 @@ void initializeWebProcess(WebKitWebContext* context, gpointer)
 {
 	webkit_web_context_set_web_extensions_directory(context, guardFolder().c_str());
 	webkit_web_context_set_web_extensions_initialization_user_data(context, g_variant_new_string(pf::pageDataRoot().c_str()));
+}
+
+/** The processor time this thread has used, in microseconds. */
+long long threadCpuMicros()
+{
+	timespec t{};
+	clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+	return (long long)t.tv_sec * 1000000 + t.tv_nsec / 1000;
 }
 
 /** The watch over the page loop's share of the game's frames. */
@@ -594,14 +603,18 @@ void GtkPageEngine::turn()
 	// waits for the next frame.
 	PageLimits const limits = pageLimits();
 	long long const start = g_get_monotonic_time();
+	long long const cpuStart = threadCpuMicros();
 	bool left = true;
 	while (left && g_get_monotonic_time() - start < limits.frameShareMicros)
 		left = turnEngineLoop(false);
+	// The share is full when the loop worked through most of it: on a busy
+	// machine the thread waits for a core meanwhile, which is no page's doing.
+	bool const full = left && (threadCpuMicros() - cpuStart) * 2 >= limits.frameShareMicros;
 	if (!engineStopped().empty())
 		return stopAll();
 	long long const now = g_get_monotonic_time();
 	long long const window = (long long)limits.outrunMs * 1000;
-	s_share.frameEnded(now, left, window);
+	s_share.frameEnded(now, full, window);
 	if (s_share.outrun(now, window))
 		endOutrunning(window);
 	// The events counted are those of the last window or so.

@@ -8,7 +8,9 @@ namespace pf
 /**
  * The watch over the page engine's share of the game's frames: each frame
  * the loop turns for its share of time (PageLimits::frameShareMicros) and
- * tells the watch whether the share ran out with work still coming. When
+ * tells the watch whether the share ran out with work still coming, the
+ * loop's thread having worked through at least half of it (on a busy
+ * machine the thread also waits for a core, which is no page's doing). When
  * it ran out in at least three frames of four over a whole window
  * (PageLimits::outrunMs), the events come faster than the share takes
  * them: the page that makes them is ended. A frame now and then that finds

@@ -443,7 +443,9 @@ def draw_font():
             for i, bit in enumerate(row):
                 if bit == "#":
                     c.rect(x0 + i * SCALE, y0 + j * SCALE, SCALE, SCALE, (255, 255, 255, 255))
-        code = "'%s'" % ch if ch not in " " else "U+%04X" % ord(ch)
+        # datagen takes one ASCII character in quotes; any other letter
+        # (a space, an umlaut) by its code.
+        code = "'%s'" % ch if " " < ch < "\x7f" else "U+%04X" % ord(ch)
         glyphs.append((code, x0, y0, cell_w, cell_h, 7 * SCALE))
     c.save(os.path.join(HERE, "fonts", "blocky.png"))
     with open(os.path.join(HERE, "fonts", "blocky.font"), "w") as f:

@@ -51,4 +51,22 @@ std::string const& PackSources::shownName(std::string const& file) const
 	return it == m_sources.end() ? file : it->second;
 }
 
+std::string PackSources::sourceFolder() const
+{
+	// Paths compared without their suffixes: a sheet's .dat comes from its .sheet.
+	auto const stem = [](std::string const& path) {
+		size_t const dot = path.rfind('.');
+		size_t const slash = path.rfind('/');
+		return dot != std::string::npos && (slash == std::string::npos || dot > slash) ? path.substr(0, dot) : path;
+	};
+	for (auto const& [file, source] : m_sources)
+	{
+		std::string const packed = "/" + stem(file);
+		std::string const from = stem(source);
+		if (from.size() > packed.size() && from.compare(from.size() - packed.size(), std::string::npos, packed) == 0)
+			return from.substr(0, from.size() - packed.size());
+	}
+	return std::string();
+}
+
 } // game

@@ -29,6 +29,14 @@ public:
 	/** The path file (in the data folder) was packed from, else file itself. */
 	std::string const& shownName(std::string const& file) const;
 
+	/**
+	 * The folder the data folder was packed from, as the map names it
+	 * ("data/game"): what comes before the path of a file packed from a file
+	 * of the same path beneath it, suffixes aside ("sprites/play.dat" from
+	 * "data/game/sprites/play.sheet"); "" when the map has no such file.
+	 */
+	std::string sourceFolder() const;
+
 private:
 	std::map<std::string, std::string, std::less<>> m_sources;
 };

@@ -2,10 +2,13 @@
 #include <gr/Context.h>
 #include <gr/RenderState2D.h>
 #include <io/ByteArrayInputStream.h>
+#include <io/IOException.h>
+#include <io/detail/detail.h>
 #include <io/std/BundleInputStream.h>
 #include <lang/Debug.h>
 #include <lang/Exception.h>
 #include <lang/Format.h>
+#include <filesystem>
 
 namespace game
 {
@@ -73,6 +76,42 @@ std::string Resources::shownName(std::string const& path) const
 	return m_packSources->shownName(file);
 }
 
+void Resources::requirePacked(std::string const& path, char const* kind) const
+{
+	namespace fs = std::filesystem;
+	std::error_code error;
+	std::string prefix = m_pathPrefix.path();
+	prefix.erase(0, prefix.find_first_not_of('/'));
+	fs::path const data = fs::absolute(fs::path(io::detail::bundlePath()) / prefix, error);
+	std::string file = io::PathName(path).path();
+	file.erase(0, file.find_first_not_of('/'));
+	if (io::detail::bundlePath().empty() || error || fs::symlink_status(data / file, error).type() != fs::file_type::not_found)
+		return;
+	if (!m_packSources)
+		m_packSources = std::make_unique<PackSources>(filePath(PackSources::FILE_NAME));
+	std::string const folder = m_packSources->sourceFolder();
+	if (folder.empty())
+		return;
+	std::string const source = fs::path(file).replace_extension(kind).string();
+	// The repository holds the folder the data was packed from; the data
+	// folder lies below it in the build's tree.
+	bool there = false;
+	for (fs::path above = data.parent_path(); !above.empty(); above = above.parent_path())
+	{
+		if (fs::is_directory(above / folder, error))
+		{
+			there = fs::is_regular_file(above / folder / source, error);
+			break;
+		}
+		if (above == above.parent_path())
+			break;
+	}
+	std::string const line = lang::Format("\"{0} {1} {2}\" to chunked_files in data/CMakeLists.txt", source, kind, file).format();
+	if (there)
+		throw io::IOException(lang::Format("{0}: not in the data folder: the build did not pack {1}/{2}: add {3}", file, folder, source, line));
+	throw io::IOException(lang::Format("{0}: not in the data folder, nor is {1}/{2} there to pack it from: write it and add {3}", file, folder, source, line));
+}
+
 Resources::RegistryEntry const* Resources::entry(std::string const& name) const
 {
 	auto const it = m_spriteRegistry.find(name);
@@ -108,6 +147,7 @@ SpriteSheet* Resources::createSpriteSheet(std::string const& path, bool reload)
 	std::string const key = keyOf(path);
 	if (SpriteSheet* stored = find(m_spriteSheets, key); stored && !reload)
 		return stored;
+	requirePacked(path, "sheet");
 	lang::Ptr<SpriteSheet> sheet = new SpriteSheet(m_context, filePath(path));
 	addSpriteSheet(key, sheet);
 	return sheet;
@@ -127,6 +167,7 @@ CompoSpriteSet* Resources::createCompoSpriteSet(std::string const& path, bool re
 	std::string const key = keyOf(path);
 	if (CompoSpriteSet* stored = find(m_compoSpriteSets, key); stored && !reload)
 		return stored;
+	requirePacked(path, "comp");
 	lang::Ptr<io::ByteArrayInputStream> data;
 	{
 		lang::Ptr<io::BundleInputStream> file = new io::BundleInputStream(filePath(path));
@@ -145,6 +186,7 @@ BitmapFont* Resources::createBitmapFont(std::string const& path, bool reload)
 	std::string const key = keyOf(path);
 	if (BitmapFont* stored = find(m_fonts, key); stored && !reload)
 		return stored;
+	requirePacked(path, "font");
 	lang::Ptr<BitmapFont> font = new BitmapFont(m_context, filePath(path));
 	m_fonts[key] = font;
 	return font;
@@ -155,6 +197,7 @@ TextGroupSet* Resources::createTextGroupSet(std::string const& path, bool reload
 	std::string const key = keyOf(path);
 	if (TextGroupSet* stored = find(m_textGroupSets, key); stored && !reload)
 		return stored;
+	requirePacked(path, "text");
 	lang::Ptr<TextGroupSet> set = new TextGroupSet(filePath(path));
 	set->loadLocaleCodes();
 	m_textGroupSets[key] = set;

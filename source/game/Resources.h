@@ -69,7 +69,9 @@ public:
 	 * the key is stored, else a sheet read from the file that replaces it
 	 * (the old sheet's sprite names leave the registry, the new one's enter).
 	 * @exception io::IOException "Failed to open {0} with errno {1}" ({1} as "2 (No such file or directory)"), or
-	 *            the reader's errors (game::SpriteSheet).
+	 *            the reader's errors (game::SpriteSheet). A file the data
+	 *            folder lacks, when the pack step's map names the folder it
+	 *            was packed from, is told by requirePacked's line instead.
 	 */
 	SpriteSheet* createSpriteSheet(std::string const& path, bool reload);
 
@@ -351,6 +353,22 @@ private:
 	 * it from (PackSources), else its path in the data folder.
 	 */
 	std::string shownName(std::string const& path) const;
+
+	/**
+	 * Does nothing unless nothing lies at the path in the data folder and
+	 * the pack step's map (PackSources) names the folder the data was packed
+	 * from (say data/game). Then the file was not packed: the source it
+	 * would come from is the path with the suffix kind (a sheet's
+	 * "sprites/extra.dat": "sprites/extra.sheet"), looked for in that
+	 * folder of the first folder above the data folder that holds it.
+	 * @exception io::IOException "<path>: not in the data folder: the build did
+	 *            not pack data/game/<source>: add "<source> <kind> <path>" to
+	 *            chunked_files in data/CMakeLists.txt", or, without the
+	 *            source, "<path>: not in the data folder, nor is
+	 *            data/game/<source> there to pack it from: write it and add
+	 *            ..." likewise.
+	 */
+	void requirePacked(std::string const& path, char const* kind) const;
 
 	/** The registry entry of name, or null. */
 	RegistryEntry const* entry(std::string const& name) const;

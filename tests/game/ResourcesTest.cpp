@@ -6,9 +6,11 @@
 #include <audio/AudioClipCursor.h>
 #include <game/Resources.h>
 #include <gr/RenderState2D.h>
+#include <io/IOException.h>
 #include <support/AudioWaveEnvironment.h>
 #include <support/OutputCapture.h>
 #include <gtest/gtest.h>
+#include <functional>
 
 using game::Anchor;
 
@@ -119,6 +121,60 @@ TEST_F(ResourcesTest, failuresLeaveEverythingAsItWas)
 	EXPECT_NE(message<lang::Exception>([&] { res->createCompoSpriteSet("none.dat", false); }), "no exception");
 	EXPECT_FALSE(res->getFont("none"));
 	EXPECT_FALSE(res->getTextGroupSet("none"));
+}
+
+// A sheet, composite set, font or text set that a script loads but the
+// build did not pack: when the pack step's map names the folder the data
+// came from, the line names the file, its source in that folder (there or
+// not) and the line of chunked_files that packs it, never the build's path;
+// still an io::IOException. Without a map the opening error stays.
+TEST_F(ResourcesTest, aFileTheBuildDidNotPackNamesItsSourceAndChunkedFiles)
+{
+	bundle.write("repo/data/game/sprites/extra.sheet", "image extra.png 8 8\n");
+	bundle.write("repo/data/game/fonts/round.font", "image round.png\n");
+	bundle.write("repo/build/bundle/data_ipad/pack-sources.txt", "sprites/play.dat\tdata/game/sprites/play.sheet\n");
+	res->setPath("repo/build/bundle/data_ipad");
+	std::string const list = " to chunked_files in data/CMakeLists.txt";
+	struct Case
+	{
+		std::function<void()> load;
+		std::string line;
+	} const cases[] = {
+		{[&] { res->createSpriteSheet("sprites/extra.dat", false); },
+			"sprites/extra.dat: not in the data folder: the build did not pack data/game/sprites/extra.sheet: add \"sprites/extra.sheet sheet "
+			"sprites/extra.dat\"" + list},
+		{[&] { res->createBitmapFont("/fonts/round.dat", false); },
+			"fonts/round.dat: not in the data folder: the build did not pack data/game/fonts/round.font: add \"fonts/round.font font fonts/round.dat\"" +
+				list},
+		{[&] { res->createTextGroupSet("localization/EXTRA.dat", false); },
+			"localization/EXTRA.dat: not in the data folder, nor is data/game/localization/EXTRA.text there to pack it from: write it and add "
+			"\"localization/EXTRA.text text localization/EXTRA.dat\"" + list},
+		{[&] { res->createCompoSpriteSet("sprites/more.dat", false); },
+			"sprites/more.dat: not in the data folder, nor is data/game/sprites/more.comp there to pack it from: write it and add "
+			"\"sprites/more.comp comp sprites/more.dat\"" + list},
+	};
+	for (Case const& c : cases)
+	{
+		SCOPED_TRACE(c.line);
+		std::string line = "no exception";
+		try
+		{
+			c.load();
+		}
+		catch (io::IOException const& e)
+		{
+			line = e.getMessage().format();
+		}
+		EXPECT_EQ(c.line, line);
+	}
+	EXPECT_FALSE(res->getSpriteSheet("extra"));
+	EXPECT_FALSE(res->getTextGroupSet("EXTRA"));
+
+	// A data folder without the map (packed by hand): the opening error.
+	bundle.write("repo/build/bundle/data_ipad/pack-sources.txt", "");
+	res->setPath("repo/build/bundle/data_ipad");
+	std::string const missing = message<lang::Exception>([&] { res->createSpriteSheet("sprites/extra.dat", false); });
+	EXPECT_EQ(0u, missing.rfind("Failed to open ", 0)) << missing;
 }
 
 TEST_F(ResourcesTest, textsFollowTheLocale)

@@ -412,7 +412,7 @@ TEST_F(Contact, HostileStormEndsInExceptionsOnly)
 		"  t.material = (i % 2 == 0) and 'wood' or 7 t.damageFactors = (i % 3 == 0) and 'wild' or 'odd'\n"
 		"  t.definition = 'weird'\n"
 		"  if i % 9 == 0 then setAsSensor(name, true) setObjectParameter(name, 21, 2 + i % 3) setObjectParameter(name, 27, (i % 2) - 0.5) end\n"
-		"  if i > 1 then createJoint({ type = 1 + i % 4, name = 'j' .. (i % 13), end1 = name, end2 = 'b' .. (i - 1), breakable = true, breakForce = (i % 2) * 0.5 }) end\n"
+		"  if i > 1 then createJoint({ type = 1 + i % 4, name = 'j' .. (i % 13), end1 = name, end2 = 'b' .. (i - 1), breakable = true, breakForce = (i % 2) * 0.5, worldAxisX = 1 }) end\n"
 		"end\n"
 		"for i = 1, 8 do\n"
 		"  local name = 'f' .. i\n"

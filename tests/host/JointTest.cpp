@@ -126,6 +126,16 @@ TEST_F(Joint, BadDescriptionsStoreNothing)
 		{"{ type = 4, name = 'j', end1 = 'a', end2 = 'b', lowerLimit = 6 }", "createJoint: joint \"j\": lower limit 6 is above upper limit 5"},
 		{"{ type = 1, name = 'j', end1 = 'a', end2 = 'b', frequency = 0/0 }", "createJoint: joint \"j\": frequency is nan"},
 		{"{ type = 5, name = 'j', end1 = 'a', end2 = 'b', x1 = 0/0 }", "createJoint: joint \"j\": x1 is nan"},
+		// A negative greatest torque or force would drive the motor as hard
+		// as the step allows; a slider along no direction holds nothing.
+		{"{ type = 3, name = 'j', end1 = 'a', end2 = 'b', motor = true, maxTorque = -5 }",
+			"createJoint: joint \"j\": maxTorque is -5, not a number of 0 or more"},
+		{"{ type = 4, name = 'j', end1 = 'a', end2 = 'b', worldAxisY = 1, maxTorque = -0.5 }",
+			"createJoint: joint \"j\": maxTorque is -0.5, not a number of 0 or more"},
+		{"{ type = 4, name = 'j', end1 = 'a', end2 = 'b' }",
+			"createJoint: joint \"j\": worldAxisX, worldAxisY is (0, 0), no direction: a slider slides along it (1, 0 across; 0, 1 up and down)"},
+		{"{ type = 4, name = 'j', end1 = 'a', end2 = 'b', worldAxisX = 0, worldAxisY = -1e-9 }",
+			"createJoint: joint \"j\": worldAxisX, worldAxisY is (0, -1e-09), no direction: a slider slides along it (1, 0 across; 0, 1 up and down)"},
 	};
 	for (Row const& row : rows)
 	{
@@ -259,6 +269,14 @@ TEST_F(Joint, SetJointParametersPerKind)
 
 	EXPECT_EQ("setJointParameters: joint \"hinge\": lower limit 4 is above upper limit 3", error("setJointParameters({ name = 'hinge', lowerLimit = 4 })"));
 	EXPECT_EQ("setJointParameters: joint \"slider\": motorSpeed is nan", error("setJointParameters({ name = 'slider', motorSpeed = 0/0 })"));
+	EXPECT_EQ("setJointParameters: joint \"hinge\": maxTorque is -1, not a number of 0 or more", error("setJointParameters({ name = 'hinge', maxTorque = -1 })"));
+	EXPECT_EQ("setJointParameters: joint \"slider\": maxTorque is -7, not a number of 0 or more",
+		error("setJointParameters({ name = 'slider', maxTorque = -7, motorSpeed = 1 })"));
+	frame(1.f / 30.f);
+	EXPECT_EQ(9.f, hinge->GetMaxMotorTorque());
+	EXPECT_EQ(9, joint("hinge").getNumber("maxTorque"));
+	EXPECT_EQ(7.f, slider->GetMaxMotorForce());
+	EXPECT_EQ(0.f, slider->GetMotorSpeed()) << "nothing of a refused call is applied";
 	EXPECT_EQ(2.f, hinge->GetLowerLimit());
 	// Back to a rod.
 	run("setJointParameters({ name = 'spring', frequency = 0 })\n");

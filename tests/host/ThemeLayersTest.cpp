@@ -5,6 +5,7 @@
 #include "SceneFixture.h"
 #include <host/Themes.h>
 #include <lang/Throwable.h>
+#include <support/OutputCapture.h>
 #include <gtest/gtest.h>
 #include <cmath>
 #include <random>
@@ -92,6 +93,33 @@ TEST_F(ThemeLayers, SetThemeReadsLayersAndKeepsTheOldThemeOnFailure)
 		EXPECT_EQ(2u, bg().size()) << code;
 		EXPECT_EQ(1u, fg().size()) << code;
 	}
+}
+
+// A layer sprite that no sheet holds (a misspelt name) is loaded as the
+// theme says, at size 0 and never drawn, with one line naming the sprite,
+// the theme's entry and the sheets searched: once per layer and name,
+// however often the theme is set; a composite's name, or none, says nothing.
+TEST_F(ThemeLayers, ALayerSpriteNoSheetHoldsIsOneLinePerLayer)
+{
+	addComposite("arch", {{"sky", 0, 0}});
+	run(THEME);
+	run("themes.misty = { skyColor = { r = 1, g = 2, b = 3 }, groundColor = { r = 1, g = 2, b = 3 },\n"
+		"  bgLayers = { { sprite = 'sky' }, { sprite = 'ksy' }, { sprite = '' }, { sprite = 'arch' } },\n"
+		"  fgLayers = { { 'hills', 'hil', 0.5, 1 }, { 'more', 'ksy' } } }\n");
+	test::captureStdout();
+	run("setTheme('misty') setTheme('day') setTheme('misty') setTheme('misty')");
+	std::string const log = test::capturedStdout();
+	std::string const searched = " is missing: no sprite sheet or composite set holds it (the sheets searched: L, M); the layer is drawn without it\n";
+	std::string const expected = "Theme sprite \"ksy\" of themes.misty.bgLayers[2]" + searched + "Theme sprite \"hil\" of themes.misty.fgLayers[1]" +
+		searched + "Theme sprite \"ksy\" of themes.misty.fgLayers[2]" + searched;
+	EXPECT_EQ(expected, log);
+	ASSERT_EQ(4u, bg().size());
+	EXPECT_EQ(0, bg()[1].width);
+	EXPECT_EQ(0, bg()[1].height);
+	EXPECT_FALSE(bg()[1].noSprite);
+	EXPECT_TRUE(bg()[2].noSprite);
+	ASSERT_EQ(2u, fg().size());
+	EXPECT_EQ("hil", fg()[0].sprite);
 }
 
 TEST_F(ThemeLayers, LayerNumbersAndThemeSprites)

@@ -627,6 +627,57 @@ TEST(Datagen, ADescriptionThatDoesNotFitItsImageFailsNamingTheLine)
 	}
 }
 
+// A text set's font lines: a letter a text uses that the font has no glyph
+// for (the game would leave it out) fails the pack step with one line for
+// each such letter, naming the text's line, its id and language, the letter
+// and the glyph line that adds it; a text that is not UTF-8 fails naming
+// its byte. Nothing is written then.
+TEST(Datagen, ALetterTheFontLacksFailsNamingTheTextAndTheLetter)
+{
+	std::string const glyphs = "image menu.png\nglyph U+0020 0 0 8 8 6\nglyph 'B' 0 0 8 8 6\nglyph 'C' 0 0 8 8 6\nglyph 'D' 0 0 8 8 6\n"
+							   "glyph 'E' 0 0 8 8 6\nglyph 'I' 0 0 8 8 6\nglyph 'R' 0 0 8 8 6\n";
+	auto const edited = [](std::string text, std::string const& from, std::string const& to) {
+		return text.replace(text.find(from), from.size(), to);
+	};
+	std::string const texts = "languages en_EN de_DE\nfont ../fonts/f.font\nid TITLE\nen_EN BRIDE\nde_DE \xC3\x9C" "BER DIE BR\xC3\x9C" "CKE\n";
+	std::string const missing = "t.text:5: text TITLE (de_DE) uses \"\xC3\x9C\" (U+00DC), which font ../fonts/f.font has no glyph for: the game "
+								"leaves it out; add a line \"glyph U+00DC <x> <y> <width> <height> <baseline>\" to the font";
+	struct Case
+	{
+		char const* what;
+		std::string font;
+		std::string text;
+		std::string lines;
+	} const cases[] = {
+		{"every letter held", glyphs + "glyph 'K' 0 0 8 8 6\nglyph U+00DC 0 0 8 8 6\n", texts, ""},
+		{"no font named: not checked", glyphs, edited(texts, "font ../fonts/f.font\n", ""), ""},
+		{"one letter missing, used twice", glyphs + "glyph 'K' 0 0 8 8 6\n", texts, missing + "\n"},
+		{"two letters missing", glyphs, texts,
+			missing + "\ndatagen: t.text:5: text TITLE (de_DE) uses \"K\" (U+004B), which font ../fonts/f.font has no glyph for: the game "
+					  "leaves it out; add a line \"glyph U+004B <x> <y> <width> <height> <baseline>\" to the font\n"},
+		{"a Latin-1 letter", glyphs, edited(texts, "\xC3\x9C" "BER", "\xDC" "BER"),
+			"t.text:5: text TITLE (de_DE) is not UTF-8 at byte 1 of the text (0xDC): save the file as UTF-8\n"},
+		{"a font that is not there", glyphs, edited(texts, "f.font", "g.font"), "t.text:2: ../fonts/g.font: cannot be read\n"},
+	};
+	for (Case const& c : cases)
+	{
+		SCOPED_TRACE(c.what);
+		test::TempFolder folder;
+		folder.write("fonts/f.font", c.font);
+		folder.write("texts/t.text", c.text);
+		Finished const run = runIn(folder.path() + "/texts", {DATAGEN_PROGRAM, "text", "t.text", "out.dat"}, {"ENGINE_VERBOSE="});
+		if (c.lines.empty())
+		{
+			EXPECT_EQ(0, run.status) << run.output;
+			EXPECT_TRUE(std::filesystem::exists(folder / "texts/out.dat"));
+			continue;
+		}
+		EXPECT_EQ(1, run.status);
+		EXPECT_EQ("datagen: " + c.lines, run.output);
+		EXPECT_FALSE(std::filesystem::exists(folder / "texts/out.dat"));
+	}
+}
+
 // The README's scripted run (scripts/run.sh): its 1200 frames are 20 s of
 // sound to the frame, and the mix leaves headroom: no sample at full scale.
 TEST(GameProgram, TheScriptedRunsSoundLastsItsFramesAndLeavesHeadroom)

@@ -23,6 +23,11 @@
 //   composite <name>           composite set: starts a composite
 //   part <sprite> <x> <y>      composite set: a part of the last composite
 //   languages <code>...        text set: the language codes, in file order
+//   font <file>                text set: a font description (beside this
+//                              one) that draws these texts; every letter
+//                              of every text must have a glyph in it (the
+//                              game leaves a letter without one out).
+//                              Optional; may be given for several fonts
 //   id <name>                  text set: starts a text id
 //   <code> <text>              text set: the text of the last id in that
 //                              language; the text is the rest of the line
@@ -33,7 +38,10 @@
 // Every sprite and glyph rectangle lies inside its image: a rectangle that
 // leaves it, or a sheet image of another size than its "image" line gives,
 // fails naming the description's line, the sprite and the rectangle. The
-// game checks each rectangle again against the image it loads.
+// game checks each rectangle again against the image it loads. A text that
+// is not UTF-8, or that uses a letter one of the set's fonts has no glyph
+// for, fails naming the line, the id, the language and the letter (each
+// letter missing from a font once).
 
 #include <toolargs/ToolArguments.h>
 #include <datawriter/DataWriter.h>
@@ -43,11 +51,13 @@
 #include <io/std/FileInputStream.h>
 #include <lang/Throwable.h>
 #include <lang/StandardStreams.h>
+#include <lang/Utf8.h>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -97,6 +107,10 @@ struct Description
 	std::vector<Composite> composites;
 	datawriter::TextSet texts;
 	std::vector<bool> given;
+	/** The line of each text, as texts.texts holds them (by language, then id). */
+	std::vector<std::vector<int>> textLines;
+	/** The fonts of "font" lines, as written, and their lines. */
+	std::vector<std::pair<std::string, int>> fonts;
 };
 
 /** Reads and checks the statements a file kind allows. */
@@ -183,6 +197,12 @@ private:
 				fail("\"languages\" takes 1 to 127 codes");
 			set.languages.assign(w.begin() + 1, w.end());
 			set.texts.resize(set.languages.size());
+			d.textLines.resize(set.languages.size());
+		}
+		else if (w[0] == "font")
+		{
+			expect(w, 2, "t");
+			d.fonts.emplace_back(w[1], m_line);
 		}
 		else if (w[0] == "id")
 		{
@@ -193,6 +213,8 @@ private:
 			set.ids.push_back(w[1]);
 			for (std::vector<std::string>& texts : set.texts)
 				texts.emplace_back();
+			for (std::vector<int>& lines : d.textLines)
+				lines.push_back(0);
 			d.given.assign(set.languages.size(), false);
 		}
 		else
@@ -210,6 +232,7 @@ private:
 			if (text.size() > 32767)
 				fail("text longer than 32767 bytes");
 			set.texts[k].back() = text;
+			d.textLines[k].back() = m_line;
 			d.given[k] = true;
 		}
 	}
@@ -406,6 +429,100 @@ void checkRectangles(std::string const& kind, std::string const& path, Descripti
 	}
 }
 
+/** A letter as a line shows it: "Ü" (U+00DC), or U+0009 alone for a control character. */
+std::string letterText(uint32_t code)
+{
+	char hex[16];
+	std::snprintf(hex, sizeof(hex), "U+%04X", static_cast<unsigned>(code));
+	if (code < 0x20 || (code >= 0x7F && code < 0xA0))
+		return hex;
+	std::string utf8;
+	if (code < 0x80)
+		utf8 = char(code);
+	else if (code < 0x800)
+		utf8 = {char(0xC0 | code >> 6), char(0x80 | (code & 0x3F))};
+	else if (code < 0x10000)
+		utf8 = {char(0xE0 | code >> 12), char(0x80 | ((code >> 6) & 0x3F)), char(0x80 | (code & 0x3F))};
+	else
+		utf8 = {char(0xF0 | code >> 18), char(0x80 | ((code >> 12) & 0x3F)), char(0x80 | ((code >> 6) & 0x3F)), char(0x80 | (code & 0x3F))};
+	return "\"" + utf8 + "\" (" + hex + ")";
+}
+
+/**
+ * Fails unless every text of the set is UTF-8 and every letter of it has a
+ * glyph in each font of its "font" lines (read as font descriptions, beside
+ * the text set's description). The error holds one line for each letter a
+ * font lacks, naming the first text that uses it.
+ */
+void checkLetters(std::string const& path, Description const& d)
+{
+	datawriter::TextSet const& set = d.texts;
+	auto const where = [&](size_t k, size_t i) {
+		return path + ":" + std::to_string(d.textLines[k][i]) + ": text " + set.ids[i] + " (" + set.languages[k] + ")";
+	};
+	for (size_t k = 0; k < set.languages.size(); ++k)
+	{
+		for (size_t i = 0; i < set.ids.size(); ++i)
+		{
+			std::string const& text = set.texts[k][i];
+			uint32_t code = 0;
+			for (size_t at = 0, n = 0; at < text.size(); at += n)
+			{
+				n = lang::validUtf8Sequence(text, at, code);
+				if (n == 0)
+				{
+					char byte[8];
+					std::snprintf(byte, sizeof(byte), "0x%02X", static_cast<unsigned char>(text[at]));
+					throw Error(where(k, i) + " is not UTF-8 at byte " + std::to_string(at + 1) + " of the text (" + byte +
+						"): save the file as UTF-8");
+				}
+			}
+		}
+	}
+	std::filesystem::path const folder = std::filesystem::path(path).parent_path();
+	std::string lines;
+	for (auto const& [written, line] : d.fonts)
+	{
+		std::string const fontPath = (folder / written).lexically_normal().string();
+		Description font;
+		try
+		{
+			font = Parser("font", fontPath).parse();
+		}
+		catch (Error const& e)
+		{
+			throw Error(path + ":" + std::to_string(line) + ": " + e.what());
+		}
+		std::set<uint32_t> glyphs;
+		for (Sprite const& glyph : font.sprites)
+			glyphs.insert(static_cast<uint32_t>(std::stoi(glyph.name)));
+		std::set<uint32_t> reported;
+		for (size_t k = 0; k < set.languages.size(); ++k)
+		{
+			for (size_t i = 0; i < set.ids.size(); ++i)
+			{
+				std::string const& text = set.texts[k][i];
+				uint32_t code = 0;
+				for (size_t at = 0, n = 0; at < text.size(); at += n)
+				{
+					n = lang::validUtf8Sequence(text, at, code);
+					if (glyphs.count(code) || !reported.insert(code).second)
+						continue;
+					std::string const letter = letterText(code);
+					if (!lines.empty())
+						lines += "\ndatagen: ";
+					lines += where(k, i) + " uses " + letter + ", which font " + fontPath + " has no glyph for: the game leaves it out";
+					char glyph[80];
+					std::snprintf(glyph, sizeof(glyph), "glyph U+%04X <x> <y> <width> <height> <baseline>", static_cast<unsigned>(code));
+					lines += code > 0xFFFF ? std::string(" (a font holds U+0000 to U+FFFF only)") : "; add a line \"" + std::string(glyph) + "\" to the font";
+				}
+			}
+		}
+	}
+	if (!lines.empty())
+		throw Error(lines);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -435,6 +552,7 @@ int main(int argc, char** argv)
 			// The game reads a language's texts only after a list of ids.
 			if (d.texts.ids.empty())
 				throw Error(std::string(argv[2]) + ": no \"id\" given: a text set holds at least one text");
+			checkLetters(argv[2], d);
 		}
 		else if (kind != "comp" && d.image.empty())
 			throw Error(std::string(argv[2]) + ": no \"image\" given");

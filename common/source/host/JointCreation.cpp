@@ -317,6 +317,8 @@ Joints::MotorAndLimits Joints::motorAndLimits(NewJoint& j, float upperFallback)
 	m.motor = flag(j.description, "motor", false);
 	m.motorSpeed = j.number("motorSpeed", 0.f);
 	m.maxTorque = j.number("maxTorque", 0.f);
+	if (m.maxTorque < 0.f)
+		j.fail(maxTorqueRefusal(m.maxTorque));
 	m.limit = flag(j.description, "limit", false);
 	m.lower = j.number("lowerLimit", 0.f);
 	m.upper = j.number("upperLimit", upperFallback);
@@ -360,6 +362,11 @@ b2Joint* Joints::createPrismaticJoint(NewJoint& j)
 {
 	MotorAndLimits m = motorAndLimits(j, 5.f);
 	b2Vec2 axis(j.number("worldAxisX", 0.f), j.number("worldAxisY", 0.f));
+	// The library makes a unit vector of the axis, and leaves one shorter
+	// than its epsilon as it is: a slider along no direction holds nothing.
+	if (axis.Length() < b2_epsilon)
+		j.fail(lang::Format("worldAxisX, worldAxisY is ({0}, {1}), no direction: a slider slides along it (1, 0 across; 0, 1 up and down)", axis.x,
+			axis.y).format());
 	j.stored.setNumber("worldAxisX", axis.x);
 	j.stored.setNumber("worldAxisY", axis.y);
 	b2PrismaticJointDef def;

@@ -202,6 +202,8 @@ int Joints::setJointParameters(lua::LuaState* state)
 		if (t.isNumber(key) && !std::isfinite(t.getNumber(key)))
 			throw lua::LuaException(lang::Format("setJointParameters: joint \"{0}\": {1} is {2}", name, key, numberText(t.getNumber(key))));
 	}
+	if (isLimited(joint) && t.isNumber("maxTorque") && t.getNumber("maxTorque") < 0.f)
+		throw lua::LuaException(lang::Format("setJointParameters: joint \"{0}\": {1}", name, maxTorqueRefusal(t.getNumber("maxTorque"))));
 	bool limits = isLimited(joint) && (t.isNumber("lowerLimit") || t.isNumber("upperLimit"));
 	float lower = 0.f, upper = 0.f;
 	if (limits)
@@ -321,6 +323,11 @@ void Joints::checkJointLimits(std::string const& name)
 			}
 		}
 	});
+}
+
+std::string Joints::maxTorqueRefusal(float value)
+{
+	return lang::Format("maxTorque is {0}, not a number of 0 or more", value).format();
 }
 
 lua::LuaTable Joints::jointsTable()

@@ -63,7 +63,8 @@ public:
 	 * current operation when busy.
 	 * @exception lua::LuaException "Joint bodies are not defined!" for a
 	 *            missing end of types 1 to 4; an unknown type, equal ends,
-	 *            inverted limits or a number that is not finite (naming the
+	 *            inverted limits, a negative maxTorque, a slider's axis of
+	 *            no direction or a number that is not finite (naming the
 	 *            joint). Nothing is stored then.
 	 */
 	int createJoint(lua::LuaState* state);
@@ -75,7 +76,8 @@ public:
 	 * Raw: (table with "name"): changes a live joint's spring, motor or
 	 * limits (each key present, also written to joints[name]); lower and
 	 * upper limits are applied together.
-	 * @exception lua::LuaException A number that is not finite or an inverted pair of limits.
+	 * @exception lua::LuaException A number that is not finite, a negative
+	 *            maxTorque or an inverted pair of limits; nothing changes.
 	 */
 	int setJointParameters(lua::LuaState* state);
 	/** Removes the object's joints; the other end of each timed link runs down its destroyTimer. */
@@ -141,14 +143,25 @@ private:
 	b2Joint* createWeldJoint(NewJoint& joint);
 	/** Type 3: about end1's local anchor; "isMenuJoint" names it the rotating menu's joint. @exception lua::LuaException As motorAndLimits. */
 	b2Joint* createRevoluteJoint(NewJoint& joint);
-	/** Type 4: along the world axis from end1's local anchor; the upper limit is 5 unless given. @exception lua::LuaException As motorAndLimits, or an axis not finite. */
+	/**
+	 * Type 4: along the world axis from end1's local anchor; the upper limit is 5 unless given.
+	 * @exception lua::LuaException As motorAndLimits, or an axis not finite or of no direction (shorter than b2_epsilon).
+	 */
 	b2Joint* createPrismaticJoint(NewJoint& joint);
 	/**
 	 * The anchor, motor and limits of a revolute or prismatic joint (upper
 	 * limit upperFallback unless given), stored with the anchors and flags.
-	 * @exception lua::LuaException The anchor or a number not finite, or the lower limit above the upper.
+	 * @exception lua::LuaException The anchor or a number not finite, a
+	 *            negative maxTorque, or the lower limit above the upper.
 	 */
 	MotorAndLimits motorAndLimits(NewJoint& joint, float upperFallback);
+	/**
+	 * Why a motor's maxTorque (a hinge's greatest torque, a slider's greatest
+	 * force) of value, below 0, is refused: the library clamps the motor's
+	 * impulse between -maxTorque and maxTorque, so a negative one drives the
+	 * joint as hard as the step allows.
+	 */
+	static std::string maxTorqueRefusal(float value);
 	/** The cross links in world[end1] and world[end2] (ends whose entry is not a table are skipped). */
 	void linkObjects(std::string const& end1, std::string const& end2);
 	/** The table objects.joints, made when missing or not a table. */

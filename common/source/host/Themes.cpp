@@ -4,12 +4,14 @@
 // layers each live in their own file, called from here.
 #include <host/Themes.h>
 #include <host/ForegroundLayers.h>
+#include <host/SheetsSearched.h>
 #include <host/ThemeMotion.h>
 #include <host/ThemeReader.h>
 #include <host/View.h>
 #include <host/WorldUnits.h>
 #include <game/Resources.h>
 #include <gr/Context.h>
+#include <lang/Debug.h>
 #include <lua/LuaObject.h>
 #include <lua/LuaState.h>
 #include <lua.hpp>
@@ -64,6 +66,8 @@ int Themes::getBGColor(lua::LuaState* state)
 void Themes::setTheme(std::string const& themeName)
 {
 	ThemeTable theme = readTheme(m_core.table.getTable("themes").getTable(themeName), *m_core.resources);
+	reportMissingSprites(themeName, "bgLayers", theme.background);
+	reportMissingSprites(themeName, "fgLayers", theme.foreground);
 	std::copy(theme.sky, theme.sky + 3, m_skyColor);
 	std::copy(theme.ground, theme.ground + 3, m_groundColor);
 	m_bgLayers.swap(theme.background);
@@ -86,6 +90,22 @@ void Themes::setThemeOffsetY(std::string const& themeName, float offset)
 				v += t.getNumber("offsetY");
 		}
 		layer.offsetY = v;
+	}
+}
+
+void Themes::reportMissingSprites(std::string const& themeName, char const* list, std::vector<ThemeLayerData> const& layers)
+{
+	game::Resources& res = *m_core.resources;
+	for (size_t i = 0; i < layers.size(); ++i)
+	{
+		std::string const& sprite = layers[i].sprite;
+		if (sprite.empty() || res.getSprite(sprite) || res.getCompoSprite(sprite))
+			continue;
+		std::string const entry = "themes." + themeName + "." + list + "[" + std::to_string(i + 1) + "]";
+		if (!m_reportedSprites.insert(entry + '\n' + sprite).second)
+			continue;
+		lang::Debug::printf("Theme sprite \"%s\" of %s is missing: no sprite sheet or composite set holds it (%s); the layer is drawn without it\n",
+			sprite.c_str(), entry.c_str(), sheetsSearched(res).c_str());
 	}
 }
 

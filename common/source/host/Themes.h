@@ -4,6 +4,7 @@
 #include <host/Core.h>
 #include <host/ThemeData.h>
 #include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -62,7 +63,11 @@ public:
 	/**
 	 * Loads themes[themeName]: sky and ground colours and the layers of
 	 * "bgLayers" and "fgLayers" (entries 1, 2, ... while tables). The new
-	 * layers are built aside and replace the old ones only on success.
+	 * layers are built aside and replace the old ones only on success. A
+	 * layer sprite that no sheet or composite set holds is loaded at size 0
+	 * (never drawn) with one line of the log, once per theme, layer and
+	 * sprite name for the host's life: "Theme sprite "<name>" of
+	 * themes.<theme>.bgLayers[<n>] is missing: ..." (fgLayers likewise).
 	 * @exception lua::LuaException A missing or mistyped table; the old theme stays.
 	 */
 	void setTheme(std::string const& themeName);
@@ -122,7 +127,11 @@ private:
 	float m_groundColor[3];
 	/** The reference camera and the screen ratios the layers are drawn against. */
 	ReferenceCamera m_camera;
+	/** The layers (theme, list and entry) and sprite names reported missing. */
+	std::set<std::string> m_reportedSprites;
 
+	/** One line for each layer of list (of theme themeName) whose sprite no sheet holds, unless it was reported before. */
+	void reportMissingSprites(std::string const& themeName, char const* list, std::vector<ThemeLayerData> const& layers);
 	/** The layer of a layer number, or null outside the layers. */
 	ThemeLayerData* themeLayer(float layer);
 	/** The first theme sprite of that name in the layer, or null. */

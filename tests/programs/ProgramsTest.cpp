@@ -179,6 +179,19 @@ TEST(Programs, AnswerHelpWithTheUsageAndABadArgumentWithStatus2)
 	}
 }
 
+// The render demo's GL driver keeps its shader cache in HOME, as the game's
+// does, not in the password database's home.
+TEST(RenderDemo, TheShaderCacheFollowsHome)
+{
+	test::TempFolder folder;
+	std::filesystem::create_directories(folder / "home");
+	Finished const run = runIn(folder.path(), {"/usr/bin/env", "-u", "XDG_CACHE_HOME", "HOME=" + folder / "home", RENDER_DEMO_PROGRAM,
+		folder / "out"});
+	ASSERT_EQ(0, run.status) << run.output;
+	EXPECT_TRUE(std::filesystem::exists(folder / "out/render-demo-gles2.png")) << run.output;
+	EXPECT_TRUE(std::filesystem::is_directory(folder / "home/.cache/mesa_shader_cache")) << run.output;
+}
+
 TEST(GameProgram, AScreenshotPastTheLastFrameIsRefusedAtStart)
 {
 	struct Case

@@ -58,24 +58,24 @@ run_demo() {
   "$@" "$demo" --headless --frames "$frames" --out "$tmp" >"$tmp/out" 2>"$tmp/err"
 }
 
-# peak RUNNER FRAMES: the peak resident set of one run, in MB (one decimal).
+# peak RUNNER FRAMES: the peak resident set of one run of the program
+# itself, in MB (one decimal): GNU time's maximum resident set (setup.sh
+# installs it), or without it the same figure from Python, the largest
+# resident set of the child it waited for (getrusage's RUSAGE_CHILDREN),
+# never the shell's own.
 peak() {
   local runner=$1 frames=$2 kb
   if [ -x /usr/bin/time ]; then
     "$runner" "$frames" /usr/bin/time -v
     kb=$(sed -n 's/^[[:space:]]*Maximum resident set size (kbytes): //p' "$tmp/err")
   else
-    # Without GNU time: the process's high-water mark, polled while it
-    # runs (growth in its last 20 ms can be missed).
-    "$runner" "$frames" &
-    local pid=$! hwm=0 v
-    while kill -0 "$pid" 2>/dev/null; do
-      v=$(sed -n 's/^VmHWM:[[:space:]]*\([0-9]*\) kB/\1/p' "/proc/$pid/status" 2>/dev/null || true)
-      [ -n "$v" ] && [ "$v" -gt "$hwm" ] && hwm=$v
-      sleep 0.02
-    done
-    wait "$pid"
-    kb=$hwm
+    "$runner" "$frames" python3 -c '
+import resource, subprocess, sys
+status = subprocess.call(sys.argv[2:])
+with open(sys.argv[1], "w") as f:
+    f.write("%d\n" % resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss)
+sys.exit(status)' "$tmp/peak"
+    kb=$(cat "$tmp/peak")
   fi
   awk -v kb="$kb" 'BEGIN { printf "%.1f", kb / 1024 }'
 }

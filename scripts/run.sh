@@ -10,6 +10,17 @@
 # is closed, on the player's own saves (the game's default save folder).
 # JOBS sets the compile jobs.
 set -euo pipefail
+# The status is the build's and the game's, whatever becomes of this
+# script's own lines: a closed output is opened on /dev/null (a program
+# started with one closed would take the next file it opens for it), and a
+# line that cannot be written (a full disk, a reader gone; SIGPIPE is
+# ignored, as the game ignores it) is dropped.
+{ : 9>&2; } || exec 2>/dev/null
+{ : 9>&1; } 2>/dev/null || exec >/dev/null
+trap '' PIPE
+say() {
+  printf '%s\n' "$@" 2>/dev/null || true
+}
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 source scripts/builds.sh
@@ -35,7 +46,7 @@ sample-type = int16
 file = $out/game-audio.wav
 CONF
     export ALSOFT_DRIVERS=wave ALSOFT_CONF="$out/alsoft.conf"
-    echo "run: no sound card; sound goes to $out/game-audio.wav"
+    say "run: no sound card; sound goes to $out/game-audio.wav"
   fi
   build/release/tools/game/game --data "$PWD/build/release/bundle" --out "$out" "$@" || status=$?
   saves="${XDG_DATA_HOME:-$HOME/.local/share}/lantern-drift"
@@ -47,13 +58,15 @@ else
   build/release/tools/game/game --headless --frames 1200 --screenshot 1,50,100,134,200,420 \
     --events data/game/play-level1.events --sound "$out/game-audio.wav" \
     --data "$PWD/build/release/bundle" --save-dir "$saves" --out "$out" "$@" || status=$?
-  echo "Sound: $out/game-audio.wav"
+  say "Sound: $out/game-audio.wav"
 fi
 frames=$(find "$out" -maxdepth 1 -name 'frame-*.png' -newer "$mark" | sort)
 rm -f "$mark"
 if [ -n "$frames" ]; then
-  echo "Frames:"
-  echo "$frames" | sed 's/^/  /'
+  say "Frames:"
+  while IFS= read -r frame; do
+    say "  $frame"
+  done <<<"$frames"
 fi
-echo "Saves: $saves"
+say "Saves: $saves"
 exit "$status"

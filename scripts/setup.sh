@@ -22,6 +22,8 @@ PACKAGES=(
   libbox2d-dev
   libavformat-dev libavcodec-dev libswscale-dev libswresample-dev xdg-utils
   libwebkit2gtk-4.1-dev xvfb xauth
+  # GNU time: scripts/measure-start.sh's peak memory of a program.
+  time
 )
 
 missing=()

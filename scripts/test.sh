@@ -54,25 +54,77 @@ export NO_AT_BRIDGE=1
 # not remove) fails the run. It is removed however the run ends.
 #
 # Nor do they add anything to /tmp, which some libraries use whatever
-# TMPDIR says: /tmp's top-level entries (dot-files too) are listed before
-# and after, and an entry that was not there before fails the run, the
-# run's own TMPDIR apart. The X displays are Xvfb's without lock file or
-# socket file (scripts/with-xvfb.sh, support/PrivateDisplay.cpp), so no
+# TMPDIR says. Where the machine allows it they run where only they write:
+# in a mount namespace of their own (unshare(1)) whose /tmp is the run's
+# folder $run_tmp/tmp (mode 1777, as /tmp), bound over /tmp, and TMPDIR is
+# that /tmp; anything left in it is theirs and fails the run, whatever
+# other programs make in the machine's /tmp meanwhile. The namespace's
+# mounts are private (--propagation private), so the bind reaches no other
+# namespace; no --fork (no PID namespace: ctest and the tests see the
+# machine's processes); /dev/shm stays the machine's. Root needs
+# CAP_SYS_ADMIN and a root that is a mount point (unshare makes the mounts
+# private from /, which fails in a chroot); a user takes a user namespace
+# as root (--map-root-user) for the bind, then a second one that maps back
+# to the user's own ids (--map-user, --map-group), so that the tests run as
+# that user, not as root. Where neither works (a chroot, a container
+# without the capability, user namespaces turned off) the fallback is the
+# check of /tmp itself: its top-level entries (dot-files too) are listed
+# before and after, and an entry that was not there before fails the run,
+# the run's own folder apart; there another program's file fails it too.
+# The X displays are Xvfb's without lock file or socket file
+# (scripts/with-xvfb.sh, support/PrivateDisplay.cpp), so no
 # /tmp/.X<n>-lock or /tmp/.X11-unix is made and none is let through.
 run_tmp=$(mktemp -d "${TMPDIR:-/tmp}/et-XXXXXX")
 trap 'rm -rf "$run_tmp"' EXIT
+mkdir -m 1777 "$run_tmp/tmp"
+if [ "$(id -u)" = 0 ]; then
+  private=(unshare --mount --propagation private)
+  as_self=()
+else
+  private=(unshare --user --map-root-user --mount --propagation private)
+  as_self=(unshare --map-user="$(id -u)" --map-group="$(id -g)")
+fi
+# Runs "$@" with $run_tmp/tmp as /tmp and TMPDIR, when the namespace can be
+# made; the probe binds the folder too, so a refusal shows before the run.
+in_run_tmp() {
+  TMPDIR=/tmp "${private[@]}" sh -c 'mount --bind "$0" /tmp && exec "$@"' "$run_tmp/tmp" "${as_self[@]}" "$@"
+}
+if [[ "$(pwd -P)/" == /tmp/* ]]; then
+  # A tree below /tmp would be hidden by the bind.
+  probe_said="the tree is below /tmp"
+elif probe_said=$(in_run_tmp true 2>&1); then
+  probe_said=
+else
+  probe_said=$(echo "$probe_said" | head -n 1)
+  probe_said=${probe_said:-unshare failed}
+fi
+if [ -z "$probe_said" ]; then
+  echo "test.sh: the tests run with a /tmp of their own"
+  own_tmp=yes
+else
+  echo "test.sh: no /tmp of their own for the tests here ($probe_said): /tmp itself is checked, so another program's file in it fails the run too"
+  own_tmp=
+  in_run_tmp() {
+    TMPDIR="$run_tmp/tmp" "$@"
+  }
+fi
 tmp_entries() {
   find /tmp -mindepth 1 -maxdepth 1 ! -path "$run_tmp" -printf '%f\n' | LC_ALL=C sort
 }
 tmp_before=$(tmp_entries)
 left_in_tmp() {
   local left gained
-  left=$(find "$run_tmp" -mindepth 1 -maxdepth 3 | head -n 20)
+  left=$(find "$run_tmp/tmp" -mindepth 1 -maxdepth 3 | head -n 20)
   if [ -n "$left" ]; then
-    echo "test.sh: $1 left files in TMPDIR:" >&2
+    if [ -n "$own_tmp" ]; then
+      echo "test.sh: $1 left files in /tmp (their own, $run_tmp/tmp here):" >&2
+    else
+      echo "test.sh: $1 left files in TMPDIR:" >&2
+    fi
     echo "$left" >&2
     return 1
   fi
+  [ -n "$own_tmp" ] && return 0
   gained=$(LC_ALL=C comm -13 <(echo "$tmp_before") <(tmp_entries) | head -n 20)
   if [ -n "$gained" ]; then
     echo "test.sh: $1 added to /tmp:" >&2
@@ -82,14 +134,14 @@ left_in_tmp() {
 }
 # Every CTest entry has a name of its own: entries that share one run and
 # report as one, and a -R for one picks both.
-shared_names=$(cd build/test && TMPDIR="$run_tmp" ctest -N | sed -n 's/^ *Test *#[0-9]*: //p' | sort | uniq -d)
+shared_names=$(cd build/test && TMPDIR="$run_tmp/tmp" ctest -N | sed -n 's/^ *Test *#[0-9]*: //p' | sort | uniq -d)
 if [ -n "$shared_names" ]; then
   echo "test.sh: CTest entries that share a name:" >&2
   echo "$shared_names" >&2
   exit 1
 fi
-(cd build/test && TMPDIR="$run_tmp" ctest -j"$JOBS" --output-on-failure --timeout 300)
+(cd build/test && in_run_tmp ctest -j"$JOBS" --output-on-failure --timeout 300)
 left_in_tmp "the tests"
 
-TMPDIR="$run_tmp" python3 scripts/bench-smoke.py build/release/bench
+in_run_tmp python3 scripts/bench-smoke.py build/release/bench
 left_in_tmp "the benchmarks"

@@ -162,13 +162,24 @@ TEST(TallyUtil, platformTextsFromTheSystem)
 	EXPECT_FALSE(TallyPlatform::devicePlatform().empty());
 	EXPECT_LE(TallyPlatform::devicePlatform().size(), 64u);
 	EXPECT_GT(TallyPlatform::deviceMemory(), 0);
-	// The first processor's top frequency in Hz, as the system gives it in kHz; 0 where it does not.
-	long long khz = 0;
-	std::ifstream("/sys/devices/system/cpu/cpu0/cpufreq/cpuinfo_max_freq") >> khz;
-	EXPECT_EQ(khz > 0 ? khz * 1000 : 0, TallyPlatform::deviceCPUFrequency());
 	EXPECT_TRUE(TallyPlatform::isIPad());
 	EXPECT_GT(TallyUtil::getSystemVersionAsAnInteger(), 0);
 	setenv("TZ", "UTC", 1);
+}
+
+// The first processor's top frequency in Hz, as the system gives it in kHz;
+// 0 where it does not. A machine without cpufreq (many virtual machines)
+// shows only the 0.
+TEST(TallyUtil, cpuFrequencyIsTheSystemsTopFrequency)
+{
+	char const* const path = "/sys/devices/system/cpu/cpu0/cpufreq/cpuinfo_max_freq";
+	long long khz = 0;
+	if (!(std::ifstream(path) >> khz) || khz <= 0)
+	{
+		EXPECT_EQ(0, TallyPlatform::deviceCPUFrequency());
+		GTEST_SKIP() << "no processor frequency in " << path << " here: only the 0 given without one is checked";
+	}
+	EXPECT_EQ(khz * 1000, TallyPlatform::deviceCPUFrequency());
 }
 
 TEST_F(TallyFileCacheTest, savesPerPrefixKeyAndVersion)

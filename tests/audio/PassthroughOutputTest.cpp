@@ -10,6 +10,7 @@
 #include <support/AudioWaveEnvironment.h>
 #include <support/TempFolder.h>
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <string>
 #include <sys/wait.h>
@@ -33,8 +34,21 @@ std::vector<int16_t> ramp()
 	return out;
 }
 
-/** The mix: ramp on the right and silence on the left, or ramp alone for a mono mix. */
-Bytes mixBytes(int channels)
+/**
+ * Frames of silence after the ramp: more than the output's ring of buffers
+ * holds (six of at most 1/20 s each), so that when the mixer has mixed the
+ * clip's end, every buffer holding the ramp has been played by the device.
+ */
+int silenceAfter(int rate)
+{
+	return rate * 8 / 20;
+}
+
+/**
+ * The mix: ramp on the right and silence on the left, or ramp alone for a
+ * mono mix; then silenceAfter(rate) frames of silence.
+ */
+Bytes mixBytes(int channels, int rate)
 {
 	std::vector<int16_t> samples;
 	for (int16_t s : ramp())
@@ -43,6 +57,7 @@ Bytes mixBytes(int channels)
 			samples.push_back(0);
 		samples.push_back(s);
 	}
+	samples.resize(samples.size() + static_cast<size_t>(silenceAfter(rate) * channels));
 	Bytes out(samples.size() * 2);
 	memcpy(out.data(), samples.data(), out.size());
 	return out;
@@ -69,8 +84,17 @@ WaveFile playInChild(test::TempFolder const& folder, std::string const& conf, Au
 			out->startOutput();
 			// Whether the library mixes a channel the device lacks into those it has.
 			folder.write("remix.txt", alIsExtensionPresent("AL_SOFT_direct_channels_remix") ? "1" : "0");
-			out->playClip(memoryClip(mixBytes(config.channels), config.channels, 16, config.sampleRate).ptr(), 1.f, false, 0);
-			lang::Thread::sleep(static_cast<unsigned>(1000 * FRAMES / config.sampleRate + 400));
+			lang::Ptr<audio::AudioClip> const clip = memoryClip(mixBytes(config.channels, config.sampleRate), config.channels, 16,
+				config.sampleRate);
+			int const id = out->playClip(clip.ptr(), 1.f, false, 0);
+			// Mixed to its end, however slowly the machine runs the output's
+			// thread; closing the output then ends the device's file.
+			// A minute bounds a wait for a clip of under a second.
+			auto const bound = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+			while (out->isClipPlaying(id) && std::chrono::steady_clock::now() < bound)
+				lang::Thread::sleep(1);
+			if (out->isClipPlaying(id))
+				status = 3;
 		}
 		catch (...)
 		{
@@ -80,7 +104,8 @@ WaveFile playInChild(test::TempFolder const& folder, std::string const& conf, Au
 	}
 	int status = -1;
 	waitpid(child, &status, 0);
-	EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child failed to play";
+	EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+		<< "the child failed to play (3: the clip did not end within a minute): status " << status;
 	return readWave(folder.read("out.wav"));
 }
 

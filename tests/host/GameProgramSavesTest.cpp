@@ -5,6 +5,7 @@
 #include <support/ChildProcess.h>
 #include <support/DataFiles.h>
 #include <support/HostileFiles.h>
+#include <support/SkippedRows.h>
 #include <support/TempFolder.h>
 #include <support/UsableCores.h>
 #include <io/ByteArrayInputStream.h>
@@ -400,12 +401,15 @@ TEST(GameProgramSaveFolder, WhatIsNotARegularFileAtAnyNameIsSetAsideAndNothingHa
 		if (!failure.empty())
 			failure += out;
 	});
+	test::SkippedRows notMade;
 	for (size_t i = 0; i < kinds.size(); ++i)
 	{
 		EXPECT_EQ("", failures[i]);
 		if (skipped[i])
-			std::cout << "[ skipped  ] " << test::describe(kinds[i]) << ": cannot be made here\n";
+			notMade.add(test::describe(kinds[i]), "cannot be made here (a device node needs root with CAP_MKNOD)");
 	}
+	if (!notMade.empty())
+		GTEST_SKIP() << notMade.text();
 }
 
 // The lock's name as a folder, as a dangling link to a path outside, or as a

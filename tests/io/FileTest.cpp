@@ -319,8 +319,12 @@ TEST(FileOutputStream, writesAndReportsFailures)
 namespace
 {
 
-/** Checks the rules of the home and the XDG folders against the password database's home; exits 0 when all hold. */
-[[noreturn]] void checkHomeRulesAndExit(std::string const& database)
+/**
+ * Checks the rules of the home and the XDG folders against the password
+ * database's home, with h an absolute home that is not it (the rules make
+ * its .cache); exits 0 when all hold.
+ */
+[[noreturn]] void checkHomeRulesAndExit(std::string const& database, std::string const& h)
 {
 	io::detail::setAppdataPath("");
 	io::detail::setApplicationName("game");
@@ -344,13 +348,13 @@ namespace
 		check(what + ": app data", io::detail::appdataPath(), within("/.local/share/game"));
 		check(what + ": caches", io::detail::cachesPath(), within("/.cache/game"));
 	}
-	setenv("HOME", "/h", 1);
+	setenv("HOME", h.c_str(), 1);
 	for (char const* xdg : {"", "share", ".", "~/share"})
 	{
 		setenv("XDG_DATA_HOME", xdg, 1);
 		setenv("XDG_CACHE_HOME", xdg, 1);
-		check(std::string("XDG \"") + xdg + "\": app data", io::detail::appdataPath(), "/h/.local/share/game");
-		check(std::string("XDG \"") + xdg + "\": caches", io::detail::cachesPath(), "/h/.cache/game");
+		check(std::string("XDG \"") + xdg + "\": app data", io::detail::appdataPath(), h + "/.local/share/game");
+		check(std::string("XDG \"") + xdg + "\": caches", io::detail::cachesPath(), h + "/.cache/game");
 	}
 	check("no folder", io::detail::constructPath("", "settings.lua"), "");
 	check("no folder, a name from the root", io::detail::constructPath("", "/settings.lua"), "");
@@ -369,20 +373,24 @@ namespace
 	check("settled XDG_STATE_HOME", getenv("XDG_STATE_HOME") ? getenv("XDG_STATE_HOME") : "<unset>", "/state");
 	for (char const* cache : {static_cast<char const*>(nullptr), "", "cache", "/mine"})
 	{
-		setenv("HOME", "/h", 1);
+		setenv("HOME", h.c_str(), 1);
 		if (cache)
 			setenv("XDG_CACHE_HOME", cache, 1);
 		else
 			unsetenv("XDG_CACHE_HOME");
 		io::detail::settleHomeVariables();
-		check(std::string("HOME /h, XDG_CACHE_HOME ") + (cache ? "\"" + std::string(cache) + "\"" : "unset") + ": settled",
-			getenv("XDG_CACHE_HOME") ? getenv("XDG_CACHE_HOME") : "<unset>", cache && cache[0] == '/' ? cache : "/h/.cache");
+		check(std::string("HOME h, XDG_CACHE_HOME ") + (cache ? "\"" + std::string(cache) + "\"" : "unset") + ": settled",
+			getenv("XDG_CACHE_HOME") ? getenv("XDG_CACHE_HOME") : "<unset>", cache && cache[0] == '/' ? cache : h + "/.cache");
 	}
 	unsetenv("XDG_CACHE_HOME");
-	setenv("HOME", database.empty() ? "/h" : database.c_str(), 1);
+	setenv("HOME", database.empty() ? h.c_str() : database.c_str(), 1);
 	io::detail::settleHomeVariables();
 	check("HOME the password database's: settled XDG_CACHE_HOME", getenv("XDG_CACHE_HOME") ? getenv("XDG_CACHE_HOME") : "<unset>",
-		database.empty() ? "/h/.cache" : "<unset>");
+		database.empty() ? h + "/.cache" : "<unset>");
+	// Nothing made but the home's .cache, in the test's folder.
+	std::string const made = std::filesystem::path(h).parent_path();
+	if (namesIn(made) != std::set<std::string>{"h"} || namesIn(h) != std::set<std::string>{".cache"})
+		wrong.push_back("made in " + made + ": not only h/.cache");
 	for (std::string const& w : wrong)
 		std::fprintf(stderr, "%s\n", w.c_str());
 	exit(wrong.empty() ? 0 : 1);
@@ -392,12 +400,16 @@ namespace
 
 // The home is $HOME only when it is an absolute path, else the password
 // database's; a relative XDG folder is ignored; no folder gives no path in
-// it. In a child: the environment and the folders' settings change.
+// it. In a child: the environment and the folders' settings change. The
+// home that is not the database's is in the test's folder, where the rules
+// make its .cache whoever runs the test, and nothing else.
 TEST(BaseFolders, aHomeThatIsNotAnAbsolutePathIsThePasswordDatabases)
 {
 	struct passwd const* entry = getpwuid(getuid());
 	std::string const database = entry && entry->pw_dir && entry->pw_dir[0] == '/' ? entry->pw_dir : "";
-	EXPECT_TRUE(test::exitsWith(0, [&] { checkHomeRulesAndExit(database); }, ""));
+	TempFolder folder;
+	std::string const h = folder / "h";
+	EXPECT_TRUE(test::exitsWith(0, [&] { checkHomeRulesAndExit(database, h); }, ""));
 }
 
 TEST(BaseFolders, defaults)

@@ -5,6 +5,7 @@
 // under its own name rather than replaced.
 #include "ThrownMessage.h"
 #include <support/HostileFiles.h>
+#include <support/SkippedRows.h>
 #include <support/TempFolder.h>
 #include <support/WithinSeconds.h>
 #include <io/detail/detail.h>
@@ -26,6 +27,9 @@ namespace
 
 /** Seconds any one open may take; a blocking one would take for ever. */
 double const s_bound = 10;
+
+/** Why a kind makeHostile cannot make is skipped. */
+char const* const s_notMade = "cannot be made here (a device node needs root with CAP_MKNOD)";
 
 /** What io::notRegularKind says of kind. */
 std::string kindText(test::Hostile kind)
@@ -76,12 +80,16 @@ struct Row
 // and says what it is.
 TEST(SaveFolderFiles, ReadingOpensOnlyARegularFile)
 {
+	test::SkippedRows skipped;
 	for (test::Hostile kind : test::hostileKinds())
 	{
 		SCOPED_TRACE(test::describe(kind));
 		Row row(kind);
 		if (!row.made)
+		{
+			skipped.add(test::describe(kind), s_notMade);
 			continue;
+		}
 		std::string thrown;
 		test::withinSeconds(s_bound, std::string("reading a ") + test::describe(kind), [&] {
 			thrown = ioMessage([&] { io::FileInputStream(row.path, io::FileInputStream::REGULAR_FILE_ONLY); });
@@ -99,6 +107,8 @@ TEST(SaveFolderFiles, ReadingOpensOnlyARegularFile)
 	io::FileInputStream in(folder / "save.lua", io::FileInputStream::REGULAR_FILE_ONLY);
 	EXPECT_EQ(1, in.read(&byte, 1));
 	EXPECT_EQ('x', byte);
+	if (!skipped.empty())
+		GTEST_SKIP() << skipped.text();
 }
 
 // The data folder's files (io::BundleInputStream) are read through links,
@@ -106,6 +116,7 @@ TEST(SaveFolderFiles, ReadingOpensOnlyARegularFile)
 // reading or waited on, and the message says what is there.
 TEST(SaveFolderFiles, AShippedFileIsARegularFileOrALinkToOne)
 {
+	test::SkippedRows skipped;
 	auto shippedKind = [](test::Hostile kind) -> std::string {
 		switch (kind)
 		{
@@ -125,7 +136,10 @@ TEST(SaveFolderFiles, AShippedFileIsARegularFileOrALinkToOne)
 		SCOPED_TRACE(test::describe(kind));
 		Row row(kind, "level.lua");
 		if (!row.made)
+		{
+			skipped.add(test::describe(kind), s_notMade);
 			continue;
+		}
 		io::detail::setBundlePath(row.saves + "/");
 		std::string thrown;
 		std::string read;
@@ -143,6 +157,8 @@ TEST(SaveFolderFiles, AShippedFileIsARegularFileOrALinkToOne)
 			EXPECT_EQ("Failed to open " + row.path + ": it is " + expected + ", not a regular file", thrown);
 	}
 	io::detail::setBundlePath(bundle);
+	if (!skipped.empty())
+		GTEST_SKIP() << skipped.text();
 }
 
 // Saving: the new file replaces only a regular file; anything else is moved
@@ -150,12 +166,16 @@ TEST(SaveFolderFiles, AShippedFileIsARegularFileOrALinkToOne)
 // nothing is written through a link.
 TEST(SaveFolderFiles, SavingSetsAsideWhatIsNotARegularFile)
 {
+	test::SkippedRows skipped;
 	for (test::Hostile kind : test::hostileKinds())
 	{
 		SCOPED_TRACE(test::describe(kind));
 		Row row(kind);
 		if (!row.made)
+		{
+			skipped.add(test::describe(kind), s_notMade);
 			continue;
+		}
 		std::vector<std::string> const before = row.outsideNames();
 		std::string const outsideFile = row.outside + "/save.lua-target";
 		std::string const outsideText = kind == test::Hostile::LinkToFile ? row.folder.read("outside/save.lua-target") : "";
@@ -177,6 +197,8 @@ TEST(SaveFolderFiles, SavingSetsAsideWhatIsNotARegularFile)
 			EXPECT_EQ(outsideText, row.folder.read("outside/save.lua-target"));
 		}
 	}
+	if (!skipped.empty())
+		GTEST_SKIP() << skipped.text();
 }
 
 // Locking: a lock file is only ever a regular file of the folder. A link
@@ -185,12 +207,16 @@ TEST(SaveFolderFiles, SavingSetsAsideWhatIsNotARegularFile)
 // fresh file, which a second lock then finds held.
 TEST(SaveFolderFiles, ALockNameThatIsNotARegularFileIsSetAsideAndLocked)
 {
+	test::SkippedRows skipped;
 	for (test::Hostile kind : test::hostileKinds())
 	{
 		SCOPED_TRACE(test::describe(kind));
 		Row row(kind, ".game.lock");
 		if (!row.made)
+		{
+			skipped.add(test::describe(kind), s_notMade);
 			continue;
+		}
 		std::vector<std::string> const before = row.outsideNames();
 		std::string thrown;
 		test::withinSeconds(s_bound, std::string("locking a ") + test::describe(kind), [&] {
@@ -208,6 +234,8 @@ TEST(SaveFolderFiles, ALockNameThatIsNotARegularFileIsSetAsideAndLocked)
 		EXPECT_FALSE(io::FileLock(row.path, io::FileLock::DONT_WAIT).held());
 		EXPECT_EQ(before, row.outsideNames());
 	}
+	if (!skipped.empty())
+		GTEST_SKIP() << skipped.text();
 }
 
 // A lock whose file is replaced while it is taken (another process set a

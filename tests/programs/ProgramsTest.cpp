@@ -9,6 +9,7 @@
 #include <support/DataFiles.h>
 #include <support/FolderSnapshot.h>
 #include <support/HostileFiles.h>
+#include <support/SkippedRows.h>
 #include <support/TempFolder.h>
 #include <support/UsableCores.h>
 #include <support/VideoClip.h>
@@ -178,6 +179,19 @@ TEST(Programs, AnswerHelpWithTheUsageAndABadArgumentWithStatus2)
 	}
 }
 
+// The render demo's GL driver keeps its shader cache in HOME, as the game's
+// does, not in the password database's home.
+TEST(RenderDemo, TheShaderCacheFollowsHome)
+{
+	test::TempFolder folder;
+	std::filesystem::create_directories(folder / "home");
+	Finished const run = runIn(folder.path(), {"/usr/bin/env", "-u", "XDG_CACHE_HOME", "HOME=" + folder / "home", RENDER_DEMO_PROGRAM,
+		folder / "out"});
+	ASSERT_EQ(0, run.status) << run.output;
+	EXPECT_TRUE(std::filesystem::exists(folder / "out/render-demo-gles2.png")) << run.output;
+	EXPECT_TRUE(std::filesystem::is_directory(folder / "home/.cache/mesa_shader_cache")) << run.output;
+}
+
 TEST(GameProgram, AScreenshotPastTheLastFrameIsRefusedAtStart)
 {
 	struct Case
@@ -288,15 +302,32 @@ int userWithoutEntry()
 	return -1;
 }
 
-/** Lets every user through the folders from path up to the root (o+x), so that a run as another user reaches path. */
-void letOthersThrough(std::filesystem::path path)
+/**
+ * Lets every user through the folders from path up to the root (o+x), so
+ * that a run as another user reaches path. Only the test process's own
+ * folders are changed: the one that holds its HOME and TMPDIR
+ * (support/TestHome.cpp) and those below it, else those below the system's
+ * temporary folder. The folders above are the runner's, left as they are.
+ * @return Empty when every user can reach path, else the folder that stops them.
+ */
+std::string letOthersThrough(std::filesystem::path path)
 {
+	char const* const testHome = std::getenv("ENGINE_TEST_HOME");
+	std::string const own = testHome && *testHome ? std::filesystem::path(testHome).parent_path().string() : "";
+	std::string const below = (own.empty() ? std::filesystem::temp_directory_path().string() : own) + "/";
 	for (; !path.empty() && path != path.root_path(); path = path.parent_path())
 	{
 		struct stat info;
-		if (stat(path.c_str(), &info) == 0 && info.st_uid == geteuid() && !(info.st_mode & S_IXOTH))
-			chmod(path.c_str(), (info.st_mode & 07777) | S_IXGRP | S_IXOTH);
+		if (stat(path.c_str(), &info) != 0)
+			return path.string();
+		if (info.st_mode & S_IXOTH)
+			continue;
+		bool const ours = path.string() == own || path.string().rfind(below, 0) == 0;
+		if (!ours || info.st_uid != geteuid())
+			return path.string();
+		chmod(path.c_str(), (info.st_mode & 07777) | S_IXGRP | S_IXOTH);
 	}
+	return "";
 }
 
 /**
@@ -333,8 +364,11 @@ public:
 		for (auto const& entry : fs::recursive_directory_iterator(m_folder.path()))
 			chmod(entry.path().c_str(), entry.is_directory() || entry.path() == m_folder / "game" ? 0755 : 0644);
 		chmod(m_folder.path().c_str(), 0755);
-		letOthersThrough(m_folder.path());
+		m_closed = letOthersThrough(m_folder.path());
 	}
+
+	/** Empty when every user reaches the copy, else the folder that stops them. */
+	std::string const& closed() const { return m_closed; }
 
 	/** The program. */
 	std::string program() const { return m_folder / "game"; }
@@ -348,6 +382,7 @@ public:
 private:
 	test::TempFolder m_folder;
 	std::vector<std::string> m_environment;
+	std::string m_closed;
 };
 
 } // namespace
@@ -421,12 +456,23 @@ TEST(GameProgram, TheEnvironmentNeverPutsFilesInTheCurrentFolder)
 	int const noEntry = userWithoutEntry();
 	std::unique_ptr<ReachableGame> const reachable = root ? std::make_unique<ReachableGame>() : nullptr;
 	std::string const player = "-- the player's own\nvolume = 3\n";
+	test::SkippedRows skipped;
 	for (Case const& c : cases)
 	{
 		SCOPED_TRACE(c.what);
-		if (c.user != ME && (!root || (c.user == NO_ENTRY && noEntry < 0)))
+		if (c.user != ME && !root)
 		{
-			std::cout << "[ skipped  ] " << c.what << ": needs root to run as another user\n";
+			skipped.add(c.what, "needs root to run as another user");
+			continue;
+		}
+		if (c.user == NO_ENTRY && noEntry < 0)
+		{
+			skipped.add(c.what, "no user id without a password entry was found");
+			continue;
+		}
+		if (c.user != ME && !reachable->closed().empty())
+		{
+			skipped.add(c.what, "other users cannot enter " + reachable->closed() + ", above the test's own folders");
 			continue;
 		}
 		test::TempFolder folder;
@@ -443,6 +489,7 @@ TEST(GameProgram, TheEnvironmentNeverPutsFilesInTheCurrentFolder)
 		chmod((folder / "read-only").c_str(), 0555);
 		// Writable by the user the game runs as: only the rule keeps it clean.
 		chmod(cwd.c_str(), 0777);
+		// Reached when the game's copy is: the same folders above.
 		letOthersThrough(folder.path());
 		std::vector<std::string> argv = {"/usr/bin/env"};
 		std::string gameProgram = GAME_PROGRAM;
@@ -546,6 +593,8 @@ TEST(GameProgram, TheEnvironmentNeverPutsFilesInTheCurrentFolder)
 	EXPECT_EQ((std::vector<std::string>{"cwd", "elsewhere", "home"}), names(folder.path()));
 	EXPECT_EQ(std::vector<std::string>{"tally.agent.pasteboard"}, names(folder / "home/.local/share"));
 	EXPECT_FALSE(std::filesystem::exists(folder / "home/.cache/lantern-drift"));
+	if (!skipped.empty())
+		GTEST_SKIP() << skipped.text();
 }
 
 // Headless, the sound is mixed on the game's clock: the wave file lasts
@@ -914,12 +963,30 @@ TEST(GameProgram, ARefusedSaveSaysWhyOnce)
 	test::TempFolder folder;
 	test::writeGameData(folder, ENGINE_BUNDLE_DIR, "big = {text = _G.string.rep('x', 262144)}\n" + test::idleHandlers +
 		"function update(dt, rawDt) savePersistentLuaFile('big.lua', 'big') end\nfunction draw() end\n");
+	// unshare(1) makes every mount of its namespace private first, so that
+	// the tmpfs reaches no other namespace; that fails where the process
+	// lacks CAP_SYS_ADMIN (a user, many containers) and where the root is
+	// not a mount point (a chroot). Left shared, the tmpfs would reach the
+	// machine's own namespace, and a user namespace (whose mounts never
+	// propagate back) cannot be made in a chroot: there the rows are skipped
+	// with unshare's own words.
+	std::string noMounts;
+	if (geteuid() != 0)
+		noMounts = "needs root to mount a file system of its own";
+	else
+	{
+		Finished const tried = runIn(folder.path(), {"/usr/bin/unshare", "--mount", "/bin/true"});
+		std::vector<std::string> const said = linesOf(tried.output);
+		if (tried.status != 0)
+			noMounts = "no mount namespace of its own here (" + (said.empty() ? "status " + std::to_string(tried.status) : said[0]) + ")";
+	}
+	test::SkippedRows skipped;
 	for (Case const& c : cases)
 	{
 		SCOPED_TRACE(c.what);
-		if (c.mounts && geteuid() != 0)
+		if (c.mounts && !noMounts.empty())
 		{
-			std::cout << "[ skipped  ] " << c.what << ": needs root to mount a file system of its own\n";
+			skipped.add(c.what, noMounts);
 			continue;
 		}
 		std::string const saves = folder / "saves";
@@ -948,6 +1015,8 @@ TEST(GameProgram, ARefusedSaveSaysWhyOnce)
 			EXPECT_EQ(0u, naming[i].rfind(line + " (", 0)) << run.output;
 		EXPECT_GE(2u, naming.size()) << run.output;
 	}
+	if (!skipped.empty())
+		GTEST_SKIP() << skipped.text();
 }
 
 } // namespace

@@ -105,8 +105,11 @@ TEST_F(WebViewAttack, BusyPagesEndOnABusyMachine)
 			EXPECT_LT(lang::System::currentTimeMillis() - start, limits.evaluateMs + 1000);
 		}
 		run("loads = '' calls = '' v:loadPage('" + G + "/home')");
+		// Looked for well past the bound, so that an end that comes late
+		// fails the bound's check on its own and one that never comes fails
+		// told.
 		std::string out;
-		bool const told = turnFor(ended, [&] {
+		bool const told = turnFor(2 * ended, [&] {
 			out += test::capturedStdout();
 			test::captureStdout();
 			return out.find("stopped answering") != std::string::npos;

@@ -89,6 +89,9 @@ void render(gr::gl::GL_BackendDescription const& backend, std::string const& pat
 int main(int argc, char** argv)
 {
 	lang::StandardStreams::openClosed();
+	// Before the GL driver reads the environment: its shader cache follows
+	// HOME, as the game's does.
+	io::detail::settleHomeVariables();
 	int const status = toolargs::checkArguments(argc, argv, 0, 1,
 		"usage: render-demo [output-folder]\n"
 		"  Draws a small scene through OpenGL ES 1.1 and 2.0, headless, into\n"

@@ -2,6 +2,7 @@
 
 #include <host/Core.h>
 #include <string>
+#include <vector>
 
 namespace lua
 {
@@ -83,6 +84,31 @@ public:
 	 */
 	int rollingClip(int material) const;
 
+	/** The fields the object pass writes (the order in which a table's are written). */
+	enum FieldKey
+	{
+		X,
+		Y,
+		FROZEN,
+		VELOCITY,
+		X_VEL,
+		Y_VEL,
+		ANGLE,
+		SLEEPING,
+		KEY_COUNT
+	};
+
+	/** The writes the object pass holds for one table until it makes them. */
+	struct HeldFields
+	{
+		lua::LuaTable const* table;
+		/** The object's place in the pass. */
+		size_t place;
+		/** A bit per FieldKey written. */
+		unsigned keys;
+		float values[KEY_COUNT];
+	};
+
 private:
 	Core m_core;
 	SceneObjects& m_scene;
@@ -93,6 +119,12 @@ private:
 	int m_snapshotIndex = 0;
 	float m_rollingLevel[3] = {0.f, 0.f, 0.f};
 	int m_rollingClip[3] = {-1, -1, -1};
+	/** The object pass's held writes (kept for their memory). */
+	std::vector<HeldFields> m_heldFields;
+	/** Where each object's table lay at the object pass's last write, by its place in the pass (kept for its memory). */
+	std::vector<void const*> m_tableAddresses;
+	/** The name of the object whose script the pass runs (kept for its memory). */
+	std::string m_visitedName;
 };
 
 } // namespace host

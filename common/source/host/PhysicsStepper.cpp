@@ -20,6 +20,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <ctime>
 #include <iterator>
 #include <utility>
 #include <vector>
@@ -35,6 +36,15 @@ float const STEP = 1.f / 30.f;
 int const MAX_STEPS = 120;
 /** Poses are saved only while at most this much time is left to simulate. */
 float const SNAPSHOT_LIMIT = 1.f / 15.f;
+
+/** Seconds of CPU time the calling thread has used (what the measured costs count). */
+double threadSeconds()
+{
+	timespec now;
+	if (clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now) != 0)
+		return 0.0;
+	return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
 
 /**
  * Writes the object pass's fields into object tables, with the key strings
@@ -57,13 +67,15 @@ public:
 	 * held keeps the writes (emptied here and by each flush); addresses holds, by
 	 * the objects' place in the pass, where each one's table lay at its last
 	 * write (or anything: the writer only asks for them ahead, and sets
-	 * them as it writes).
+	 * them as it writes). costs, when not null, gets the writes' time.
 	 */
-	FieldWriter(lua::LuaState* state, std::vector<PhysicsStepper::HeldFields>& held, std::vector<void const*>& addresses) :
+	FieldWriter(lua::LuaState* state, std::vector<PhysicsStepper::HeldFields>& held, std::vector<void const*>& addresses,
+		PhysicsStepper::Costs* costs) :
 		m_lua(lua::LuaAccess::get(state)),
 		m_restore(m_lua),
 		m_held(held),
-		m_addresses(addresses)
+		m_addresses(addresses),
+		m_costs(costs)
 	{
 		static char const* const NAMES[PhysicsStepper::KEY_COUNT] = {"x", "y", "frozen", "velocity", "xVel", "yVel", "angle",
 			"sleeping"};
@@ -97,6 +109,7 @@ public:
 	{
 		if (m_held.empty())
 			return;
+		double start = m_costs ? threadSeconds() : 0.0;
 		size_t const count = m_held.size();
 		prefetchTables(0, std::min(count, size_t(GROUP)));
 		for (size_t first = 0; first < count; first += GROUP)
@@ -128,6 +141,8 @@ public:
 		}
 		m_held.clear();
 		m_entry = false;
+		if (m_costs)
+			m_costs->writes += threadSeconds() - start;
 	}
 
 private:
@@ -142,6 +157,7 @@ private:
 	lua::LuaStackRestore m_restore;
 	std::vector<PhysicsStepper::HeldFields>& m_held;
 	std::vector<void const*>& m_addresses;
+	PhysicsStepper::Costs* m_costs;
 	int m_keys;
 	int m_tables;
 	lua::LuaTable const* m_selected = nullptr;
@@ -285,7 +301,10 @@ void PhysicsStepper::stepPhysics(float dt, long long& micros)
 				m_scene.forgetFlyerTimers();
 		}
 		int64_t start = lang::System::currentTimeMicros();
+		double cpuStart = m_costs ? threadSeconds() : 0.0;
 		m_scene.world().step(STEP, 10, 10);
+		if (m_costs)
+			m_costs->steps += threadSeconds() - cpuStart;
 		micros += lang::System::currentTimeMicros() - start;
 		m_accumulator -= STEP;
 		m_scene.world().clearForces();
@@ -378,7 +397,7 @@ void PhysicsStepper::objectPass(float dt)
 	std::vector<RenderObjectData*> const* order = &m_scene.objectOrder();
 	// Kept from pass to pass; grows or shrinks only with the scene.
 	m_tableAddresses.resize(order->size());
-	FieldWriter writer(m_core.table.getLuaState(), m_heldFields, m_tableAddresses);
+	FieldWriter writer(m_core.table.getLuaState(), m_heldFields, m_tableAddresses, m_costs);
 	for (size_t index = 0; index < order->size();)
 	{
 		prefetchAhead(*order, index);

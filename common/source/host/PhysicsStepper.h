@@ -27,6 +27,15 @@ class WorldForces;
 class PhysicsStepper
 {
 public:
+	/** Thread CPU seconds of two parts of the stepper's work. */
+	struct Costs
+	{
+		/** In the world's steps (stepPhysics). */
+		double steps = 0.0;
+		/** In the object pass's writes into the object tables (objectPass). */
+		double writes = 0.0;
+	};
+
 	/**
 	 * Keeps the core, the scene, the world forces and the contact rules
 	 * (destroyed objects go to the dead blocks through them; all borrowed,
@@ -70,6 +79,14 @@ public:
 	 * Nothing happens without an audio output.
 	 */
 	void playRollingSounds();
+
+	/**
+	 * From now on adds the time of each measured part to costs (borrowed; it
+	 * must outlive the stepper or be replaced first); null, the start,
+	 * measures nothing. Each measured part then reads the thread's CPU clock
+	 * twice; for benchmarks.
+	 */
+	void measureCosts(Costs* costs) { m_costs = costs; }
 
 	/** Unprocessed simulation time in seconds. */
 	float accumulator() const { return m_accumulator; }
@@ -119,6 +136,7 @@ private:
 	int m_snapshotIndex = 0;
 	float m_rollingLevel[3] = {0.f, 0.f, 0.f};
 	int m_rollingClip[3] = {-1, -1, -1};
+	Costs* m_costs = nullptr;
 	/** The object pass's held writes (kept for their memory). */
 	std::vector<HeldFields> m_heldFields;
 	/** Where each object's table lay at the object pass's last write, by its place in the pass (kept for its memory). */

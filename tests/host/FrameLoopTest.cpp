@@ -4,6 +4,7 @@
 #include <host/PhysicsStepper.h>
 #include <gtest/gtest.h>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <map>
 #include <set>
@@ -236,6 +237,46 @@ TEST_F(FrameLoop, PassWritesItsFieldsWhateverAScriptWrote)
 	}
 	EXPECT_EQ((std::set<std::string>{"asleep", "awake at rest", "falling asleep", "moving", "no mass"}), seen);
 	EXPECT_NE(0.f, table("mover").getNumber("angle"));
+}
+
+// More objects than the pass writes at once, some of them animated (whose
+// script runs between two writes of the pass): after the pass every table
+// holds its body's values, the tables written before a script call, at a
+// full group and after it alike.
+TEST_F(FrameLoop, PassWritesEveryTableOfALargeScene)
+{
+	int const COUNT = 300;
+	run("setLevelLimits(-10000, -10000, 10000, 10000)\n"
+		"for i = 1, " + std::to_string(COUNT) + " do\n"
+		"  local name = _G.string.format('c%03d', i)\n"
+		"  createCircle(name, '', i * 2, 0, 0.5, 1, 0, 0, true, false, 1)\n"
+		"  setVelocity(name, 1, i)\n"
+		"end\n"
+		"for i = 50, " + std::to_string(COUNT) + ", 97 do setObjectParameter(_G.string.format('c%03d', i), 13, 1) end\n"
+		"animations = 0\n"
+		"function selectObjectAnimation(name, speed, heading, dt) animations = animations + 1 end\n");
+	frame(1.f / 30.f);
+	run("for i = 1, " + std::to_string(COUNT) + " do\n"
+		"  local t = objects.world[_G.string.format('c%03d', i)]\n"
+		"  t.x, t.y, t.velocity, t.angle, t.sleeping = -777, -777, -777, -777, true\n"
+		"end\n"
+		"animations = 0\n");
+	frame(1.f / 30.f);
+	EXPECT_EQ(3, host().getNumber("animations"));
+	for (int i = 1; i <= COUNT; ++i)
+	{
+		char name[8];
+		snprintf(name, sizeof(name), "c%03d", i);
+		GameLua::RenderObjectData const* o = object(name);
+		lua::LuaTable t = table(name);
+		b2Vec2 const v = o->body->GetLinearVelocity();
+		b2Rot const& q = o->body->GetTransform().q;
+		EXPECT_EQ(o->renderX, t.getNumber("x")) << name;
+		EXPECT_EQ(o->renderY, t.getNumber("y")) << name;
+		EXPECT_EQ(std::sqrt(v.x * v.x + v.y * v.y), t.getNumber("velocity")) << name;
+		EXPECT_EQ(std::atan2(q.s, q.c), t.getNumber("angle")) << name;
+		EXPECT_FALSE(t.getBoolean("sleeping")) << name;
+	}
 }
 
 TEST_F(FrameLoop, FlyerLeavingTheLimitsGoesToDeadBlocks)

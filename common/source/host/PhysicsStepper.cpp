@@ -12,6 +12,7 @@
 #include <lang/Debug.h>
 #include <lang/System.h>
 #include <lua/LuaObject.h>
+#include <lua/LuaTable.h>
 #include <lua/LuaState.h>
 #include <physics/PhysicsWorld.h>
 #include <lua.hpp>
@@ -19,6 +20,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <ctime>
 #include <iterator>
 #include <utility>
 #include <vector>
@@ -35,46 +37,65 @@ int const MAX_STEPS = 120;
 /** Poses are saved only while at most this much time is left to simulate. */
 float const SNAPSHOT_LIMIT = 1.f / 15.f;
 
+/** Seconds of CPU time the calling thread has used (what the measured costs count). */
+double threadSeconds()
+{
+	timespec now;
+	if (clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now) != 0)
+		return 0.0;
+	return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
 /**
  * Writes the object pass's fields into object tables, with the key strings
- * pushed once per pass. The writes are held back and made in groups of
- * tables, each key written across the group in turn: a table of a large
- * scene is rarely in the cache, and the fetches of a group's tables then
- * overlap instead of waiting one after the other. A group is written when it
- * is full and at flush(); the pass flushes before every script call, so that
- * a script sees every field as if each had been written on its turn.
+ * pushed once per pass and every write raw. The writes are held back until
+ * flush() and then made in groups of tables, each key written across the
+ * group in turn, with the next group's tables asked for meanwhile: a table
+ * of a large scene is rarely in the cache, and the fetches of many tables
+ * then overlap instead of waiting one after the other. The pass flushes
+ * before every script call and at its end, so that a script sees every
+ * field as if each had been written on its turn. The held writes and the
+ * tables' addresses live in the stepper, so nothing is allocated per object
+ * once a scene's first pass has run.
  */
 class FieldWriter
 {
 public:
-	enum Key
-	{
-		X,
-		Y,
-		FROZEN,
-		VELOCITY,
-		X_VEL,
-		Y_VEL,
-		ANGLE,
-		SLEEPING,
-		KEY_COUNT
-	};
+	using Key = PhysicsStepper::FieldKey;
 
-	explicit FieldWriter(lua::LuaState* state) : m_lua(lua::LuaAccess::get(state)), m_restore(m_lua)
+	/**
+	 * held keeps the writes (emptied here and by each flush); addresses holds, by
+	 * the objects' place in the pass, where each one's table lay at its last
+	 * write (or anything: the writer only asks for them ahead, and sets
+	 * them as it writes). costs, when not null, gets the writes' time.
+	 */
+	FieldWriter(lua::LuaState* state, std::vector<PhysicsStepper::HeldFields>& held, std::vector<void const*>& addresses,
+		PhysicsStepper::Costs* costs) :
+		m_lua(lua::LuaAccess::get(state)),
+		m_restore(m_lua),
+		m_held(held),
+		m_addresses(addresses),
+		m_costs(costs)
 	{
-		static char const* const NAMES[KEY_COUNT] = {"x", "y", "frozen", "velocity", "xVel", "yVel", "angle", "sleeping"};
-		luaL_checkstack(m_lua, KEY_COUNT + GROUP + 4, "object pass");
+		static char const* const NAMES[PhysicsStepper::KEY_COUNT] = {"x", "y", "frozen", "velocity", "xVel", "yVel", "angle",
+			"sleeping"};
+		luaL_checkstack(m_lua, PhysicsStepper::KEY_COUNT + GROUP + 4, "object pass");
 		m_keys = lua_gettop(m_lua) + 1;
 		for (char const* name : NAMES)
 			lua_pushstring(m_lua, name);
 		m_tables = lua_gettop(m_lua) + 1;
+		m_held.clear();
 	}
 
-	/** Makes table the one the next set calls write to (the table must stay alive until the next flush). */
-	void select(lua::LuaTable const& table)
+	/**
+	 * Makes table, of the object at place in the pass, the one the next set
+	 * calls write to (the table must stay alive until the next flush).
+	 */
+	void select(lua::LuaTable const& table, size_t place)
 	{
 		m_selected = &table;
-		m_entry = nullptr;
+		m_place = place;
+		m_entry = false;
 	}
 
 	/** A number field of the selected table. */
@@ -86,61 +107,97 @@ public:
 	/** Makes the held writes. */
 	void flush()
 	{
-		for (int i = 0; i < m_count; ++i)
-			lua::LuaState::pushTable(m_lua, m_held[i].table);
-		for (int key = 0; key < KEY_COUNT; ++key)
+		if (m_held.empty())
+			return;
+		double start = m_costs ? threadSeconds() : 0.0;
+		size_t const count = m_held.size();
+		prefetchTables(0, std::min(count, size_t(GROUP)));
+		for (size_t first = 0; first < count; first += GROUP)
 		{
-			for (int i = 0; i < m_count; ++i)
+			size_t const end = std::min(count, first + GROUP);
+			prefetchTables(end, std::min(count, end + GROUP));
+			for (size_t i = first; i < end; ++i)
 			{
-				Held const& held = m_held[i];
-				if (!(held.keys & (1u << key)))
-					continue;
-				lua_pushvalue(m_lua, m_keys + key);
-				if (key == FROZEN || key == SLEEPING)
-					lua_pushboolean(m_lua, held.values[key] != 0.f ? 1 : 0);
-				else
-					lua_pushnumber(m_lua, held.values[key]);
-				lua_rawset(m_lua, m_tables + i);
+				lua::LuaState::pushTable(m_lua, m_held[i].table);
+				if (m_held[i].place < m_addresses.size())
+					m_addresses[m_held[i].place] = lua_topointer(m_lua, -1);
 			}
+			for (int key = 0; key < PhysicsStepper::KEY_COUNT; ++key)
+			{
+				for (size_t i = first; i < end; ++i)
+				{
+					PhysicsStepper::HeldFields const& held = m_held[i];
+					if (!(held.keys & (1u << key)))
+						continue;
+					lua_pushvalue(m_lua, m_keys + key);
+					if (key == PhysicsStepper::FROZEN || key == PhysicsStepper::SLEEPING)
+						lua_pushboolean(m_lua, held.values[key] != 0.f ? 1 : 0);
+					else
+						lua_pushnumber(m_lua, held.values[key]);
+					lua_rawset(m_lua, m_tables + int(i - first));
+				}
+			}
+			lua_settop(m_lua, m_tables - 1);
 		}
-		lua_settop(m_lua, m_tables - 1);
-		m_count = 0;
-		m_entry = nullptr;
+		m_held.clear();
+		m_entry = false;
+		if (m_costs)
+			m_costs->writes += threadSeconds() - start;
 	}
 
 private:
-	/** Tables written together. */
-	static int const GROUP = 8;
-
-	struct Held
-	{
-		lua::LuaTable const* table;
-		unsigned keys;
-		float values[KEY_COUNT];
-	};
+	/**
+	 * Tables written together: enough that the fetches of many overlap,
+	 * few enough that the group's tables stay in the core's first cache
+	 * while its keys are written.
+	 */
+	static int const GROUP = 64;
 
 	lua_State* m_lua;
 	lua::LuaStackRestore m_restore;
+	std::vector<PhysicsStepper::HeldFields>& m_held;
+	std::vector<void const*>& m_addresses;
+	PhysicsStepper::Costs* m_costs;
 	int m_keys;
 	int m_tables;
 	lua::LuaTable const* m_selected = nullptr;
-	/** The selected table's held writes, once one is held. */
-	Held* m_entry = nullptr;
-	Held m_held[GROUP];
-	int m_count = 0;
+	size_t m_place = 0;
+	/** The selected table has an entry (the last one) in m_held. */
+	bool m_entry = false;
+
+	/**
+	 * Asks for what writing the held tables first to end reads first: each
+	 * one's handle (in its object's record, which the pass left long ago)
+	 * and the table's first lines, where it lay at the last pass (a table
+	 * never moves while it lives).
+	 */
+	void prefetchTables(size_t first, size_t end) const
+	{
+		for (size_t i = first; i < end; ++i)
+		{
+			__builtin_prefetch(m_held[i].table);
+			size_t place = m_held[i].place;
+			if (place >= m_addresses.size())
+				continue;
+			if (char const* address = static_cast<char const*>(m_addresses[place]))
+			{
+				__builtin_prefetch(address);
+				__builtin_prefetch(address + 63);
+			}
+		}
+	}
 
 	void hold(Key key, float value)
 	{
 		if (!m_entry)
 		{
 			// Writes made earlier, but before any script call, change nothing a script sees.
-			if (m_count == GROUP)
-				flush();
-			m_entry = &m_held[m_count++];
-			*m_entry = Held{m_selected, 0u, {}};
+			m_held.push_back(PhysicsStepper::HeldFields{m_selected, m_place, 0u, {}});
+			m_entry = true;
 		}
-		m_entry->keys |= 1u << key;
-		m_entry->values[key] = value;
+		PhysicsStepper::HeldFields& entry = m_held.back();
+		entry.keys |= 1u << key;
+		entry.values[key] = value;
 	}
 };
 
@@ -244,7 +301,10 @@ void PhysicsStepper::stepPhysics(float dt, long long& micros)
 				m_scene.forgetFlyerTimers();
 		}
 		int64_t start = lang::System::currentTimeMicros();
+		double cpuStart = m_costs ? threadSeconds() : 0.0;
 		m_scene.world().step(STEP, 10, 10);
+		if (m_costs)
+			m_costs->steps += threadSeconds() - cpuStart;
 		micros += lang::System::currentTimeMicros() - start;
 		m_accumulator -= STEP;
 		m_scene.world().clearForces();
@@ -334,14 +394,16 @@ void PhysicsStepper::objectPass(float dt)
 	float const top = static_cast<float>(m_scene.levelTop());
 	float const bottom = static_cast<float>(m_scene.levelBottom());
 	int position = 0;
-	FieldWriter writer(m_core.table.getLuaState());
 	std::vector<RenderObjectData*> const* order = &m_scene.objectOrder();
+	// Kept from pass to pass; grows or shrinks only with the scene.
+	m_tableAddresses.resize(order->size());
+	FieldWriter writer(m_core.table.getLuaState(), m_heldFields, m_tableAddresses, m_costs);
 	for (size_t index = 0; index < order->size();)
 	{
 		prefetchAhead(*order, index);
 		RenderObjectData* o = (*order)[index];
 		b2Body* body = o->body;
-		writer.select(o->luaTable);
+		writer.select(o->luaTable, index);
 		++position;
 		// Whether a script runs for the object before its angle is written.
 		bool const animated = o->animated;
@@ -350,10 +412,10 @@ void PhysicsStepper::objectPass(float dt)
 		bool counted = false;
 		if ((o->wasAwake || body->IsAwake()) && body->GetMass() > 0.f)
 		{
-			writer.set(FieldWriter::X, o->renderX);
-			writer.set(FieldWriter::Y, o->renderY);
+			writer.set(PhysicsStepper::X, o->renderX);
+			writer.set(PhysicsStepper::Y, o->renderY);
 			if (o->renderY > bottom || o->renderX < left || o->renderX > right || o->renderY < top)
-				writer.set(FieldWriter::FROZEN, true);
+				writer.set(PhysicsStepper::FROZEN, true);
 			if (isFlyerType(o->objectType) &&
 				(o->renderY > bottom * 0.95f || o->renderX < left * 0.95f || o->renderX > right * 0.95f ||
 					o->renderY < top * 0.95f))
@@ -370,14 +432,14 @@ void PhysicsStepper::objectPass(float dt)
 				if (o->mirrorByVelocity && std::fabs(v.x) > 3.f)
 					o->mirrored = v.x >= 0.f;
 			}
-			writer.set(FieldWriter::VELOCITY, std::sqrt(speedSquared));
+			writer.set(PhysicsStepper::VELOCITY, std::sqrt(speedSquared));
 			if (o->startsInactive || o->material == 4 || o->recordVelocity)
 			{
-				writer.set(FieldWriter::X_VEL, v.x);
-				writer.set(FieldWriter::Y_VEL, v.y);
+				writer.set(PhysicsStepper::X_VEL, v.x);
+				writer.set(PhysicsStepper::Y_VEL, v.y);
 				// Without a script call before it, the body's angle below replaces this one.
 				if (animated)
-					writer.set(FieldWriter::ANGLE, o->renderAngle);
+					writer.set(PhysicsStepper::ANGLE, o->renderAngle);
 			}
 			if (!o->startsInactive && o->rolls && o->material >= 1 && o->material <= 3)
 			{
@@ -390,7 +452,8 @@ void PhysicsStepper::objectPass(float dt)
 		if (animated)
 		{
 			// The script may remove objects, this one too.
-			std::string name = o->name;
+			std::string& name = m_visitedName;
+			name = o->name;
 			float heading = counted ? std::atan2(v.y, v.x) * 57.29578f : 0.f;
 			writer.flush();
 			m_core.table.call("selectObjectAnimation", name, std::sqrt(speedSquared), heading, dt);
@@ -408,11 +471,11 @@ void PhysicsStepper::objectPass(float dt)
 				}
 			}
 			body = o->body;
-			writer.select(o->luaTable);
+			writer.select(o->luaTable, index);
 		}
 		o->wasAwake = body->IsAwake();
-		writer.set(FieldWriter::ANGLE, angleOf(*o, body));
-		writer.set(FieldWriter::SLEEPING, !o->wasAwake);
+		writer.set(PhysicsStepper::ANGLE, angleOf(*o, body));
+		writer.set(PhysicsStepper::SLEEPING, !o->wasAwake);
 
 		if (o->wobbling)
 		{

@@ -2,6 +2,7 @@
 
 #include <host/Core.h>
 #include <string>
+#include <vector>
 
 namespace lua
 {
@@ -26,6 +27,15 @@ class WorldForces;
 class PhysicsStepper
 {
 public:
+	/** Thread CPU seconds of two parts of the stepper's work. */
+	struct Costs
+	{
+		/** In the world's steps (stepPhysics). */
+		double steps = 0.0;
+		/** In the object pass's writes into the object tables (objectPass). */
+		double writes = 0.0;
+	};
+
 	/**
 	 * Keeps the core, the scene, the world forces and the contact rules
 	 * (destroyed objects go to the dead blocks through them; all borrowed,
@@ -70,6 +80,14 @@ public:
 	 */
 	void playRollingSounds();
 
+	/**
+	 * From now on adds the time of each measured part to costs (borrowed; it
+	 * must outlive the stepper or be replaced first); null, the start,
+	 * measures nothing. Each measured part then reads the thread's CPU clock
+	 * twice; for benchmarks.
+	 */
+	void measureCosts(Costs* costs) { m_costs = costs; }
+
 	/** Unprocessed simulation time in seconds. */
 	float accumulator() const { return m_accumulator; }
 
@@ -83,6 +101,31 @@ public:
 	 */
 	int rollingClip(int material) const;
 
+	/** The fields the object pass writes (the order in which a table's are written). */
+	enum FieldKey
+	{
+		X,
+		Y,
+		FROZEN,
+		VELOCITY,
+		X_VEL,
+		Y_VEL,
+		ANGLE,
+		SLEEPING,
+		KEY_COUNT
+	};
+
+	/** The writes the object pass holds for one table until it makes them. */
+	struct HeldFields
+	{
+		lua::LuaTable const* table;
+		/** The object's place in the pass. */
+		size_t place;
+		/** A bit per FieldKey written. */
+		unsigned keys;
+		float values[KEY_COUNT];
+	};
+
 private:
 	Core m_core;
 	SceneObjects& m_scene;
@@ -93,6 +136,13 @@ private:
 	int m_snapshotIndex = 0;
 	float m_rollingLevel[3] = {0.f, 0.f, 0.f};
 	int m_rollingClip[3] = {-1, -1, -1};
+	Costs* m_costs = nullptr;
+	/** The object pass's held writes (kept for their memory). */
+	std::vector<HeldFields> m_heldFields;
+	/** Where each object's table lay at the object pass's last write, by its place in the pass (kept for its memory). */
+	std::vector<void const*> m_tableAddresses;
+	/** The name of the object whose script the pass runs (kept for its memory). */
+	std::string m_visitedName;
 };
 
 } // namespace host

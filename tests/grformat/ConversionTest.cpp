@@ -326,6 +326,15 @@ TEST(SurfaceFormat, FastPairsMatchThePerPixelPathAtEveryAlignment)
 		{F::SURFACE_P8, F::SURFACE_A8B8G8R8},
 		{F::SURFACE_P4, F::SURFACE_A8B8G8R8},
 		{F::SURFACE_P8, F::SURFACE_R5G6B5},
+		// Into floats: every channel width and word size, missing channels.
+		{F::SURFACE_A8R8G8B8, F::SURFACE_A32B32G32R32F},
+		{F::SURFACE_X8B8G8R8, F::SURFACE_A32B32G32R32F},
+		{F::SURFACE_B8G8R8, F::SURFACE_A32B32G32R32F},
+		{F::SURFACE_R5G6B5, F::SURFACE_A32B32G32R32F},
+		{F::SURFACE_A4R4G4B4, F::SURFACE_A32B32G32R32F},
+		{F::SURFACE_A8, F::SURFACE_A32B32G32R32F},
+		{F::SURFACE_A8L8, F::SURFACE_G32R32F},
+		{F::SURFACE_R6G6B6, F::SURFACE_R32F},
 	};
 	int const longest = 1031;
 	std::vector<std::uint8_t> src = randomBytes(longest * 4 + 8, 4);

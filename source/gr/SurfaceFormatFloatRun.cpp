@@ -106,6 +106,31 @@ void floatRun4(FloatChannel const* ch, int const* order, bool bytes, u8* d, u8 c
 		floatPixel<SB>(ch, d, s);
 }
 
+/**
+ * Four pixels of 4 bytes, each of its four floats a byte of the pixel
+ * (IMM: the bytes in slot order, as _mm_shuffle_epi32 takes them) times
+ * 1 / 255: every byte widened in place, no shifts or masks.
+ */
+template <int IMM>
+void byteFloatRun(FloatChannel const* ch, int const* order, u8* d, u8 const* s, int count)
+{
+	__m128i const zero = _mm_setzero_si128();
+	__m128 const scale = _mm_set1_ps(BYTE_SCALE);
+	int i = 0;
+	for (; i + 4 <= count; i += 4, s += 16, d += 64)
+	{
+		__m128i const v = loadBytes(s);
+		__m128i const lo = _mm_unpacklo_epi8(v, zero);
+		__m128i const hi = _mm_unpackhi_epi8(v, zero);
+		__m128i const px[4] = {_mm_unpacklo_epi16(lo, zero), _mm_unpackhi_epi16(lo, zero), _mm_unpacklo_epi16(hi, zero),
+			_mm_unpackhi_epi16(hi, zero)};
+		for (int k = 0; k < 4; ++k)
+			_mm_storeu_ps(reinterpret_cast<float*>(d + 16 * k), _mm_mul_ps(_mm_cvtepi32_ps(_mm_shuffle_epi32(px[k], IMM)), scale));
+	}
+	if (i < count)
+		floatRun4<4, 4>(ch, order, true, d, s, count - i);
+}
+
 template <int SB>
 void floatRunOf(FloatChannel const* ch, int const* order, int slots, bool bytes, u8* d, u8 const* s, int count)
 {
@@ -161,6 +186,30 @@ void floatRun(Plan const& p, u8* d, u8 const* s, int count)
 			bytes = false;
 	}
 	assert(slots == 1 || slots == 2 || slots == 4);
+#if defined(__SSE2__)
+	if (p.srcBpp == 32 && slots == 4)
+	{
+		// Four whole bytes into four floats: the byte of each slot.
+		int bytesOfSlots = 0;
+		bool whole = true;
+		for (int slot = 0; slot < 4; ++slot)
+		{
+			FloatChannel const& c = ch[order[slot]];
+			whole = whole && c.mask == 0xFFu << c.pos && c.pos % 8 == 0;
+			bytesOfSlots |= (c.pos / 8) << (2 * slot);
+		}
+		if (whole && bytesOfSlots == _MM_SHUFFLE(3, 2, 1, 0))
+		{
+			byteFloatRun<_MM_SHUFFLE(3, 2, 1, 0)>(ch, order, d, s, count);
+			return;
+		}
+		if (whole && bytesOfSlots == _MM_SHUFFLE(3, 0, 1, 2))
+		{
+			byteFloatRun<_MM_SHUFFLE(3, 0, 1, 2)>(ch, order, d, s, count);
+			return;
+		}
+	}
+#endif
 	switch (p.srcBpp / 8)
 	{
 	case 1:

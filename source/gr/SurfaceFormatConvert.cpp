@@ -22,6 +22,8 @@ using detail::maskRun;
 using detail::convertPalette;
 using detail::lookupRun;
 using detail::convertPerPixel;
+using detail::integerToFloat32;
+using detail::floatRun;
 using detail::fastRun;
 using detail::fastRunLoop;
 
@@ -110,6 +112,12 @@ void SurfaceFormat::copyPixels(void* dst, SurfaceFormat const& dstpalfmt, void c
 	{
 		// No loop of its own for the pair (tried above): the general one.
 		maskRun(p, d, s, count);
+		return;
+	}
+
+	if (integerToFloat32(p))
+	{
+		floatRun(p, d, s, count);
 		return;
 	}
 
@@ -230,6 +238,17 @@ void SurfaceFormat::copyPixels(void* dst, int dstpitch, SurfaceFormat const& dst
 			for (int y = 0; y < height; ++y)
 				loop(d + y * dpitch, s + y * spitch, width);
 			break;
+		}
+		if (srcfmt.m_type != SURFACE_P4 && srcfmt.m_type != SURFACE_P8)
+		{
+			// Into floats: the plan once for all rows, as the loop above.
+			Plan const p = makePlan(*this, dstpalfmt, dstpal, srcfmt, srcpalfmt, srcpal);
+			if (integerToFloat32(p))
+			{
+				for (int y = 0; y < height; ++y)
+					floatRun(p, d + y * dpitch, s + y * spitch, width);
+				break;
+			}
 		}
 		for (int y = 0; y < height; ++y)
 			copyPixels(d + y * dpitch, dstpalfmt, dstpal, srcfmt, s + y * spitch, srcpalfmt, srcpal, width);

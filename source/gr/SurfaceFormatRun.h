@@ -263,6 +263,20 @@ bool fastRun(SurfaceFormat::SurfaceFormatType dt, SurfaceFormat::SurfaceFormatTy
  */
 void integerRun(SurfaceFormat::SurfaceFormatType dt, SurfaceFormat::SurfaceFormatType st, Plan const& p, u8* d, u8 const* s, int count);
 
+/**
+ * The plan converts integer words of whole bytes, without a palette, into
+ * a format of 32-bit float channels (R32F, G32R32F, A32B32G32R32F).
+ */
+bool integerToFloat32(Plan const& p);
+
+/**
+ * Converts count pixels as convertPerPixel does (integerToFloat32(p)
+ * holds): a present channel widened to 8 bits times 1 / 255, a missing
+ * colour 0, a missing alpha 1, four pixels at a time where the processor
+ * has SSE2; the bytes of convertPerPixel.
+ */
+void floatRun(Plan const& p, u8* d, u8 const* s, int count);
+
 /** Bytes of a palette converted into the widest format: 256 entries of 16 bytes. */
 int const MAX_PALETTE_TABLE = 256 * 16;
 

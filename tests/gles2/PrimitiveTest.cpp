@@ -261,3 +261,121 @@ TEST_F(GLPrimitiveTest, HalfFloatAndShortPositions)
 		EXPECT_EQ(expected, draw(prim));
 	}
 }
+
+namespace
+{
+
+// The four quadrants of fillQuadrants as 24 vertices without indices, six per quad.
+void fillQuadrantTriangles(Primitive* prim, math::float4 const* colors)
+{
+	int const order[6] = {0, 1, 2, 2, 1, 3};
+	for (int q = 0; q < 4; ++q)
+	{
+		float const x0 = (q & 1) ? 0.f : -1.f;
+		float const y0 = (q & 2) ? 0.f : -1.f;
+		math::float4 const corner[4] = {{x0, y0, 0, 1}, {x0 + 1, y0, 0, 1}, {x0, y0 + 1, 0, 1}, {x0 + 1, y0 + 1, 0, 1}};
+		for (int k = 0; k < 6; ++k)
+		{
+			prim->setVertexPositions(q * 6 + k, &corner[order[k]], 1);
+			prim->setVertexDiffuseColors(q * 6 + k, &colors[q], 1);
+		}
+	}
+}
+
+} // namespace
+
+// A streamed primitive (the contexts' dynamic ones) draws what its system
+// memory holds when it is drawn, as client arrays do: written without a
+// lock, by vertex range, past the stream's store (which is then
+// replaced), with indices (client arrays then), and beside primitives
+// that use client arrays and buffer objects of their own.
+TEST_F(GLPrimitiveTest, StreamedPrimitiveDrawsWhatSystemMemoryHolds)
+{
+	m_host.added.insert("GL_OES_vertex_buffer_object");
+	lang::Ptr<GL_Primitive> streamed = GL_Primitive::createStreamed(&m_host, Primitive::PRIM_TRI, positionColorFormat(), 24, 0);
+	lang::Ptr<GL_Primitive> plain = new GL_Primitive(&m_host, Primitive::PRIM_TRI, positionColorFormat(), 24, 0, gr::Context::USAGE_SYSMEM);
+	ASSERT_TRUE(streamed->streamed());
+	EXPECT_FALSE(plain->streamed());
+	{
+		ContextObject::Lock lock(plain, ContextObject::LOCK_WRITE);
+		fillQuadrantTriangles(plain, QUAD_COLORS);
+	}
+	// Written without a lock: system memory is what is drawn.
+	fillQuadrantTriangles(streamed, QUAD_COLORS);
+	Pixels const expected = draw(plain);
+	EXPECT_EQ(0xFF0000u, rgb(expected, 10, 10));
+	EXPECT_EQ(0xFFFFFFu, rgb(expected, 50, 50));
+	EXPECT_EQ(expected, draw(streamed));
+	EXPECT_NE(0u, streamed->streamBuffer());
+	// Client arrays right after a streamed draw, and the other way round.
+	EXPECT_EQ(expected, draw(plain));
+	EXPECT_EQ(expected, draw(streamed));
+
+	// Changed between draws, without a lock.
+	math::float4 const black(0, 0, 0, 255);
+	for (int v = 0; v < 6; ++v)
+		streamed->setVertexDiffuseColors(v, &black, 1);
+	Pixels const changed = draw(streamed);
+	EXPECT_EQ(0u, rgb(changed, 10, 10));
+	EXPECT_EQ(0x00FF00u, rgb(changed, 50, 10));
+	for (int v = 0; v < 6; ++v)
+		streamed->setVertexDiffuseColors(v, &QUAD_COLORS[0], 1);
+
+	// A range draws only its vertices, however far into the stream it lands.
+	struct Range
+	{
+		int begin, end;
+		unsigned bottomLeft, bottomRight, topLeft, topRight;
+	};
+	Range const ranges[] = {
+		{6, 12, 0u, 0x00FF00u, 0u, 0u},
+		{12, 24, 0u, 0u, 0x0000FFu, 0xFFFFFFu},
+		{0, 6, 0xFF0000u, 0u, 0u, 0u},
+		{0, 24, 0xFF0000u, 0x00FF00u, 0x0000FFu, 0xFFFFFFu},
+	};
+	// Enough draws to go round the store several times.
+	int const rounds = 3 * GL_Primitive::STREAM_VERTICES / 48 + 1;
+	for (int round = 0; round < rounds; ++round)
+	{
+		for (Range const& r : ranges)
+		{
+			streamed->setVertexRangeBegin(r.begin);
+			streamed->setVertexRangeEnd(r.end);
+			bool const check = round == 0 || round == rounds - 1;
+			Pixels const px = check ? draw(streamed) : Pixels();
+			if (!check)
+			{
+				m_host.stats.reset();
+				streamed->render();
+				ASSERT_EQ(1, m_host.stats.counters[Stats::COUNTER_DRAWCALLS]);
+				continue;
+			}
+			EXPECT_EQ(r.bottomLeft, rgb(px, 10, 10)) << r.begin << ".." << r.end << ", round " << round;
+			EXPECT_EQ(r.bottomRight, rgb(px, 50, 10)) << r.begin << ".." << r.end << ", round " << round;
+			EXPECT_EQ(r.topLeft, rgb(px, 10, 50)) << r.begin << ".." << r.end << ", round " << round;
+			EXPECT_EQ(r.topRight, rgb(px, 50, 50)) << r.begin << ".." << r.end << ", round " << round;
+		}
+	}
+	EXPECT_EQ(GLenum(GL_NO_ERROR), glGetError());
+
+	// With indices: client arrays, no stream.
+	lang::Ptr<GL_Primitive> indexed = GL_Primitive::createStreamed(&m_host, Primitive::PRIM_TRI, positionColorFormat(), 16, 24);
+	fillQuadrants(indexed, QUAD_COLORS);
+	EXPECT_EQ(expected, draw(indexed));
+	EXPECT_EQ(0u, indexed->streamBuffer());
+
+	// Gone, it leaves the state shadow in step: nothing bound.
+	streamed = nullptr;
+	EXPECT_EQ(0u, GL_State::sm_current.m_arrayBuffer);
+	EXPECT_EQ(expected, draw(plain));
+}
+
+// Without buffer objects a streamed primitive is a system-memory one.
+TEST_F(GLPrimitiveTest, StreamedWithoutBufferObjectsUsesClientArrays)
+{
+	lang::Ptr<GL_Primitive> streamed = GL_Primitive::createStreamed(&m_host, Primitive::PRIM_TRI, positionColorFormat(), 24, 0);
+	EXPECT_FALSE(streamed->streamed());
+	fillQuadrantTriangles(streamed, QUAD_COLORS);
+	EXPECT_EQ(0xFF0000u, rgb(draw(streamed), 10, 10));
+	EXPECT_EQ(0u, streamed->streamBuffer());
+}

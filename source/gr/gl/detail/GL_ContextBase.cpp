@@ -293,7 +293,7 @@ Primitive* GL_ContextBase::getDynamicPrimitive(Primitive::PrimType type, VertexF
 		if (p->vertexFormat() == vf && p->type() == type && p->vertices() >= vertices && p->indices() >= indices)
 			return p;
 	}
-	lang::Ptr<GL_Primitive> p = new GL_Primitive(this, type, vf, roundUp32(vertices), roundUp32(indices), USAGE_SYSMEM);
+	lang::Ptr<GL_Primitive> p = GL_Primitive::createStreamed(this, type, vf, roundUp32(vertices), roundUp32(indices));
 	m_dynamicPrimitives.push_back(p);
 	return p;
 }

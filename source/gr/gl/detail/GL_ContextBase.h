@@ -59,7 +59,7 @@ public:
 
 	Primitive* createPrimitive(Primitive::PrimType type, VertexFormat const& vf, int vertices, int indices, UsageFlags usage) override;
 
-	/** First pooled primitive that fits; a new one sized up to multiples of 32 otherwise. */
+	/** First pooled primitive that fits; a new streamed one (GL_Primitive::createStreamed) sized up to multiples of 32 otherwise. */
 	Primitive* getDynamicPrimitive(Primitive::PrimType type, VertexFormat const& vf, int vertices, int indices) override;
 
 	void begin2D() override {}

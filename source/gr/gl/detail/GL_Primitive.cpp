@@ -88,6 +88,13 @@ GL_Primitive::GL_Primitive(GL_PrimitiveHost* host, PrimType type, VertexFormat c
 	setFormat(aligned, vertices, indices);
 }
 
+GL_Primitive* GL_Primitive::createStreamed(GL_PrimitiveHost* host, PrimType type, VertexFormat const& vf, int vertices, int indices)
+{
+	GL_Primitive* const p = new GL_Primitive(host, type, vf, vertices, indices, Context::USAGE_SYSMEM);
+	p->m_streamed = s_hasVBOsupport;
+	return p;
+}
+
 GL_Primitive::~GL_Primitive()
 {
 	GL_Primitive::deallocate();
@@ -119,13 +126,21 @@ void GL_Primitive::allocate(VertexFormat const& vf, int vertices, int indices)
 void GL_Primitive::deallocate()
 {
 	DIPrimitive::deallocate();
-	if (m_usage != Context::USAGE_SYSMEM)
-		deleteBuffers();
+	deleteBuffers();
 }
 
 void GL_Primitive::deleteBuffers()
 {
 	GL_StateBase& shadow = *m_backend->shadow;
+	if (m_streamBuffer != INVALID_BUFFER)
+	{
+		forgetBuffer(shadow, GL_ARRAY_BUFFER, m_streamBuffer);
+		glDeleteBuffers(1, &m_streamBuffer);
+		GL_CHECK();
+		m_streamBuffer = INVALID_BUFFER;
+		m_streamCapacity = 0;
+		m_streamNext = 0;
+	}
 	if (m_ibuffer != INVALID_BUFFER)
 	{
 		forgetBuffer(shadow, GL_ELEMENT_ARRAY_BUFFER, m_ibuffer);
@@ -231,14 +246,78 @@ void GL_Primitive::sort()
 	}
 }
 
+int GL_Primitive::streamRange()
+{
+	int const begin = vertexRangeBegin();
+	int const count = vertexRangeEnd() - begin;
+	VertexFormat const& vf = vertexFormat();
+	GL_StateBase& shadow = *m_backend->shadow;
+	bool renew = false;
+	if (m_streamBuffer == INVALID_BUFFER)
+	{
+		glGenBuffers(1, &m_streamBuffer);
+		GL_CHECK();
+		m_streamCapacity = vertices() > STREAM_VERTICES ? vertices() : STREAM_VERTICES;
+		std::size_t region = 0;
+		for (int i = 0; i < VertexFormat::DT_SIZE; ++i)
+		{
+			VertexFormat::DataFormat const df = vf.getDataFormat(VertexFormat::DataType(i));
+			m_streamRegion[i] = region;
+			if (df != VertexFormat::DF_NONE)
+				region += std::size_t(VertexFormat::getDataSizeAligned(df, vf.alignEach())) * std::size_t(m_streamCapacity);
+		}
+		m_streamNext = 0;
+		renew = true;
+	}
+	else if (m_streamNext + count > m_streamCapacity)
+	{
+		m_streamNext = 0;
+		renew = true;
+	}
+	shadow.bindBuffer(GL_ARRAY_BUFFER, m_streamBuffer);
+	if (renew)
+	{
+		// The whole store: every component's region after the last one's start.
+		std::size_t bytes = 0;
+		for (int i = 0; i < VertexFormat::DT_SIZE; ++i)
+		{
+			VertexFormat::DataFormat const df = vf.getDataFormat(VertexFormat::DataType(i));
+			if (df != VertexFormat::DF_NONE)
+				bytes = m_streamRegion[i] + std::size_t(VertexFormat::getDataSizeAligned(df, vf.alignEach())) * std::size_t(m_streamCapacity);
+		}
+		// Written once and drawn once: GL_STREAM_DRAW.
+		glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(bytes), nullptr, GL_STREAM_DRAW);
+		GL_CHECK();
+	}
+	for (int i = 0; i < VertexFormat::DT_SIZE; ++i)
+	{
+		VertexFormat::DataType const dt = VertexFormat::DataType(i);
+		if (!vf.hasData(dt) || count <= 0)
+			continue;
+		unsigned char* data = nullptr;
+		int pitch = 0;
+		getVertexDataPtr(dt, &data, &pitch);
+		std::size_t const at = m_streamRegion[i] + std::size_t(pitch) * std::size_t(m_streamNext);
+		glBufferSubData(GL_ARRAY_BUFFER, GLintptr(at), GLsizeiptr(pitch) * count, data + std::ptrdiff_t(pitch) * begin);
+		GL_CHECK();
+	}
+	int const first = m_streamNext;
+	m_streamNext += count > 0 ? count : 0;
+	return first;
+}
+
 void GL_Primitive::render()
 {
 	assert(shader() && "shader()");
 	sort();
 
-	bool const sysmem = m_usage == Context::USAGE_SYSMEM;
+	bool const stream = m_streamed && indices() == 0;
+	bool const sysmem = m_usage == Context::USAGE_SYSMEM && !stream;
 	VertexFormat const& vf = vertexFormat();
 	GL_StateBase& shadow = *m_backend->shadow;
+
+	// Where the vertex range starts in the stream's store.
+	int const streamFirst = stream ? streamRange() : 0;
 
 	// Client arrays need no buffer object bound, whoever bound one last.
 	if (sysmem)
@@ -263,7 +342,12 @@ void GL_Primitive::render()
 		int pitch = 0;
 		getVertexDataPtr(dt, &data, &pitch);
 		void const* pointer = data;
-		if (!sysmem)
+		if (stream)
+		{
+			// The stream's store is bound (streamRange).
+			pointer = reinterpret_cast<void const*>(m_streamRegion[i]);
+		}
+		else if (!sysmem)
 		{
 			shadow.bindBuffer(GL_ARRAY_BUFFER, m_vbuffers[i]);
 			pointer = nullptr;
@@ -278,7 +362,7 @@ void GL_Primitive::render()
 	{
 		shadow.bindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
 		int const count = vertexRangeEnd() - vertexRangeBegin();
-		glDrawArrays(mode, vertexRangeBegin(), count);
+		glDrawArrays(mode, stream ? streamFirst : vertexRangeBegin(), count);
 		GL_CHECK();
 		stats.counters[Context::Statistics::COUNTER_VERTICES] += count;
 		stats.counters[Context::Statistics::COUNTER_TRIANGLES] += triangleCount(m_type, count);

@@ -3,6 +3,7 @@
 // output takes text again.
 #include <lang/LogOutput.h>
 #include <cerrno>
+#include <csignal>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -210,12 +211,21 @@ TEST(LogOutput, AForkedChildWritesItsOwnTextsOnly)
 		}
 		close(childOut[1]);
 		std::string const got = readAll(childOut[0], 30);
+		// A child stuck on a lock the fork copied held is ended after the
+		// bound of its own drain (20 s) and more.
 		int status = -1;
-		waitpid(child, &status, 0);
+		for (int tenths = 0; tenths < 300 && waitpid(child, &status, WNOHANG) == 0; ++tenths)
+			usleep(100 * 1000);
+		if (waitpid(child, &status, WNOHANG) == 0)
+		{
+			kill(child, SIGKILL);
+			waitpid(child, &status, 0);
+			_exit(4);
+		}
 		_exit(WIFEXITED(status) && WEXITSTATUS(status) == 0 && got == "the child's text\n" ? 0 : 3);
 	});
 	close(unread[1]);
-	EXPECT_EQ(0, parent.status()) << "1: the child's text was not written; 3: the child wrote other texts or failed";
+	EXPECT_EQ(0, parent.status()) << "3: the child wrote other texts or failed; 4: the child was stuck";
 	close(unread[0]);
 }
 

@@ -1,5 +1,6 @@
 #include "TallyPlatform.h"
 #include <io/detail/detail.h>
+#include <lang/Debug.h>
 #include <lang/System.h>
 #include <atomic>
 #include <cstdio>
@@ -131,7 +132,7 @@ void TallyPlatform::showAlert(std::string const& title, std::string const& messa
 	if (hook)
 		hook(title, message, button);
 	else
-		std::fprintf(stderr, "Alert: [%s] %s [%s]\n", title.c_str(), message.c_str(), button.c_str());
+		lang::Debug::printf("Alert: [%s] %s [%s]\n", title.c_str(), message.c_str(), button.c_str());
 }
 
 void TallyPlatform::setAlertHook(std::function<void(std::string const& title, std::string const& message, std::string const& button)> hook)

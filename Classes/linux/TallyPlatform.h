@@ -67,10 +67,10 @@ public:
 	 */
 	static std::string userDataPath();
 
-	/** Shows a message with one dismiss button: the alert hook, by default one line on stderr. */
+	/** Shows a message with one dismiss button: the alert hook, by default one line of the log (lang::Debug). */
 	static void showAlert(std::string const& title, std::string const& message, std::string const& button);
 
-	/** Replaces the alert hook; an empty function restores the stderr line. */
+	/** Replaces the alert hook; an empty function restores the log's line. */
 	static void setAlertHook(std::function<void(std::string const& title, std::string const& message, std::string const& button)> hook);
 
 	/** The system version text: uname's release (such as "6.1.0-18-amd64"). */

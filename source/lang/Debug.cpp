@@ -260,7 +260,7 @@ public:
 		std::lock_guard<std::mutex> lock(m_mutex);
 		if (!m_counting)
 		{
-			put(text);
+			putAndFollow(text);
 			return;
 		}
 		Clock::time_point const now = Clock::now();
@@ -270,8 +270,7 @@ public:
 		bool const whole = !text.empty() && text.back() == '\n';
 		if (m_midLine || !whole)
 		{
-			put(text);
-			m_midLine = !text.empty() ? !whole : m_midLine;
+			putAndFollow(text);
 			return;
 		}
 		for (Line& line : m_lines)
@@ -287,6 +286,13 @@ public:
 		}
 		m_lines.push_back({text, now, 0});
 		put(text);
+	}
+
+	/** Writes text as it is, never counted; notes whether it left its line open. */
+	void writeAsIs(std::string const& text)
+	{
+		std::lock_guard<std::mutex> lock(m_mutex);
+		putAndFollow(text);
 	}
 
 	/** Reports every count and forgets every line. */
@@ -343,8 +349,17 @@ private:
 
 	static void put(std::string const& text) { LogOutput::write(text); }
 
-	/** Writes the line's count, if it has one, as one line. */
-	static void report(Line const& line, Clock::time_point now)
+	/** Writes text and notes whether it leaves its line open (an empty text changes nothing). Under the lock. */
+	void putAndFollow(std::string const& text)
+	{
+		if (text.empty())
+			return;
+		put(text);
+		m_midLine = text.back() != '\n';
+	}
+
+	/** Writes the line's count, if it has one, as one line. Under the lock. */
+	void report(Line const& line, Clock::time_point now)
 	{
 		if (line.count == 0)
 			return;
@@ -353,7 +368,7 @@ private:
 		text.pop_back();
 		text = Debug::shortened(text, MAX_TEXT - 64) + " (" + std::to_string(line.count) + (line.count == 1 ? " more time" : " more times") +
 			" in the last " + std::to_string(seconds) + " s)\n";
-		put(text);
+		putAndFollow(text);
 	}
 
 	/** Reports the lines whose time is up: their counts, as one line each, and forgets those that did not repeat. */
@@ -435,6 +450,11 @@ void Debug::flushRepeats()
 void Debug::countRepeats(bool on)
 {
 	Repeats::instance().count(on);
+}
+
+void Debug::output(std::string const& text)
+{
+	Repeats::instance().writeAsIs(text);
 }
 
 void Debug::printf(char const* fmt, ...)

@@ -11,8 +11,11 @@ namespace lang
  * through LogOutput, whose thread writes it, so that a caller never waits
  * on the output (a pipe nobody reads, a paused terminal). Lines through
  * printf (warnings, errors, what a player should see) always show; lines
- * through debug (traces for a developer) only while the log is verbose.
- * Any thread; each text stays whole, in the order the calls made.
+ * through debug (traces for a developer) only while the log is verbose;
+ * text through output (a script's print and io library, the downloads'
+ * lines) as it is. These three are the one door into LogOutput's queue,
+ * so that the log knows whether a line is open. Any thread; each text
+ * stays whole, in the order the calls made.
  *
  * A line (a text ending in a newline, not ending a line an earlier text
  * began) that comes again, the same text,
@@ -42,6 +45,14 @@ public:
 
 	/** As printf, but written only while verbose() is true. */
 	static void debug(char const* fmt, ...) __attribute__((format(printf, 1, 2)));
+
+	/**
+	 * Writes text as it is: no format, no cut to BUFFER_SIZE, never counted
+	 * as a repeat (a script's own output is the game maker's to shape). A
+	 * text that does not end in a newline leaves its line open; the next
+	 * printf text then completes that line and is written, not counted.
+	 */
+	static void output(std::string const& text);
 
 	/**
 	 * Whether debug lines are written: as set by setVerbose, else whether the

@@ -1,6 +1,5 @@
 #include "Throwable.h"
 #include "Debug.h"
-#include "LogOutput.h"
 #include "OutOfMemoryException.h"
 
 namespace lang
@@ -18,7 +17,7 @@ Throwable::Throwable(Format const& msg) : m_msg(msg)
 void Throwable::showExceptionDialog() const
 {
 	// A line of the log, after the log's lines before it.
-	LogOutput::write("EXCEPTION: " + m_msg.format() + "\n");
+	Debug::output("EXCEPTION: " + m_msg.format() + "\n");
 }
 
 void throw_OutOfMemoryException()

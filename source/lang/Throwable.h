@@ -22,7 +22,7 @@ public:
 	/** The message; call format() on it for the text. */
 	Format const& getMessage() const { return m_msg; }
 
-	/** Writes "EXCEPTION: <text>" to standard output, as a line of the log (LogOutput, after the lines before it). */
+	/** Writes "EXCEPTION: <text>" to standard output, as a line of the log (Debug::output, after the lines before it). */
 	void showExceptionDialog() const;
 
 private:

@@ -2,9 +2,10 @@
 #include "ChunkConstants.h"
 #include "LuaBudget.h"
 #include "LuaStop.h"
+#include "ScriptStandardFiles.h"
 #include <io/InputStream.h>
 #include <lang/Format.h>
-#include <lang/LogOutput.h>
+#include <lang/Debug.h>
 #include <lang/LogText.h>
 #include <lua.hpp>
 #include <algorithm>
@@ -68,8 +69,8 @@ int scriptError(lua_State* lua)
 
 // Replacement of the global `print`: the standard one's text (each value
 // through the global tostring, tabs between, a newline after) goes to the
-// log's output (lang::LogOutput), which never waits on standard output, in
-// order with the log's lines.
+// log (lang::Debug::output, into the queue that never waits on standard
+// output), in order with the log's lines.
 int scriptPrint(lua_State* lua)
 {
 	int const n = lua_gettop(lua);
@@ -93,7 +94,7 @@ int scriptPrint(lua_State* lua)
 	lua_concat(lua, pieces + 1);
 	size_t length = 0;
 	char const* text = lua_tolstring(lua, -1, &length);
-	lang::LogOutput::write(std::string(text, length));
+	lang::Debug::output(std::string(text, length));
 	return 0;
 }
 
@@ -362,6 +363,9 @@ LuaState::LuaState() : m_lua(nullptr), m_handlerRef(LUA_NOREF)
 			lua_pop(lua, 1);
 		}
 		lua_pop(lua, 1);
+
+		// The io library's standard files never hold a frame (see ScriptStandardFiles.h).
+		ok = routeStandardFiles(lua);
 
 		lua_pushcfunction(lua, scriptError);
 		lua_setglobal(lua, "error");

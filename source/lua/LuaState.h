@@ -98,8 +98,10 @@ public:
 	/**
 	 * Creates the interpreter and opens the libraries base, package, table,
 	 * io, os, string and math (not debug, no loading of C modules). The
-	 * global print writes the standard one's text to the log's output
-	 * (lang::LogOutput: it never waits on standard output). The
+	 * global print writes the standard one's text to the log
+	 * (lang::Debug::output: it never waits on standard output), and so do
+	 * the io library's io.stdout and io.stderr; io.stdin never waits
+	 * (ScriptStandardFiles.h). The
 	 * interpreter carries the stop hook of LuaStop.
 	 * @exception LuaException When the interpreter cannot be created.
 	 */

@@ -114,6 +114,8 @@ std::string png(int width, int height)
 	return std::string(out.data().begin(), out.data().end());
 }
 
+// Two requests in one frame return at once; the second download waits for
+// the first, and both answers are delivered.
 TEST_F(BackgroundDownloads, TwoCallsInAFrameReturnAtOnceAndBothArrive)
 {
 	server.setResponder([](LoopbackHttpServer::Request const& request) {
@@ -125,19 +127,55 @@ TEST_F(BackgroundDownloads, TwoCallsInAFrameReturnAtOnceAndBothArrive)
 	std::string second = server.url("/second");
 	start(first);
 	start(second);
-	start(second); // already waiting or running: not queued again, or run once more
-	// The held first download does not hold the second.
-	ASSERT_TRUE(responsesArrive(1));
-	EXPECT_EQ(second + "=two", responses()[0]);
-
+	start(second); // already waiting: not queued again
+	ASSERT_TRUE(server.waitForRequests(1));
+	host().update(0.f);
+	EXPECT_EQ(std::vector<std::string>{}, responses());
 	server.release();
-	// The second may run once more and answer after the first: the first's
-	// answer arrives, wherever it stands.
+	ASSERT_TRUE(responsesArrive(2));
+	host().update(0.f);
+	EXPECT_EQ((std::vector<std::string>{first + "=one", second + "=two"}), responses());
+	auto const asked = server.requests();
+	ASSERT_EQ(2u, asked.size());
+	EXPECT_EQ("/first", asked[0].path);
+	EXPECT_EQ("/second", asked[1].path);
+}
+
+// A URL asked for again while its first download runs: the server answers
+// the first request only once the second could have been answered (had it
+// been sent beside the first), and the answer to the later request is the
+// one the scripts are left with.
+TEST_F(BackgroundDownloads, TheLaterOfTwoAnswersForAURLIsTheOneDelivered)
+{
+	// The held first answer is not cut by the fixture's one-second stall.
+	net::HttpLimits patient = net::HttpRequest::defaultLimits();
+	patient.lowSpeedSeconds = 60;
+	net::HttpRequest::setDefaultLimits(patient);
+	std::mutex mutex;
+	int arrived = 0;
+	server.setResponder([&](LoopbackHttpServer::Request const&) {
+		std::lock_guard<std::mutex> lock(mutex);
+		if (++arrived == 1)
+			return LoopbackHttpServer::held(LoopbackHttpServer::respond(200, "older"));
+		return LoopbackHttpServer::respond(200, "newer");
+	});
+	std::string const url = server.url("/scores");
+	start(url);
+	ASSERT_TRUE(server.waitForRequests(1));
+	start(url);
+	// A second request sent beside the first reaches the server within the
+	// fixture's connect time-out (2 s); one worker sends it only after the
+	// first is answered.
+	bool const overtaken = server.waitForRequests(2, std::chrono::milliseconds(3000));
+	server.release();
+	ASSERT_TRUE(server.waitForRequests(2));
+	std::string const sentLast = url + (overtaken ? "=older" : "=newer");
 	ASSERT_TRUE(framesUntil([&] {
 		auto const r = responses();
-		return std::find(r.begin(), r.end(), first + "=one") != r.end();
+		return !r.empty() && r.back() == sentLast;
 	}));
-	EXPECT_LE(server.requests().size(), 3u);
+	host().update(0.f);
+	EXPECT_EQ(url + "=newer", responses().back()) << (overtaken ? "the second request overtook the first" : "");
 }
 
 TEST_F(BackgroundDownloads, FailuresDeliverNothing)
@@ -263,6 +301,7 @@ TEST_F(BackgroundDownloads, HostDestroyedDuringAStallReturnsPromptly)
 	start(server.url("/stall"));
 	start(server.url("/stall2"));
 	start(server.url("/queued"));
+	run("checkInstalledAppsOnline('" + server.url("/stall-list") + "')");
 	ASSERT_TRUE(server.waitForRequests(2));
 	auto const before = std::chrono::steady_clock::now();
 	destroyHost();
@@ -270,8 +309,9 @@ TEST_F(BackgroundDownloads, HostDestroyedDuringAStallReturnsPromptly)
 	EXPECT_EQ(2u, server.requests().size());
 }
 
-// A download that stalls holds no download of another kind, nor the next URL.
-TEST_F(BackgroundDownloads, OneStalledDownloadHoldsNoOther)
+// A game list that stalls holds no URL or advertisement download; a URL
+// that stalls holds the downloads behind it only until its limits end it.
+TEST_F(BackgroundDownloads, OneStalledDownloadHoldsNoOtherPastItsLimits)
 {
 	net::HttpLimits patient = net::HttpRequest::defaultLimits();
 	patient.lowSpeedSeconds = 60;
@@ -281,13 +321,21 @@ TEST_F(BackgroundDownloads, OneStalledDownloadHoldsNoOther)
 			return LoopbackHttpServer::never();
 		return LoopbackHttpServer::respond(200, "fine");
 	});
-	run("checkMainMenuAd('" + server.url("/stall-ad") + "')");
 	run("checkInstalledAppsOnline('" + server.url("/stall-list") + "')");
-	start(server.url("/stall-url"));
-	ASSERT_TRUE(server.waitForRequests(3));
+	ASSERT_TRUE(server.waitForRequests(1));
 	start(server.url("/next"));
 	ASSERT_TRUE(responsesArrive(1));
 	EXPECT_EQ(std::vector<std::string>{server.url("/next") + "=fine"}, responses());
+
+	patient.lowSpeedSeconds = 1;
+	net::HttpRequest::setDefaultLimits(patient);
+	test::captureStdout();
+	start(server.url("/stall-url"));
+	start(server.url("/after"));
+	ASSERT_TRUE(responsesArrive(2));
+	std::string const out = test::capturedStdout();
+	EXPECT_EQ(server.url("/after") + "=fine", responses()[1]);
+	EXPECT_NE(std::string::npos, out.find("Download of [" + server.url("/stall-url") + "] failed: ")) << out;
 }
 
 // Each failure of a hostile server ends within the limits, is told on the
@@ -311,10 +359,8 @@ TEST_F(BackgroundDownloads, HostileAnswersEndInTimeAndReplaceNothing)
 		LoopbackHttpServer::respond(500, "broken"),
 		LoopbackHttpServer::raw("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nhalf"),
 	};
-	// Both URL threads take a hostile answer (url and url2); the downloads
-	// asked for next are held by the server, so the second of them starts
-	// only once both hostile ones have ended.
-	std::string const url2 = server.url("/data2");
+	// Each hostile answer is followed by a download the server holds: it is
+	// sent only once the hostile one has ended.
 	for (LoopbackHttpServer::Answer const& answer : answers)
 	{
 		size_t const asked = server.requests().size();
@@ -323,24 +369,19 @@ TEST_F(BackgroundDownloads, HostileAnswersEndInTimeAndReplaceNothing)
 		auto const begin = std::chrono::steady_clock::now();
 		server.hold();
 		server.enqueue(answer);
-		server.enqueue(answer);
 		start(url);
-		start(url2);
-		ASSERT_TRUE(server.waitForRequests(asked + 2));
-		server.enqueue(LoopbackHttpServer::held(LoopbackHttpServer::respond(200, "good")));
+		ASSERT_TRUE(server.waitForRequests(asked + 1));
 		server.enqueue(LoopbackHttpServer::held(LoopbackHttpServer::respond(200, "good")));
 		start(url);
-		start(url2);
-		bool const ended = server.waitForRequests(asked + 4, std::chrono::seconds(5));
+		bool const ended = server.waitForRequests(asked + 2, std::chrono::seconds(5));
 		EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::milliseconds(3500));
 		host().update(0.f);
 		EXPECT_EQ(delivered, responses().size()) << "a failed download delivers nothing";
 		std::string const out = test::capturedStdout();
 		EXPECT_NE(std::string::npos, out.find("Download of [" + url + "] failed: ")) << out;
-		EXPECT_NE(std::string::npos, out.find("Download of [" + url2 + "] failed: ")) << out;
 		server.release();
 		ASSERT_TRUE(ended);
-		ASSERT_TRUE(responsesArrive(delivered + 2));
+		ASSERT_TRUE(responsesArrive(delivered + 1));
 	}
 }
 

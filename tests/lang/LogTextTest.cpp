@@ -1,4 +1,5 @@
 #include <lang/LogText.h>
+#include <cstdio>
 #include <gtest/gtest.h>
 #include <string>
 
@@ -86,4 +87,48 @@ TEST(LogText, RawBytesAreEscapedAndLinesKept)
 	};
 	for (Case const& c : cases)
 		EXPECT_EQ(c.shown, lang::escapeRawBytes(c.text)) << c.what;
+}
+
+namespace
+{
+
+/** The UTF-8 bytes of a code point below U+10000. */
+std::string utf8(unsigned point)
+{
+	std::string out;
+	if (point < 0x80)
+		out += char(point);
+	else if (point < 0x800)
+	{
+		out += char(0xC0 | (point >> 6));
+		out += char(0x80 | (point & 0x3F));
+	}
+	else
+	{
+		out += char(0xE0 | (point >> 12));
+		out += char(0x80 | ((point >> 6) & 0x3F));
+		out += char(0x80 | (point & 0x3F));
+	}
+	return out;
+}
+
+} // namespace
+
+// Every code point the escape names, each alone and between letters: the
+// C1 controls at both ends of their range, the line and paragraph
+// separators and all eleven marks of direction; their neighbours pass as
+// they are.
+TEST(LogText, EveryNamedCodePointIsEscapedAndItsNeighboursAreNot)
+{
+	unsigned const escaped[] = {0x80, 0x85, 0x9F, 0x2028, 0x2029, 0x200E, 0x200F, 0x202A, 0x202B, 0x202C, 0x202D, 0x202E, 0x2066,
+		0x2067, 0x2068, 0x2069};
+	for (unsigned point : escaped)
+	{
+		char name[8];
+		std::snprintf(name, sizeof name, "%04X", point);
+		EXPECT_EQ(std::string("a\\u") + name + "b", lang::logText("a" + utf8(point) + "b")) << "U+" << name;
+	}
+	unsigned const raw[] = {0xA0, 0x200D, 0x2010, 0x2027, 0x202F, 0x2065, 0x206A};
+	for (unsigned point : raw)
+		EXPECT_EQ("a" + utf8(point) + "b", lang::logText("a" + utf8(point) + "b")) << "U+" << std::hex << point;
 }

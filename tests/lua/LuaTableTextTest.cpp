@@ -339,7 +339,19 @@ TEST_F(LuaTableTextTest, FunctionsOpenAtOnePointHoldAtMost65536Constants)
 				numberLines(30000, 40000) + "} end end",
 			-1},
 	};
-	for (Row const& row : rows)
+	// Arithmetic on constants is folded by the compiler into a constant of
+	// its own: each operator counts as one more, whatever its operands.
+	std::vector<Row> all(std::begin(rows), std::end(rows));
+	for (char const* op : {"+", "-", "*", "/", "%", "^"})
+	{
+		std::string folded = "t = {\n";
+		for (int i = 0; i < 70000; ++i)
+			folded += std::string("1 ") + op + " 1,\n";
+		// The 65,537th constant: after the main function's 32 and "t", line
+		// k holds "1" and k - 1 operators in all.
+		all.push_back({op, folded + "}", 65537 - 33});
+	}
+	for (Row const& row : all)
 	{
 		std::string const message = readFailure(row.text.c_str());
 		if (row.line == 0)

@@ -9,7 +9,7 @@
 #include <io/ByteArrayInputStream.h>
 #include <io/FileFormat.h>
 #include <lang/Exception.h>
-#include <lang/LogOutput.h>
+#include <lang/Debug.h>
 #include <lua/LuaObject.h>
 #include <net/HttpRequest.h>
 #include <pf/Launcher.h>
@@ -37,10 +37,10 @@ private:
 	HostLock& operator=(HostLock const&) = delete;
 };
 
-/** Writes text to the log's output as it is (the log's queue: never waits on the output). */
+/** Writes text to the log as it is (the log's queue: never waits on the output). */
 void printLine(std::string const& text)
 {
-	lang::LogOutput::write(text);
+	lang::Debug::output(text);
 }
 
 [[noreturn]] void malformed()
@@ -99,10 +99,10 @@ int imageTypeOf(char const* mediaType)
 	return io::guessFileFormat(suffix);
 }
 
-/** Queues job for url on worker; a full queue fails the download with a line on the output. */
-void queue(DownloadWorker& worker, std::string const& url, DownloadWorker::Job job)
+/** Queues job under key on worker; a full queue fails the download of url with a line on the output. */
+void queue(DownloadWorker& worker, std::string const& key, std::string const& url, DownloadWorker::Job job)
 {
-	if (worker.enqueue(url, std::move(job)) == DownloadWorker::FULL)
+	if (worker.enqueue(key, std::move(job)) == DownloadWorker::FULL)
 	{
 		printLine("Download of [" + url + "] failed: " + std::to_string(DownloadWorker::MAX_WAITING) + " downloads are waiting already\n");
 	}
@@ -116,19 +116,20 @@ BackgroundDownloads::BackgroundDownloads(Core const& core) : m_core(core)
 
 void BackgroundDownloads::startURLThread(std::string const& url)
 {
-	queue(m_urlWorker, url, [this, url](std::atomic<bool> const& cancel) { checkForURLProc(url, cancel); });
+	// The two kinds share the worker: their keys differ even for one address.
+	queue(m_urlWorker, "url " + url, url, [this, url](std::atomic<bool> const& cancel) { checkForURLProc(url, cancel); });
 }
 
 void BackgroundDownloads::checkMainMenuAd(std::string const& url)
 {
 	printLine("Native: checkMainMenuAd()\n");
-	queue(m_adWorker, url, [this, url](std::atomic<bool> const& cancel) { checkMainMenuAdProc(url, cancel); });
+	queue(m_urlWorker, "ad " + url, url, [this, url](std::atomic<bool> const& cancel) { checkMainMenuAdProc(url, cancel); });
 }
 
 void BackgroundDownloads::checkInstalledApps(std::string const& url)
 {
 	m_installedAppsUrl = url;
-	queue(m_installedAppsWorker, url, [this, url](std::atomic<bool> const& cancel) { getPossibleInstalledAppsProc(url, cancel); });
+	queue(m_installedAppsWorker, url, url, [this, url](std::atomic<bool> const& cancel) { getPossibleInstalledAppsProc(url, cancel); });
 }
 
 void BackgroundDownloads::checkInstalledAppsOffline(std::string const& json)

@@ -13,11 +13,13 @@ namespace host
 
 /**
  * The host's background downloads: URL bodies for the scripts, the main-menu
- * advertisement and the list of installed games. Downloads run on one worker
- * per kind (URLs two at a time, the advertisement and the game list one at a
- * time each), so that a slow server of one kind holds none of the others, in
- * request order, each within the request limits (net/HttpLimits.h); the
- * requests return at once. A failed download (transport failure, a status
+ * advertisement and the list of installed games. URL and advertisement
+ * downloads share one worker and run one at a time, in request order, so
+ * that a later answer for a URL always replaces an earlier one and a newer
+ * advertisement is shown after an older one; the game list has a worker of
+ * its own. Each download runs within the request limits
+ * (net/HttpLimits.h), which bound how long one slow server holds the
+ * downloads queued behind it; the requests return at once. A failed download (transport failure, a status
  * outside 200-299, a URL that is empty or not http or https, "Malformed
  * response") prints "Download of [url] failed: message" and delivers nothing,
  * so an earlier result stays as it was. Results are moved in whole by a
@@ -35,7 +37,7 @@ public:
 	/** No download runs and no thread starts until a request comes. core is copied (it is references). */
 	explicit BackgroundDownloads(Core const& core);
 
-	/** native_startURLThread: queues a download of url unless one for url is waiting. */
+	/** native_startURLThread: queues a download of url unless one for url is waiting (one running does not count). */
 	void startURLThread(std::string const& url);
 
 	/** Prints "Native: checkMainMenuAd()\n" and queues the advertisement description at url. */
@@ -113,13 +115,13 @@ private:
 
 	// Last, so that they stop before the results and the mutex go.
 	/**
-	 * URL downloads, two at a time: the scripts may ask several servers at
-	 * once, and one that stalls (until its limits end it) then holds none
-	 * of the others.
+	 * URL and advertisement downloads, one at a time in request order: the
+	 * answer to the later of two requests for one URL is stored last, so it
+	 * is the one delivered, and a newer advertisement is shown after an
+	 * older one. A server that stalls holds the downloads behind it until
+	 * its limits end it.
 	 */
-	DownloadWorker m_urlWorker{2};
-	/** Advertisement downloads, one at a time: a newer one is shown after an older one. */
-	DownloadWorker m_adWorker;
+	DownloadWorker m_urlWorker;
 	/** Game list downloads. */
 	DownloadWorker m_installedAppsWorker;
 

@@ -1,7 +1,6 @@
 #include <host/ScriptConsole.h>
 #include <lang/Debug.h>
 #include <lang/Exception.h>
-#include <lang/LogOutput.h>
 #include <lua/LuaObject.h>
 #include <lua/LuaState.h>
 #include <lua.hpp>
@@ -16,7 +15,7 @@ ScriptConsole::ScriptConsole(Core const& core) :
 
 void ScriptConsole::print(std::string const& text)
 {
-	lang::LogOutput::write(text);
+	lang::Debug::output(text);
 }
 
 void ScriptConsole::printGlobals()

@@ -49,6 +49,10 @@ int runShell(int argc, char** argv, ConfigureHook configure, InitHook init)
 	io::detail::settleHomeVariables();
 	StartReport::shellStarts();
 	std::string const program = argc > 0 && argv[0] ? argv[0] : "shell";
+	// The lines below on stderr (the arguments, the events file, the
+	// display, the sound file) are written before the log starts: each
+	// ends the program before its first frame, so they go straight to
+	// descriptor 2, apart from the log's queue, as a program's usage does.
 	ShellOptions options;
 	try
 	{

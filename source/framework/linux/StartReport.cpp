@@ -73,6 +73,9 @@ void StartReport::framePresented()
 	s_state.reported = true;
 	double const setup = msBetween(s_state.start, s_state.launchEnd) - s_state.glMs;
 	double const frame = msBetween(s_state.launchEnd, Clock::now());
+	// A measurement's own line, written only when ENGINE_START_REPORT asks
+	// for it: to stderr, apart from the log, where the measuring script
+	// (scripts/measure-start.sh) reads it.
 	std::fprintf(stderr, "start: before-main %.1f, gl-context %.1f, app-setup %.1f, first-frame %.1f, total %.1f\n",
 		s_state.beforeMainMs, s_state.glMs, setup, frame, s_state.beforeMainMs + s_state.glMs + setup + frame);
 }

@@ -65,6 +65,8 @@ extern "C" void onAlarm(int)
 	}
 	if (s_shuttingDown.load())
 		return;
+	// A signal handler's line: write(2) is safe here, the log's queue (a
+	// lock, memory) is not, so it goes straight to descriptor 2.
 	ssize_t const written = write(STDERR_FILENO, StopSignals::STUCK_LINE, std::strlen(StopSignals::STUCK_LINE));
 	(void)written;
 	endBy(signal);

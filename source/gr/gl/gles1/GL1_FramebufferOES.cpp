@@ -11,7 +11,8 @@
 #include <EGL/egl.h>
 #include <GLES/gl.h>
 #include <GLES/glext.h>
-#include <cstdio>
+#include <lang/Debug.h>
+#include <lang/LogOutput.h>
 #include <cstdlib>
 
 #if !defined(glBindFramebufferOES)
@@ -29,7 +30,9 @@ F entryPoint(F& cached, char const* name)
 		cached = reinterpret_cast<F>(eglGetProcAddress(name));
 		if (!cached)
 		{
-			std::fprintf(stderr, "OpenGL ES 1.1 entry point %s is not available\n", name);
+			lang::Debug::printf("OpenGL ES 1.1 entry point %s is not available\n", name);
+			// abort runs no exit handler: the line is given the exit's time.
+			lang::LogOutput::drain(lang::LogOutput::EXIT_SECONDS);
 			std::abort();
 		}
 	}

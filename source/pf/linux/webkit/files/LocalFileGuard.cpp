@@ -71,6 +71,9 @@ gboolean sendRequest(WebKitWebPage*, WebKitURIRequest* request, WebKitURIRespons
 	if (g_ascii_strncasecmp(uri, "file://", 7) == 0 && !fileBelowRoot(uri).empty())
 		return FALSE;
 	Refusals* refusals = static_cast<Refusals*>(data);
+	// This runs in the page engine's web process, not the game's: the game's
+	// log queue is not here, so the line goes to the standard error the
+	// game gave the engine.
 	if (refusals->count++ == 0)
 		std::fprintf(stderr, "WebView: a page's request for %.200s was refused: the file is not in the data folder\n", uri);
 	// A redirect is stopped, as the engine stops a redirect from the web to

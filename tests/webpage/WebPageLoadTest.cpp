@@ -161,7 +161,8 @@ TEST(PageLoad, EachEventMovesByTheTable)
 		char const* told;
 	} const cases[] = {
 		// a ask, d decide, s start, r refuse, c commit, f finish, x fail, b bound of the load asked last, B bound of the one before,
-		// e end for a busy page, q end quietly, p the process ended (S sent again, T told, N nothing).
+		// e end for a busy page, q end quietly, p the process ended (S sent again, T told, N nothing), R the refusal's failure
+		// posted at the refusal, z the page engine stopped.
 		{"adscf", L::LOADED, "f"},
 		{"asx", L::SENT, ""},
 		{"adxscxf", L::FAILED, "x"},
@@ -179,6 +180,26 @@ TEST(PageLoad, EachEventMovesByTheTable)
 		{"adscep", L::SENT, "S"},
 		{"adscfep", L::FAILED, "fT"},
 		{"asc", L::SENT, ""},
+		// The bound of a load sent again is the load's: it still fails there.
+		{"adsepb", L::FAILED, "Sb"},
+		{"adsepdsb", L::FAILED, "Sb"},
+		{"adsepdscb", L::FAILED, "Sb"},
+		// A failure is told once, whoever reports it, and never after the load was told as loaded.
+		{"adsxx", L::FAILED, "x"},
+		{"adsxbxp", L::FAILED, "xN"},
+		{"adrRx", L::FAILED, "R"},
+		{"adrxR", L::FAILED, "x"},
+		{"adrcR", L::COMMITTED, ""},
+		{"adscfx", L::LOADED, "f"},
+		{"adscfb", L::LOADED, "f"},
+		// The engine stopped: the load waiting fails, told once.
+		{"asz", L::FAILED, "z"},
+		{"adscz", L::FAILED, "z"},
+		{"adscfz", L::LOADED, "f"},
+		{"adsez", L::FAILED, "z"},
+		{"adscfez", L::FAILED, "fz"},
+		{"adsbqz", L::FAILED, "b"},
+		{"adsxz", L::FAILED, "x"},
 	};
 	for (Case const& c : cases)
 	{
@@ -204,6 +225,8 @@ TEST(PageLoad, EachEventMovesByTheTable)
 			case 'x': told += load.fail() ? "x" : ""; break;
 			case 'b': told += load.bound(last) ? "b" : ""; break;
 			case 'B': told += load.bound(before) ? "B" : ""; break;
+			case 'R': told += load.refusalFails(last) && load.fail() ? "R" : ""; break;
+			case 'z': told += load.stop() ? "z" : ""; break;
 			case 'e': load.end(L::BUSY); break;
 			case 'q': load.end(L::QUIETLY); break;
 			case 'p':

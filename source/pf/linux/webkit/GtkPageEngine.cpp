@@ -259,13 +259,12 @@ struct GtkPageEngine::Signals
 		{
 			// A refused redirect of the game's load, or the load itself:
 			// refused before it starts, the engine tells no failure of it.
-			PageLoad::State const state = self->m_load.state();
-			if (!window && !redirect && state == PageLoad::DECIDED && uri && self->m_load.address() == uri)
+			if (!window && !redirect && self->m_load.refusesLoad(uri))
 			{
 				self->m_load.refuse();
 				self->failRefused(uri);
 			}
-			else if (!window && redirect && (state == PageLoad::DECIDED || state == PageLoad::STARTED || state == PageLoad::REFUSED))
+			else if (!window && redirect && self->m_load.refusesRedirect())
 			{
 				self->m_load.refuse();
 				lang::Debug::printf("WebView: the load of %s was refused at its redirect to %s\n",
@@ -342,7 +341,6 @@ struct GtkPageEngine::Signals
 		}
 		if (event == WEBKIT_LOAD_COMMITTED)
 		{
-			PageLoad::State const before = self->m_load.state();
 			bool const ours = self->m_load.commit();
 			// The lines of a page are counted until the game loads another,
 			// however the page navigates meanwhile.
@@ -350,16 +348,12 @@ struct GtkPageEngine::Signals
 				self->m_lines.endPage();
 			self->m_shownUrl = now ? now : "";
 			self->m_click.clear();
-			// The engine shows a blank page in place of an address it will
-			// not load (a port it keeps pages away from): the game's load
-			// did not show what it asked for.
-			bool const blanked = ours && (before == PageLoad::STARTED || before == PageLoad::REFUSED) &&
-				self->m_load.request().kind != PageLoad::Request::HTML && now && std::strcmp(now, "about:blank") == 0 &&
-				self->m_load.address() != now;
+			bool const blanked = ours && self->m_load.blankedCommitFails(now);
 			lang::Ptr<GtkPageEngine> keep(self);
 			if (self->m_listener)
 				self->m_listener->pageCommitted(now ? now : "");
-			if (blanked && self->m_load.state() == PageLoad::COMMITTED && self->m_load.fail())
+			// The listener may have loaded again meanwhile: the question is asked again.
+			if (blanked && self->m_load.blankedCommitFails(now) && self->m_load.fail())
 			{
 				lang::Debug::printf("WebView: the load of %s failed: the page engine showed a blank page in its place\n",
 					pageText(self->m_load.address()).c_str());
@@ -416,14 +410,13 @@ struct GtkPageEngine::Signals
 	static gboolean failed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error, gpointer data)
 	{
 		GtkPageEngine* self = static_cast<GtkPageEngine*>(data);
-		PageLoad::State const state = self->m_load.state();
 		// A load failed here already was reported.
-		if (state == PageLoad::FAILED || self->replaced(uri, error))
+		if (self->m_load.failureTold() || self->replaced(uri, error))
 			return TRUE;
 		// The page the game's load replaces can still stop it, before it
 		// commits, by navigating (its navigation is refused after): that
 		// page goes, and the load starts again in a new web process.
-		if (state == PageLoad::STARTED && !self->m_load.sentAgain() && !isFile(uri) &&
+		if (self->m_load.cancelIsTheLeavingPages() && !isFile(uri) &&
 			(g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
 				g_error_matches(error, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE)))
 		{
@@ -433,7 +426,7 @@ struct GtkPageEngine::Signals
 		}
 		// The game's load gets one line: a refusal of ours, and the guard
 		// of local files, said theirs already.
-		if (self->m_load.pending() && state != PageLoad::REFUSED && !isFile(uri) && !(uri && std::strcmp(uri, REFUSED_FILE_ADDRESS) == 0))
+		if (self->m_load.failureNeedsALine() && !isFile(uri) && !(uri && std::strcmp(uri, REFUSED_FILE_ADDRESS) == 0))
 			lang::Debug::printf("WebView: the load of %s failed: %s\n", pageText(uri ? uri : "").c_str(),
 				error ? pageText(error->message).c_str() : "no reason given");
 		if (!self->m_load.fail())
@@ -566,12 +559,8 @@ void GtkPageEngine::stopAll()
 	{
 		lang::Ptr<GtkPageEngine> keep(engine);
 		engine->m_window.fadeTo(0.f, 0.f);
-		if (engine->m_load.pending())
-		{
-			// Ended as by its bound: no event of the engine's comes after this.
-			engine->m_load.bound(engine->m_load.ticket());
+		if (engine->m_load.stop())
 			engine->failWithoutDisplay(engine->m_load.request().url);
-		}
 	}
 	if (GdkDisplay* display = gdk_display_get_default())
 		gdk_display_flush(display);
@@ -681,7 +670,7 @@ void GtkPageEngine::failRefused(std::string const& url)
 	postToMainThread([self, ticket]() {
 		std::shared_ptr<GtkPageEngine*> alive = self.lock();
 		GtkPageEngine* engine = alive ? *alive : nullptr;
-		if (!engine || !engine->m_load.current(ticket) || engine->m_load.state() != PageLoad::REFUSED || !engine->m_load.fail())
+		if (!engine || !engine->m_load.refusalFails(ticket) || !engine->m_load.fail())
 			return;
 		lang::Ptr<GtkPageEngine> keep(engine);
 		if (engine->m_listener)
@@ -691,7 +680,7 @@ void GtkPageEngine::failRefused(std::string const& url)
 
 void GtkPageEngine::failUnanswered(std::string const& url, std::string const& why)
 {
-	if (m_load.state() == PageLoad::LOADED || !m_load.fail())
+	if (!m_load.fail())
 		return;
 	lang::Debug::printf("WebView: the load of %s was stopped: %s\n", pageText(url).c_str(), pageText(why).c_str());
 	if (!m_listener)
@@ -794,8 +783,8 @@ std::string GtkPageEngine::pageName() const
 void GtkPageEngine::processEnded(std::string const& why, bool crashed)
 {
 	m_watch.processEnded();
-	bool const byUs = m_load.state() == PageLoad::ENDING;
-	PageLoad::State const before = m_load.state();
+	bool const byUs = m_load.ending();
+	bool const startedUncommitted = m_load.startedUncommitted();
 	std::string const page = pageName();
 	PageLoad::AfterEnd const after = m_load.processEnded();
 	m_lines.endPage();
@@ -810,7 +799,7 @@ void GtkPageEngine::processEnded(std::string const& why, bool crashed)
 	}
 	if (byUs && m_load.cause() == PageLoad::QUIETLY)
 		return;
-	if (!byUs && crashed && before == PageLoad::STARTED && m_load.startedOffFiles())
+	if (!byUs && crashed && startedUncommitted && m_load.startedOffFiles())
 		// The engine ends the web process, as a crash, the moment a load
 		// from the web is redirected to a file: address, before any
 		// report of the redirect reaches the view. A load that started

@@ -449,7 +449,7 @@ struct GtkPageEngine::Signals
 		GtkPageEngine* self = static_cast<GtkPageEngine*>(data);
 		lang::Ptr<GtkPageEngine> keep(self);
 		// A process ended by the watch of the engine's processes (EngineProcesses.h) is told with its cause, not as a crash.
-		std::string const cause = reason == WEBKIT_WEB_PROCESS_CRASHED ? EngineProcesses::endingCause() : std::string();
+		std::string const cause = reason == WEBKIT_WEB_PROCESS_CRASHED ? EngineProcesses::endingCause(self->m_watch.process()) : std::string();
 		self->processEnded(!cause.empty() ? cause
 			: reason == WEBKIT_WEB_PROCESS_CRASHED ? "it crashed"
 			: reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "it used more memory than it may" : "it was ended",
@@ -581,7 +581,7 @@ void GtkPageEngine::turn()
 }
 
 GtkPageEngine::GtkPageEngine(int x, int y, int width, int height) :
-	m_listener(nullptr), m_window(x, y, width, height), m_view(nullptr), m_clickTime(0), m_self(std::make_shared<GtkPageEngine*>(this))
+	m_listener(nullptr), m_later(m_listener), m_window(x, y, width, height), m_view(nullptr), m_clickTime(0), m_self(std::make_shared<GtkPageEngine*>(this))
 {
 	engines().insert(this);
 	if (!hasDisplay() || !guardMissing().empty() || !addressSpaceShort().empty())
@@ -641,13 +641,7 @@ void GtkPageEngine::failWithoutDisplay(std::string const& what)
 {
 	std::string const why = !hasDisplay() ? "web pages need a display" : !addressSpaceShort().empty() ? addressSpaceShort()
 		: !engineStopped().empty() ? engineStopped() : guardMissing();
-	lang::Debug::printf("WebView: cannot load %s: %s\n", what.c_str(), why.c_str());
-	std::weak_ptr<GtkPageEngine*> self = m_self;
-	postToMainThread([self]() {
-		std::shared_ptr<GtkPageEngine*> alive = self.lock();
-		if (alive && *alive && (*alive)->m_listener)
-			(*alive)->m_listener->pageFailed(false);
-	});
+	m_later.fail("WebView: cannot load " + what + ": " + why);
 }
 
 void GtkPageEngine::refuseDownload(std::string const& url)

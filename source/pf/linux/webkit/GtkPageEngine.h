@@ -4,6 +4,7 @@
 #include "PageRules.h"
 #include "PageWindow.h"
 #include "ProcessWatch.h"
+#include <pf/LaterPageFailure.h>
 #include <pf/PageEngine.h>
 #include <pf/PageLines.h>
 #include <memory>
@@ -100,6 +101,8 @@ private:
 	struct Signals;
 
 	PageEngineListener* m_listener;
+	/** A load that cannot start (no display, guard or room, or the engine stopped) fails at the next turn. */
+	LaterPageFailure m_later;
 	/** The window the view shows in. */
 	PageWindow m_window;
 	WebKitWebView* m_view;

@@ -14,4 +14,14 @@ namespace pf
  */
 bool readProcessStat(pid_t pid, std::string& name, pid_t& parent, unsigned long long& ticks);
 
+/** Whether name (as readProcessStat gives it, 15 bytes at most) is the page engine's web process's ("WebKitWebProcess"). Any thread. */
+bool isWebProcessName(std::string const& name);
+
+/**
+ * The figure in kB of the line field ("VmRSS", "VmSize") of
+ * /proc/<process>/status (process: a pid, or "self"); 0 when it cannot be
+ * read. Any thread.
+ */
+unsigned long long processStatusKb(std::string const& process, char const* field);
+
 } // pf

@@ -29,42 +29,6 @@ namespace
  */
 unsigned const UNANSWERED_LOAD_GRACE_MS = 250;
 
-/**
- * How long the player's click on a link stays waiting for the navigation
- * it starts: the engine asks about that navigation right after the click's
- * report, within a turn or two of its loop.
- */
-long long const PLAYER_CLICK_MICROS = 2000000;
-
-/** The script world, of the engine's own, that watches the player's clicks in the main frame: the page's scripts cannot reach it. */
-char const CLICK_WORLD[] = "engine-player-clicks";
-
-/** The name under which the click watcher reports. */
-char const CLICK_HANDLER[] = "playerClick";
-
-/**
- * The click watcher, run in the main frame's every document before the
- * page's own scripts: it reports each click of the player (the page cannot
- * make one whose isTrusted is true) on a link as "top <address>" when the
- * link sends the main frame there, "named <address>" when it names another
- * target (a new window, or a frame), and "" for a click elsewhere.
- */
-char const CLICK_WATCHER[] = "window.addEventListener('click', function(e) {"
-	"  if (!e.isTrusted) return;"
-	"  var path = e.composedPath ? e.composedPath() : [e.target], report = '';"
-	"  for (var i = 0; i < path.length; ++i) {"
-	"    var a = path[i];"
-	"    if (a && (a.localName === 'a' || a.localName === 'area') && typeof a.href === 'string' && a.hasAttribute('href')) {"
-	"      var base = document.querySelector('base[target]');"
-	"      var target = String(a.target || (base ? base.target : '')).toLowerCase();"
-	"      var top = target === '' || target === '_self' || target === '_top' || target === '_parent';"
-	"      report = (top ? 'top ' : 'named ') + a.href;"
-	"      break;"
-	"    }"
-	"  }"
-	"  window.webkit.messageHandlers.playerClick.postMessage(report);"
-	"}, true);";
-
 /** Whether uri is a file: address. */
 bool isFile(char const* uri)
 {
@@ -186,9 +150,6 @@ gboolean timedOut(gpointer data)
 	return G_SOURCE_REMOVE;
 }
 
-/** How often the engine samples a web process's CPU time while it looks at a page that does not answer, in milliseconds. */
-unsigned const WATCH_MS = 200;
-
 } // namespace
 
 /** The GTK and WebKit signal handlers, with the engine as their data. */
@@ -245,12 +206,7 @@ struct GtkPageEngine::Signals
 		bool player = false;
 		if (webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED)
 		{
-			// The click waiting is used up by the first link's navigation.
-			std::string const click = self->m_click;
-			bool const recent = g_get_monotonic_time() - self->m_clickTime < PLAYER_CLICK_MICROS;
-			self->m_click.clear();
-			player = recent && uri && webkit_navigation_action_is_user_gesture(action) &&
-				(click == std::string("top ") + uri ? !window : click == std::string("named ") + uri && window);
+			player = self->m_clicks.isPlayers(uri, window, webkit_navigation_action_is_user_gesture(action));
 		}
 		bool const allow = self->m_listener ? self->m_listener->allowNavigation(uri ? uri : "", player) : true;
 		if (allow && !window)
@@ -274,21 +230,6 @@ struct GtkPageEngine::Signals
 		}
 		g_object_unref(decision);
 		return TRUE;
-	}
-
-	/** The click watcher's report (see CLICK_WATCHER): the player's click waits for the navigation it starts. */
-	static void clicked(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data)
-	{
-		GtkPageEngine* self = static_cast<GtkPageEngine*>(data);
-		JSCValue* value = result ? webkit_javascript_result_get_js_value(result) : nullptr;
-		self->m_click.clear();
-		if (!value || !jsc_value_is_string(value))
-			return;
-		char* text = jsc_value_to_string(value);
-		if (text)
-			self->m_click = text;
-		g_free(text);
-		self->m_clickTime = g_get_monotonic_time();
 	}
 
 	/**
@@ -347,7 +288,7 @@ struct GtkPageEngine::Signals
 			if (ours)
 				self->m_lines.endPage();
 			self->m_shownUrl = now ? now : "";
-			self->m_click.clear();
+			self->m_clicks.clear();
 			bool const blanked = ours && self->m_load.blankedCommitFails(now);
 			lang::Ptr<GtkPageEngine> keep(self);
 			if (self->m_listener)
@@ -449,7 +390,7 @@ struct GtkPageEngine::Signals
 		GtkPageEngine* self = static_cast<GtkPageEngine*>(data);
 		lang::Ptr<GtkPageEngine> keep(self);
 		// A process ended by the watch of the engine's processes (EngineProcesses.h) is told with its cause, not as a crash.
-		std::string const cause = reason == WEBKIT_WEB_PROCESS_CRASHED ? EngineProcesses::endingCause(self->m_watch.process()) : std::string();
+		std::string const cause = reason == WEBKIT_WEB_PROCESS_CRASHED ? EngineProcesses::endingCause(self->m_unanswered.process()) : std::string();
 		self->processEnded(!cause.empty() ? cause
 			: reason == WEBKIT_WEB_PROCESS_CRASHED ? "it crashed"
 			: reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "it used more memory than it may" : "it was ended",
@@ -463,7 +404,7 @@ struct GtkPageEngine::Signals
 			return;
 		GtkPageEngine* self = static_cast<GtkPageEngine*>(data);
 		lang::Ptr<GtkPageEngine> keep(self);
-		self->look();
+		self->m_unanswered.look();
 	}
 
 	/** The guard's report of the view's web process: its process id, once its page exists. */
@@ -474,7 +415,7 @@ struct GtkPageEngine::Signals
 		if (std::strcmp(webkit_user_message_get_name(message), WEB_PROCESS_MESSAGE) != 0 || !parameters ||
 			!g_variant_is_of_type(parameters, G_VARIANT_TYPE_INT32))
 			return FALSE;
-		self->m_watch.setProcess(pid_t(g_variant_get_int32(parameters)));
+		self->m_unanswered.setProcess(pid_t(g_variant_get_int32(parameters)));
 		return TRUE;
 	}
 
@@ -494,16 +435,6 @@ struct GtkPageEngine::Signals
 	static void deleteBound(gpointer bound)
 	{
 		delete static_cast<Bound*>(bound);
-	}
-
-	static gboolean watch(gpointer data)
-	{
-		GtkPageEngine* self = static_cast<GtkPageEngine*>(data);
-		lang::Ptr<GtkPageEngine> keep(self);
-		if (self->lookAgain())
-			return G_SOURCE_CONTINUE;
-		self->m_watchSource = 0;
-		return G_SOURCE_REMOVE;
 	}
 
 	/** The handlers of the table's rows that are the engine's own (PageRule::ENGINE_SIGNAL). */
@@ -581,18 +512,13 @@ void GtkPageEngine::turn()
 }
 
 GtkPageEngine::GtkPageEngine(int x, int y, int width, int height) :
-	m_listener(nullptr), m_later(m_listener), m_window(x, y, width, height), m_view(nullptr), m_clickTime(0), m_self(std::make_shared<GtkPageEngine*>(this))
+	m_listener(nullptr), m_later(m_listener), m_window(x, y, width, height), m_view(nullptr), m_self(std::make_shared<GtkPageEngine*>(this))
 {
 	engines().insert(this);
 	if (!hasDisplay() || !guardMissing().empty() || !addressSpaceShort().empty())
 		return;
 	WebKitUserContentManager* content = webkit_user_content_manager_new();
-	g_signal_connect(content, (std::string("script-message-received::") + CLICK_HANDLER).c_str(), G_CALLBACK(&Signals::clicked), this);
-	webkit_user_content_manager_register_script_message_handler_in_world(content, CLICK_HANDLER, CLICK_WORLD);
-	WebKitUserScript* watcher = webkit_user_script_new_for_world(CLICK_WATCHER, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-		WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, CLICK_WORLD, nullptr, nullptr);
-	webkit_user_content_manager_add_script(content, watcher);
-	webkit_user_script_unref(watcher);
+	m_clicks.install(content);
 	m_content = content;
 	WebKitWebsitePolicies* policies = newWebsitePolicies();
 	m_view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", s_context, "user-content-manager", content,
@@ -616,8 +542,6 @@ GtkPageEngine::~GtkPageEngine()
 {
 	*m_self = nullptr;
 	engines().erase(this);
-	if (m_watchSource)
-		g_source_remove(m_watchSource);
 	if (m_view)
 	{
 		g_signal_handlers_disconnect_by_data(m_view, this);
@@ -626,7 +550,7 @@ GtkPageEngine::~GtkPageEngine()
 	}
 	if (m_content)
 	{
-		g_signal_handlers_disconnect_by_data(m_content, this);
+		m_clicks.uninstall(m_content);
 		g_object_unref(m_content);
 	}
 	m_window.destroy();
@@ -728,9 +652,7 @@ void GtkPageEngine::send()
 		m_load.sentTo(uri ? uri : r.url);
 		g_object_unref(request);
 	}
-	m_sentAt = g_get_monotonic_time();
-	// Whether the page it replaces holds up its start is looked at.
-	look();
+	m_unanswered.sent();
 	if (r.kind == PageLoad::Request::URL)
 		webkit_web_view_load_uri(m_view, r.url.c_str());
 	else if (r.kind == PageLoad::Request::HTML)
@@ -763,7 +685,7 @@ void GtkPageEngine::endProcess(PageLoad::Cause cause, char const* why)
 		return;
 	m_endingWhy = why;
 	if (cause != PageLoad::BUSY)
-		m_endingDetail.clear();
+		m_unanswered.clearDetail();
 	webkit_web_view_terminate_web_process(m_view);
 }
 
@@ -776,7 +698,7 @@ std::string GtkPageEngine::pageName() const
 
 void GtkPageEngine::processEnded(std::string const& why, bool crashed)
 {
-	m_watch.processEnded();
+	m_unanswered.processEnded();
 	bool const byUs = m_load.ending();
 	bool const startedUncommitted = m_load.startedUncommitted();
 	std::string const page = pageName();
@@ -787,7 +709,7 @@ void GtkPageEngine::processEnded(std::string const& why, bool crashed)
 		// The game's load waited on a page that stopped answering: it goes
 		// on in a new web process, once.
 		lang::Debug::printf("WebView: %s %s: its web process was ended, and the load of %s starts again%s\n", page.c_str(), m_endingWhy.c_str(),
-			pageText(m_load.request().url).c_str(), m_endingDetail.c_str());
+			pageText(m_load.request().url).c_str(), m_unanswered.detail().c_str());
 		send();
 		return;
 	}
@@ -803,7 +725,7 @@ void GtkPageEngine::processEnded(std::string const& why, bool crashed)
 			pageText(m_load.request().url).c_str());
 	else
 		lang::Debug::printf("WebView: the web process of %s ended: %s%s\n", page.c_str(), byUs ? ("it " + m_endingWhy).c_str() : why.c_str(),
-			byUs ? m_endingDetail.c_str() : "");
+			byUs ? m_unanswered.detail().c_str() : "");
 	if (m_listener && after == PageLoad::TELL_FAILURE)
 		m_listener->pageFailed(false);
 }
@@ -823,51 +745,20 @@ void GtkPageEngine::pageRefused(std::string const& line)
 	m_lines.log(line);
 }
 
-void GtkPageEngine::look()
+bool GtkPageEngine::processAnswers() const
 {
-	if (m_watchSource || !m_view)
-		return;
-	m_watch.stop();
-	m_watch.sample(g_get_monotonic_time(), (long long)pageLimits().busyWindowMs * 1000);
-	m_watchSource = g_timeout_add(WATCH_MS, &Signals::watch, this);
+	return webkit_web_view_get_is_web_process_responsive(m_view);
 }
 
-bool GtkPageEngine::busy()
+PageLoad const& GtkPageEngine::watchedLoad() const
 {
-	PageLimits const limits = pageLimits();
-	long long const window = (long long)std::max(1L, limits.busyWindowMs) * 1000;
-	long long const used = m_watch.cpuOver(window);
-	if (used < 0 || used * 100 < window * (long long)limits.busyCpuPercent)
-		return false;
-	char detail[96];
-	std::snprintf(detail, sizeof detail, " (it kept its web process busy: %.1f s of CPU in %.1f s)", double(used) / 1e6, double(window) / 1e6);
-	m_endingDetail = detail;
-	return true;
+	return m_load;
 }
 
-bool GtkPageEngine::lookAgain()
+void GtkPageEngine::endUnanswered(PageLoad::Cause cause, char const* why)
 {
-	if (!m_view)
-		return false;
-	PageLimits const limits = pageLimits();
-	long long const now = g_get_monotonic_time();
-	bool const silent = !webkit_web_view_get_is_web_process_responsive(m_view);
-	bool const waiting = m_load.beforeStart();
-	if (!silent && !waiting && m_evaluating == 0)
-	{
-		m_watch.stop();
-		return false;
-	}
-	m_watch.sample(now, (long long)std::max(1L, limits.busyWindowMs) * 1000);
-	bool const late = waiting && now - m_sentAt >= (long long)limits.startMs * 1000;
-	if ((silent || late) && busy())
-		endProcess(PageLoad::BUSY, "stopped answering");
-	// A page that answers, and navigates while the game's load waits, can
-	// keep that load from starting (the engine drops it for the page's
-	// navigation, which is refused): what the page does, not the machine.
-	else if (late && !silent && m_load.leavingPageNavigated() && !m_load.sentAgain())
-		endProcess(PageLoad::STOPPED_LOAD, "kept navigating while the game's load waited");
-	return true;
+	lang::Ptr<GtkPageEngine> keep(this);
+	endProcess(cause, why);
 }
 
 std::string GtkPageEngine::evaluate(std::string const& script)
@@ -881,12 +772,11 @@ std::string GtkPageEngine::evaluate(std::string const& script)
 		&evaluated, new std::shared_ptr<Answer>(answer));
 	bool late = false;
 	guint const timer = g_timeout_add(guint(std::max(1L, pageLimits().evaluateMs)), &timedOut, &late);
-	++m_evaluating;
-	look();
+	m_unanswered.evaluationStarts();
 	while (!answer->done && !late)
 		if (!turnEngineLoop(true) && !engineStopped().empty())
 			break;
-	--m_evaluating;
+	m_unanswered.evaluationEnds();
 	if (!late)
 		g_source_remove(timer);
 	if (!answer->done)
@@ -897,7 +787,7 @@ std::string GtkPageEngine::evaluate(std::string const& script)
 	// look at scripts run in it. One that is only slow stays.
 	if (!answer->done && m_view && engineStopped().empty())
 	{
-		if (busy())
+		if (m_unanswered.busy())
 			endProcess(PageLoad::BUSY, "stopped answering");
 		else
 			m_lines.log("WebView: a script of the game's run in " + pageName() + " was not answered within " +

@@ -38,7 +38,12 @@ TEST_F(WebViewAttack, PageTextReachesTheLogEscaped)
 namespace
 {
 
-/** The attack fixture with the bounds of the page engine's processes made small: 200 MiB, one core over 2 s, looked at every 250 ms. */
+/**
+ * The attack fixture with the bounds of the page engine's processes made
+ * small: 200 MiB, half a core over 2 s, looked at every 250 ms (the tests
+ * run pinned to two cores beside busy ones: 64 busy workers get well over
+ * half a core there, not always a whole one).
+ */
 class WebViewProcessBounds : public WebViewAttack
 {
 protected:
@@ -48,7 +53,7 @@ protected:
 	{
 		pf::PageLimits limits = before;
 		limits.helperProcessMemoryMb = 200;
-		limits.processCores = 1.0;
+		limits.processCores = 0.5;
 		limits.cpuWindowMs = 2000;
 		limits.processPollMs = 250;
 		limits.loadMs = 10000;
@@ -100,7 +105,7 @@ TEST_F(WebViewProcessBounds, BusyWorkersEndTheWebProcess)
 		" for (var i = 0; i < 64; ++i) new Worker(source);",
 		"cores busy for ");
 	EXPECT_NE(std::string::npos, out.find("WebView: the web process of the page at " + evil.url("/foreign") + " ended: it kept")) << out;
-	EXPECT_NE(std::string::npos, out.find("past its bound of 1.0")) << out;
+	EXPECT_NE(std::string::npos, out.find("past its bound of 0.5")) << out;
 }
 
 // Under a limit of address space (ulimit -v) that leaves the page engine

@@ -13,7 +13,12 @@ using namespace webpage;
 namespace
 {
 
-/** The limits of the test: a load may take 6 s (the program's are longer), then put back. */
+/**
+ * The limits of the test: a load may take 12 s (the program's are longer),
+ * then put back: a busy page is ended past startMs and busyWindowMs (5 s),
+ * and the load sent again starts a web process, which takes seconds on a
+ * busy machine.
+ */
 struct ShortLimits
 {
 	pf::PageLimits const before = pf::pageLimits();
@@ -21,7 +26,7 @@ struct ShortLimits
 	ShortLimits()
 	{
 		pf::PageLimits limits = before;
-		limits.loadMs = 6000;
+		limits.loadMs = 12000;
 		pf::setPageLimits(limits);
 	}
 
@@ -148,8 +153,8 @@ TEST_F(WebViewAttack, NoPageHoldsTheView)
 		{"a foreign page that sends itself elsewhere every 5 ms", "/to-restless", "", "", "/home", "true home;", ""},
 		{"a frame of another origin in a busy loop on the game's page", "/busy-frame", "", "", "/home", "true home;", "stopped answering"},
 		{"a frame's alert and confirm on the game's page", "/alert-frame", "", "", "/home", "true home;", "answered no: \"from a frame?\""},
-		{"the game's load of a server that never answers", "", "", "", "@never", "false ", "did not end within 6 s: stopped"},
-		{"the game's page whose image never comes", "", "", "", "/never-image", "false ", "did not end within 6 s: stopped"},
+		{"the game's load of a server that never answers", "", "", "", "@never", "false ", "did not end within 12 s: stopped"},
+		{"the game's page whose image never comes", "", "", "", "/never-image", "false ", "did not end within 12 s: stopped"},
 		{"a server that asks for a login", "", "", "", "@login", "true login;", "asked for a login: refused"},
 		{"the game's load of an address that is not one", "", "", "", "!not an address", "false ", ""},
 		{"the game's load of an address the engine writes otherwise", "", "", "", "!HOME", "true home;", ""},

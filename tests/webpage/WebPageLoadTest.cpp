@@ -58,10 +58,12 @@ TEST_F(WebViewAttack, FirstPageLandsOnABusyMachine)
 	}
 }
 
-// A busy page is still ended on a busy machine, within the start bound and
-// the window it is looked at over, and the game's next load lands: a busy
-// loop in a foreign page, in its leaving handler, in a frame, and under a
-// script the game runs.
+// A busy page is still ended on a busy machine, before the bound of the
+// game's load that waits on it (it is looked at from startMs, over
+// busyWindowMs: some 5 s on a quiet machine, later when the watch's own
+// turns wait for a core), and the game's next load lands: a busy loop in a
+// foreign page, in its leaving handler, in a frame, and under a script the
+// game runs.
 TEST_F(WebViewAttack, BusyPagesEndOnABusyMachine)
 {
 	std::string const G = game.url("");
@@ -87,7 +89,6 @@ TEST_F(WebViewAttack, BusyPagesEndOnABusyMachine)
 		{"a foreign page in a busy loop, asked a script", "/to-busy", "1 + 1"},
 	};
 	pf::PageLimits const limits = pf::pageLimits();
-	long const ended = limits.startMs + limits.busyWindowMs + 1000;
 	test::BusyCores busy;
 	for (Case const& c : cases)
 	{
@@ -106,7 +107,7 @@ TEST_F(WebViewAttack, BusyPagesEndOnABusyMachine)
 		}
 		run("loads = '' calls = '' v:loadPage('" + G + "/home')");
 		std::string out;
-		bool const told = turnFor(ended, [&] {
+		bool const told = turnFor(limits.loadMs, [&] {
 			out += test::capturedStdout();
 			test::captureStdout();
 			return out.find("stopped answering") != std::string::npos;
@@ -116,7 +117,7 @@ TEST_F(WebViewAttack, BusyPagesEndOnABusyMachine)
 		out += test::capturedStdout();
 		std::printf("load: %s on a busy machine: ended in %.1f s, %s | %s\n", c.what, endedIn / 1000.0, global("loads").c_str(), global("calls").c_str());
 		EXPECT_TRUE(told) << out;
-		EXPECT_LT(endedIn, (*c.script ? limits.evaluateMs : 0) + ended) << out;
+		EXPECT_LT(endedIn, (*c.script ? limits.evaluateMs : 0) + limits.loadMs) << out;
 		EXPECT_TRUE(landed) << global("loads") << out;
 		EXPECT_EQ("true home;", global("loads"));
 		EXPECT_NE(std::string::npos, out.find("it kept its web process busy")) << out;
@@ -125,7 +126,9 @@ TEST_F(WebViewAttack, BusyPagesEndOnABusyMachine)
 
 // A page that sends itself to a new address every few milliseconds makes
 // its lines once per load of the game's, not once per navigation: each
-// line of its first 16 addresses, then a count.
+// line of its first 16 addresses, then a count. Its navigations are waited
+// for (more than 20), up to the load's bound: a busy machine makes fewer
+// of them in a given time.
 TEST_F(WebViewAttack, SelfNavigatingPageIsCounted)
 {
 	std::string const E = evil.url("");
@@ -134,11 +137,10 @@ TEST_F(WebViewAttack, SelfNavigatingPageIsCounted)
 	gamePages["/home"] = html("<title>home</title>");
 	test::captureStdout();
 	run("loads = '' v:loadPage('" + game.url("/to-restless") + "')");
-	int64_t const end = lang::System::currentTimeMillis() + 3000;
-	turnFor(4000, [&] { return lang::System::currentTimeMillis() > end; });
+	turnFor(pf::pageLimits().loadMs, [&] { return count(global("loads"), "true foreign;") > 20; });
 	size_t const navigations = count(global("loads"), "true foreign;");
 	run("loads = '' v:loadPage('" + game.url("/home") + "')");
-	EXPECT_TRUE(turnFor(15000, [&] { return global("loads").find("true home;") != std::string::npos; })) << global("loads");
+	EXPECT_TRUE(turnFor(pf::pageLimits().loadMs, [&] { return global("loads").find("true home;") != std::string::npos; })) << global("loads");
 	std::string const out = test::capturedStdout();
 	std::printf("load: a page that navigates itself %zu times: %zu lines\n", navigations, count(out, "\n"));
 	EXPECT_GT(navigations, 20u) << "the page navigated itself";

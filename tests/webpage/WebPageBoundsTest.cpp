@@ -71,7 +71,10 @@ protected:
 		evilPages["/foreign"] = html("<title>foreign</title><script>" + script + "</script>");
 		run("loads = '' calls = '' v:loadPage('" + game.url("/to-foreign") + "')");
 		int64_t const start = lang::System::currentTimeMillis();
-		std::string const out = turnUntilLogged(line);
+		// The page loads within its bound, then is looked at over a window
+		// and a look or two more; a busy machine adds to each.
+		pf::PageLimits const limits = pf::pageLimits();
+		std::string const out = turnUntilLogged(line, limits.loadMs + limits.cpuWindowMs + 2 * limits.processPollMs + 5000);
 		std::printf("attack: %s in %.1f s\n", line.c_str(), (lang::System::currentTimeMillis() - start) / 1000.0);
 		EXPECT_NE(std::string::npos, out.find(line)) << out.substr(0, 3000);
 		run("loads = '' calls = '' v:loadPage('" + game.url("/home") + "')");

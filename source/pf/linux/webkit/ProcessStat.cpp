@@ -33,6 +33,20 @@ bool readProcessStat(pid_t pid, std::string& name, pid_t& parent, unsigned long 
 	return true;
 }
 
+long long readRunQueueWaitNanos(pid_t pid)
+{
+	char path[64];
+	std::snprintf(path, sizeof path, "/proc/%d/schedstat", int(pid));
+	FILE* in = std::fopen(path, "re");
+	if (!in)
+		return -1;
+	unsigned long long ran = 0;
+	unsigned long long waited = 0;
+	bool const read = std::fscanf(in, "%llu %llu", &ran, &waited) == 2;
+	std::fclose(in);
+	return read ? (long long)waited : -1;
+}
+
 bool isWebProcessName(std::string const& name)
 {
 	// The kernel keeps 15 bytes of "WebKitWebProcess".

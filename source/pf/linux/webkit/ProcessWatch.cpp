@@ -9,13 +9,13 @@ void ProcessWatch::setProcess(pid_t pid)
 	if (pid == m_pid)
 		return;
 	m_pid = pid;
-	m_window.clear();
+	stop();
 }
 
 void ProcessWatch::processEnded()
 {
 	m_pid = 0;
-	m_window.clear();
+	stop();
 }
 
 void ProcessWatch::sample(long long nowMicros, long long windowMicros)
@@ -27,10 +27,13 @@ void ProcessWatch::sample(long long nowMicros, long long windowMicros)
 	// kept until the engine hears of its end, which asks for its cause.
 	if (cpu < 0)
 	{
-		m_window.clear();
+		stop();
 		return;
 	}
 	m_window.add(nowMicros, cpu, windowMicros);
+	long long const waited = readRunQueueWaitNanos(m_pid);
+	if (waited >= 0)
+		m_waits.add(nowMicros, waited / 1000, windowMicros);
 }
 
 long long ProcessWatch::cpuOver(long long windowMicros) const

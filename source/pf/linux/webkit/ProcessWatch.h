@@ -34,7 +34,11 @@ public:
 	void sample(long long nowMicros, long long windowMicros);
 
 	/** The engine stops looking: the samples are forgotten. */
-	void stop() { m_window.clear(); }
+	void stop()
+	{
+		m_window.clear();
+		m_waits.clear();
+	}
 
 	/**
 	 * The CPU time, in microseconds, the process used over the windowMicros
@@ -43,12 +47,23 @@ public:
 	 */
 	long long cpuOver(long long windowMicros) const;
 
+	/**
+	 * The time, in microseconds, the process's main thread (the page's)
+	 * waited for a core while it could run, over the windowMicros before the
+	 * last sample; -1 when not known (the kernel keeps no such figure, or
+	 * the samples do not yet span that long). A busy page on a busy machine
+	 * waits for a core the time it does not run; a stopped process, or one
+	 * that waits for the disk or a message, does neither.
+	 */
+	long long waitOver(long long windowMicros) const { return m_waits.over(windowMicros); }
+
 	/** The CPU time, in microseconds, process pid used so far; -1 when it cannot be read or is not a web process. */
 	static long long cpuOf(pid_t pid);
 
 private:
 	pid_t m_pid = 0;
 	CpuWindow m_window;
+	CpuWindow m_waits;
 };
 
 } // pf

@@ -62,10 +62,15 @@ bool UnansweredWatch::busy()
 	PageLimits const limits = pageLimits();
 	long long const window = busyWindowMicros();
 	long long const used = m_process.cpuOver(window);
-	if (used < 0 || used * 100 < window * (long long)limits.busyCpuPercent)
+	long long const waited = std::max(0LL, m_process.waitOver(window));
+	if (used < 0 || (used + waited) * 100 < window * (long long)limits.busyCpuPercent)
 		return false;
-	char detail[96];
-	std::snprintf(detail, sizeof detail, " (it kept its web process busy: %.1f s of CPU in %.1f s)", double(used) / 1e6, double(window) / 1e6);
+	char detail[128];
+	if (waited > 0)
+		std::snprintf(detail, sizeof detail, " (it kept its web process busy: %.1f s of CPU, and %.1f s waiting for a core, in %.1f s)",
+			double(used) / 1e6, double(waited) / 1e6, double(window) / 1e6);
+	else
+		std::snprintf(detail, sizeof detail, " (it kept its web process busy: %.1f s of CPU in %.1f s)", double(used) / 1e6, double(window) / 1e6);
 	m_detail = detail;
 	return true;
 }

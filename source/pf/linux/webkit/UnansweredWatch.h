@@ -30,9 +30,11 @@ public:
  * PageLimits::startMs, the engine's notice that the process does not
  * answer, a script of the game's waiting for its answer), the web
  * process's CPU time is sampled every 200 ms; the process is ended when it
- * used at least PageLimits::busyCpuPercent of a core over
- * PageLimits::busyWindowMs (busy: the host ends it). One that used less is
- * slow, not stuck, and is waited for, to the load's bound. A page that
+ * used, or waited for a core to use (its page's thread could run all
+ * along), at least PageLimits::busyCpuPercent of a core over
+ * PageLimits::busyWindowMs (busy: the host ends it). One that did less
+ * (stopped, or waiting for the disk or a message) is slow, not stuck, and
+ * is waited for, to the load's bound. A page that
  * answers, and navigates while the game's load waits past startMs, is
  * ended too (it keeps that load from starting), once per load. Main thread
  * only (the GLib loop's).

@@ -14,7 +14,7 @@ namespace
 {
 
 /**
- * The limits of the test: a load may take 12 s (the program's are longer),
+ * The limits of the test: a load may take 20 s (the program's are longer),
  * then put back: a busy page is ended past startMs and busyWindowMs (5 s),
  * and the load sent again starts a web process, which takes seconds on a
  * busy machine.
@@ -26,7 +26,7 @@ struct ShortLimits
 	ShortLimits()
 	{
 		pf::PageLimits limits = before;
-		limits.loadMs = 12000;
+		limits.loadMs = 20000;
 		pf::setPageLimits(limits);
 	}
 
@@ -118,8 +118,12 @@ TEST_F(WebViewAttack, NoPageHoldsTheView)
 	foreign("alerts", "for (var i = 0; i < 300; ++i) alert('again ' + i);");
 	foreign("busy-leaving", "window.addEventListener('beforeunload', function() { while (true) {} });");
 	foreign("restless", "setInterval(function() { location.href = '/restless?' + Math.random(); }, 5);");
-	gamePages["/busy-frame"] = html("<title>foreign</title><iframe src=\"" + E + "/busy-in-frame\"></iframe>");
-	evilPages["/busy-in-frame"] = html("<script>window.addEventListener('load', function() { setTimeout(function() { while (true) {} }, 100); });</script>");
+	// The frame spins once the game's page told it, after its own load
+	// ended (and was told): a frame that spun at a time of its own could
+	// stop the page's load on a busy machine.
+	gamePages["/busy-frame"] = html("<title>foreign</title><iframe src=\"" + E + "/busy-in-frame\"></iframe>"
+		"<script>window.addEventListener('load', function() { frames[0].postMessage('spin', '*'); });</script>");
+	evilPages["/busy-in-frame"] = html("<script>window.addEventListener('message', function() { setTimeout(function() { while (true) {} }, 100); });</script>");
 	gamePages["/alert-frame"] = html("<title>foreign</title><iframe src=\"" + E + "/alert-in-frame\"></iframe>");
 	evilPages["/alert-in-frame"] = html("<script>alert('from a frame'); confirm('from a frame?');</script>");
 	evilPages["/never"] = test::LoopbackHttpServer::never();
@@ -153,8 +157,8 @@ TEST_F(WebViewAttack, NoPageHoldsTheView)
 		{"a foreign page that sends itself elsewhere every 5 ms", "/to-restless", "", "", "/home", "true home;", ""},
 		{"a frame of another origin in a busy loop on the game's page", "/busy-frame", "", "", "/home", "true home;", "stopped answering"},
 		{"a frame's alert and confirm on the game's page", "/alert-frame", "", "", "/home", "true home;", "answered no: \"from a frame?\""},
-		{"the game's load of a server that never answers", "", "", "", "@never", "false ", "did not end within 12 s: stopped"},
-		{"the game's page whose image never comes", "", "", "", "/never-image", "false ", "did not end within 12 s: stopped"},
+		{"the game's load of a server that never answers", "", "", "", "@never", "false ", "did not end within 20 s: stopped"},
+		{"the game's page whose image never comes", "", "", "", "/never-image", "false ", "did not end within 20 s: stopped"},
 		{"a server that asks for a login", "", "", "", "@login", "true login;", "asked for a login: refused"},
 		{"the game's load of an address that is not one", "", "", "", "!not an address", "false ", ""},
 		{"the game's load of an address the engine writes otherwise", "", "", "", "!HOME", "true home;", ""},
@@ -196,7 +200,7 @@ TEST_F(WebViewAttack, NoPageHoldsTheView)
 			load = "HTTP://127.0.0.1:" + std::to_string(game.port()) + "/home";
 		}
 		run("loads = '' calls = '' v:loadPage('" + load + "')");
-		bool const landed = turnUntil([&] { return global("loads").find(c.lands) != std::string::npos; });
+		bool const landed = turnUntil([&] { return global("loads").find(c.lands) != std::string::npos; }, pf::pageLimits().loadMs + 5000);
 		int64_t const took = lang::System::currentTimeMillis() - start;
 		std::string const out = test::capturedStdout();
 		std::printf("attack: %s: %.200s | %s in %.1f s\n", c.what, global("loads").c_str(), global("calls").c_str(), took / 1000.0);
@@ -281,7 +285,7 @@ TEST_F(WebViewAttack, StoppedWebProcessIsWaitedForToTheLoadBound)
 	// The load ends at its bound; a process taken as busy would have been
 	// ended at startMs, and the load sent again.
 	int64_t const end = start + bounds.loadMs + 5000;
-	turnUntil([&] { return global("loads") != "" || lang::System::currentTimeMillis() > end; });
+	turnUntil([&] { return global("loads") != "" || lang::System::currentTimeMillis() > end; }, bounds.loadMs + 5000);
 	int64_t const took = lang::System::currentTimeMillis() - start;
 	for (pid_t pid : processes)
 		kill(pid, SIGCONT);

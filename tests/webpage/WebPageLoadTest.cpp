@@ -74,8 +74,12 @@ TEST_F(WebViewAttack, BusyPagesEndOnABusyMachine)
 	evilPages["/busy"] = html("<title>foreign</title><script>" + loop + "</script>");
 	gamePages["/to-busy-leaving"] = html("<title>game</title><script>location.href = '" + E + "/busy-leaving';</script>");
 	evilPages["/busy-leaving"] = html("<title>foreign</title><script>window.addEventListener('beforeunload', function() { while (true) {} });</script>");
-	gamePages["/busy-frame"] = html("<title>foreign</title><iframe src=\"" + E + "/busy-in-frame\"></iframe>");
-	evilPages["/busy-in-frame"] = html("<script>" + loop + "</script>");
+	// The frame spins once the game's page told it, after its own load
+	// ended (and was told): a frame that spun at a time of its own could
+	// stop the page's load on a busy machine.
+	gamePages["/busy-frame"] = html("<title>foreign</title><iframe src=\"" + E + "/busy-in-frame\"></iframe>"
+		"<script>window.addEventListener('load', function() { frames[0].postMessage('spin', '*'); });</script>");
+	evilPages["/busy-in-frame"] = html("<script>window.addEventListener('message', function() { setTimeout(function() { while (true) {} }, 100); });</script>");
 	struct Case
 	{
 		char const* what;

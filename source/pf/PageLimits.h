@@ -46,13 +46,16 @@ struct PageLimits
 	long busyWindowMs = 2000;
 	/**
 	 * The share of one core, in percent, that a web process that does not
-	 * answer must have used over busyWindowMs to be taken as busy (and
-	 * ended): 10 %. A busy loop takes a whole core on a quiet machine, and
-	 * its fair share on a busy one: a quarter with each core four times
-	 * over-booked (the page tests are run so), a tenth only at ten times.
-	 * A process that waits for a core, or for the disk, uses next to none
-	 * of it while it waits: it is slow, not stuck, and is waited for up to
-	 * loadMs.
+	 * answer must have used, or waited for a core to use, over busyWindowMs
+	 * to be taken as busy (and ended): 10 %. A busy loop takes a whole core
+	 * on a quiet machine, and its fair share on a busy one, waiting for a
+	 * core the rest of the time (the kernel's run-queue time of the page's
+	 * thread, /proc/<pid>/schedstat): it counts a whole core however
+	 * over-booked the machine is (at eight times over-booking with the
+	 * page tests' own load beside, its share alone fell below a tenth). A
+	 * process that is stopped, or waits for the disk or a message, neither
+	 * runs nor waits for a core: it is slow, not stuck, and is waited for
+	 * up to loadMs. Without the run-queue figure only the time used counts.
 	 */
 	unsigned busyCpuPercent = 10;
 	/**

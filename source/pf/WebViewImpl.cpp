@@ -166,7 +166,7 @@ std::string fileUrl(std::string const& path)
 char const* const WebViewImpl::NAMESPACE = "Quennet.Platform.WebView";
 
 WebViewImpl::WebViewImpl(lang::Ptr<PageEngine> const& engine, WebView* view) :
-	m_engine(engine), m_view(view), m_observer(nullptr), m_token(newToken()), m_self(std::make_shared<WebViewImpl*>(this)),
+	m_engine(engine), m_view(view), m_observer(nullptr), m_token(newToken()), m_asListener(this), m_later(m_asListener),
 	m_bridged(false)
 {
 	m_engine->setListener(this);
@@ -174,7 +174,6 @@ WebViewImpl::WebViewImpl(lang::Ptr<PageEngine> const& engine, WebView* view) :
 
 WebViewImpl::~WebViewImpl()
 {
-	*m_self = nullptr;
 	m_engine->setListener(nullptr);
 }
 
@@ -182,7 +181,7 @@ void WebViewImpl::close()
 {
 	m_view = nullptr;
 	m_observer = nullptr;
-	*m_self = nullptr;
+	m_asListener = nullptr;
 	m_engine->setListener(nullptr);
 	m_engine->fadeTo(0.f, 0.f);
 }
@@ -264,23 +263,12 @@ void WebViewImpl::loadLocalUrl(std::string const& path)
 		}
 	if (!why.empty())
 	{
-		lang::Debug::printf("WebView: cannot load %s: %s\n", path.c_str(), why.c_str());
-		reportFailureLater();
+		m_later.fail("WebView: cannot load " + path + ": " + why);
 		return;
 	}
 	m_origins.assign(1, originOf("file://"));
 	m_asked = true;
 	m_engine->loadHtml(html, fileUrl(file.string()));
-}
-
-void WebViewImpl::reportFailureLater()
-{
-	std::weak_ptr<WebViewImpl*> self = m_self;
-	postToMainThread([self]() {
-		std::shared_ptr<WebViewImpl*> alive = self.lock();
-		if (alive && *alive)
-			(*alive)->pageFailed(false);
-	});
 }
 
 void WebViewImpl::reload()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <pf/LaterPageFailure.h>
 #include <pf/PageEngine.h>
 #include <pf/PageLines.h>
 #include <lang/Object.h>
@@ -110,8 +111,10 @@ private:
 	WebViewObserver* m_observer;
 	/** What a bridge call must carry (see the class): 32 random hexadecimal digits. */
 	std::string m_token;
-	/** Reset when this controller goes: failures reported later check it. */
-	std::shared_ptr<WebViewImpl*> m_self;
+	/** This controller as the listener of its failures told later; null once closed (they go to no one). */
+	PageEngineListener* m_asListener;
+	/** A load that cannot start (its file) fails at the next turn. */
+	LaterPageFailure m_later;
 	/** The origins whose main-frame documents get the bridge (see the class). */
 	std::vector<std::string> m_origins;
 	/** Whether the document of the main frame now gets the bridge. */
@@ -125,8 +128,6 @@ private:
 
 	/** Whether the call address of kind ("js-call:") carries the token; a line when not. */
 	bool fromMainFrame(std::string const& url, char const* kind);
-	/** Tells the observer of a failed load at the next turn of the main-thread queue. */
-	void reportFailureLater();
 	std::string title();
 };
 

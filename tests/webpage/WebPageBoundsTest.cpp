@@ -1,6 +1,8 @@
 #include "WebPageFixture.h"
 #include <pf/PageLimits.h>
+#include <pf/linux/webkit/AddressSpace.h>
 #include <pf/linux/webkit/ProcessLimit.h>
+#include <pf/linux/webkit/ProcessStat.h>
 #include <support/DeathRun.h>
 #include <support/OutputCapture.h>
 #include <atomic>
@@ -41,7 +43,12 @@ TEST_F(WebViewAttack, PageTextReachesTheLogEscaped)
 namespace
 {
 
-/** The attack fixture with the bounds of the page engine's processes made small: 200 MiB, one core over 2 s, looked at every 250 ms. */
+/**
+ * The attack fixture with the bounds of the page engine's processes made
+ * small: 200 MiB, half a core over 2 s, looked at every 250 ms (the tests
+ * run pinned to two cores beside busy ones: 64 busy workers get well over
+ * half a core there, not always a whole one).
+ */
 class WebViewProcessBounds : public WebViewAttack
 {
 protected:
@@ -51,7 +58,7 @@ protected:
 	{
 		pf::PageLimits limits = before;
 		limits.helperProcessMemoryMb = 200;
-		limits.processCores = 1.0;
+		limits.processCores = 0.5;
 		limits.cpuWindowMs = 2000;
 		limits.processPollMs = 250;
 		limits.loadMs = 10000;
@@ -69,7 +76,10 @@ protected:
 		evilPages["/foreign"] = html("<title>foreign</title><script>" + script + "</script>");
 		run("loads = '' calls = '' v:loadPage('" + game.url("/to-foreign") + "')");
 		int64_t const start = lang::System::currentTimeMillis();
-		std::string const out = turnUntilLogged(line);
+		// The page loads within its bound, then is looked at over a window
+		// and a look or two more; a busy machine adds to each.
+		pf::PageLimits const limits = pf::pageLimits();
+		std::string const out = turnUntilLogged(line, limits.loadMs + limits.cpuWindowMs + 2 * limits.processPollMs + 5000);
 		std::printf("attack: %s in %.1f s\n", line.c_str(), (lang::System::currentTimeMillis() - start) / 1000.0);
 		EXPECT_NE(std::string::npos, out.find(line)) << out.substr(0, 3000);
 		run("loads = '' calls = '' v:loadPage('" + game.url("/home") + "')");
@@ -103,7 +113,7 @@ TEST_F(WebViewProcessBounds, BusyWorkersEndTheWebProcess)
 		" for (var i = 0; i < 64; ++i) new Worker(source);",
 		"cores busy for ");
 	EXPECT_NE(std::string::npos, out.find("WebView: the web process of the page at " + evil.url("/foreign") + " ended: it kept")) << out;
-	EXPECT_NE(std::string::npos, out.find("past its bound of 1.0")) << out;
+	EXPECT_NE(std::string::npos, out.find("past its bound of 0.5")) << out;
 }
 
 // Under a limit of address space (ulimit -v) that leaves the page engine
@@ -153,6 +163,34 @@ TEST(WebViewAddressSpace, TooSmallALimitIsALineAndFailedLoads)
 	}, "WebView: cannot load file:.*bridge.html: the process's limit of address space \\(ulimit -v\\) is [0-9]+ MiB, of which [0-9]+ MiB are free, and the page engine needs [0-9]+ MiB to start"));
 }
 
+// The room the page engine needs is the free part of the limit, not the
+// limit: a limit above the need with too little of it free is short.
+TEST(WebViewAddressSpace, RoomIsWhatTheLimitLeavesFree)
+{
+	struct Case
+	{
+		unsigned long long limitMb, usedMb, needMb;
+		/** "" room enough, else the figures the line gives. */
+		char const* line;
+	} const cases[] = {
+		{8000, 1000, 6144, ""},
+		{6144, 0, 6144, ""},
+		{8000, 4000, 6144, "is 8000 MiB, of which 4000 MiB are free, and the page engine needs 6144 MiB"},
+		{100000, 99000, 6144, "is 100000 MiB, of which 1000 MiB are free"},
+		{1000, 2000, 6144, "is 1000 MiB, of which 0 MiB are free"},
+		{4000, 0, 6144, "is 4000 MiB, of which 4000 MiB are free"},
+	};
+	for (Case const& c : cases)
+	{
+		std::string const why = pf::addressSpaceShortFor(c.limitMb, c.usedMb, c.needMb);
+		SCOPED_TRACE(std::to_string(c.limitMb) + " " + std::to_string(c.usedMb));
+		if (!*c.line)
+			EXPECT_EQ("", why);
+		else
+			EXPECT_NE(std::string::npos, why.find(c.line)) << why;
+	}
+}
+
 // A web process killed the moment it is seen, before it could tell the
 // engine who it is (whose engine takes that for a fatal error): the game
 // goes on. The load that needed it fails, with a line; the engine stops for
@@ -163,15 +201,12 @@ TEST(WebViewStart, WebProcessKilledAtItsStart)
 	if (getenv("WEBPAGE_NO_XVFB"))
 		GTEST_SKIP() << "xvfb-run is not installed";
 	EXPECT_TRUE(test::exitsWith(0, [] {
-		// The name and parent of a process, "" when it is gone.
-		auto stat = [](std::string const& pid, int& parent) {
-			std::ifstream in("/proc/" + pid + "/stat");
-			std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-			size_t const open = text.find('(');
-			size_t const close = text.rfind(')');
-			if (open == std::string::npos || close == std::string::npos || std::sscanf(text.c_str() + close + 1, " %*c %d", &parent) != 1)
-				return std::string();
-			return text.substr(open + 1, close - open - 1);
+		// Whether pid is a web process of this one's (a process gone as it is read is none).
+		auto ours = [](std::string const& pid) {
+			std::string name;
+			pid_t parent = 0;
+			unsigned long long ticks = 0;
+			return pf::readProcessStat(pid_t(std::stoi(pid)), name, parent, ticks) && pf::isWebProcessName(name) && parent == getpid();
 		};
 		std::atomic<bool> killing{true};
 		std::atomic<int> killed{0};
@@ -181,9 +216,7 @@ TEST(WebViewStart, WebProcessKilledAtItsStart)
 				for (auto const& entry : std::filesystem::directory_iterator("/proc", std::filesystem::directory_options::skip_permission_denied))
 				{
 					std::string const pid = entry.path().filename();
-					int parent = 0;
-					if (pid.find_first_not_of("0123456789") == std::string::npos && stat(pid, parent) == "WebKitWebProces" &&
-						std::to_string(parent) == self && kill(pid_t(std::stoi(pid)), SIGKILL) == 0)
+					if (pid.find_first_not_of("0123456789") == std::string::npos && ours(pid) && kill(pid_t(std::stoi(pid)), SIGKILL) == 0)
 						++killed;
 				}
 		});

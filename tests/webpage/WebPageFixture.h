@@ -86,10 +86,10 @@ protected:
 		return text;
 	}
 
-	/** Turns the shell's loop until done or 15 s have passed. */
-	bool turnUntil(std::function<bool()> const& done)
+	/** Turns the shell's loop until done or ms (15 s) have passed. */
+	bool turnUntil(std::function<bool()> const& done, long ms = 15000)
 	{
-		int64_t const end = lang::System::currentTimeMillis() + 15000;
+		int64_t const end = lang::System::currentTimeMillis() + ms;
 		while (!done() && lang::System::currentTimeMillis() < end)
 		{
 			pf::runMainThreadQueue();
@@ -137,8 +137,8 @@ protected:
 
 	std::string dataRoot() override { return files / "root"; }
 
-	/** What the log shows while the shell's loop turns until the log holds text (or 15 s have passed), then a moment more. */
-	std::string turnUntilLogged(std::string const& text)
+	/** What the log shows while the shell's loop turns until the log holds text (or ms, 15 s, have passed), then a moment more. */
+	std::string turnUntilLogged(std::string const& text, long ms = 15000)
 	{
 		std::string out;
 		int64_t next = 0;
@@ -150,7 +150,7 @@ protected:
 			out += test::capturedStdout();
 			test::captureStdout();
 			return out.find(text) != std::string::npos;
-		});
+		}, ms);
 		int64_t const end = lang::System::currentTimeMillis() + 300;
 		turnUntil([&] { return lang::System::currentTimeMillis() > end; });
 		out += test::capturedStdout();

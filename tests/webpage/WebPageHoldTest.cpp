@@ -1,6 +1,7 @@
 #include "WebPageFixture.h"
 #include <pf/PageLimits.h>
 #include <pf/linux/webkit/PageRules.h>
+#include <pf/linux/webkit/ProcessStat.h>
 #include <csignal>
 #include <dirent.h>
 #include <map>
@@ -12,7 +13,12 @@ using namespace webpage;
 namespace
 {
 
-/** The limits of the test: a load may take 6 s (the program's are longer), then put back. */
+/**
+ * The limits of the test: a load may take 20 s (the program's are longer),
+ * then put back: a busy page is ended past startMs and busyWindowMs (5 s),
+ * and the load sent again starts a web process, which takes seconds on a
+ * busy machine.
+ */
 struct ShortLimits
 {
 	pf::PageLimits const before = pf::pageLimits();
@@ -20,24 +26,24 @@ struct ShortLimits
 	ShortLimits()
 	{
 		pf::PageLimits limits = before;
-		limits.loadMs = 6000;
+		limits.loadMs = 20000;
 		pf::setPageLimits(limits);
 	}
 
 	~ShortLimits() { pf::setPageLimits(before); }
 };
 
-/** The parent of process pid (0 when it cannot be read). */
-pid_t parentOf(pid_t pid)
+/** The parent of process pid (0 when it cannot be read), and its name. */
+pid_t parentOf(pid_t pid, std::string* name = nullptr)
 {
-	std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-	std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-	size_t const close = stat.rfind(')');
-	if (close == std::string::npos)
+	std::string called;
+	pid_t parent = 0;
+	unsigned long long ticks = 0;
+	if (!pf::readProcessStat(pid, called, parent, ticks))
 		return 0;
-	char state = 0;
-	int parent = 0;
-	return std::sscanf(stat.c_str() + close + 1, " %c %d", &state, &parent) == 2 ? pid_t(parent) : 0;
+	if (name)
+		*name = called;
+	return parent;
 }
 
 /** The page engine's web processes this test started (its descendants named so). */
@@ -52,12 +58,11 @@ std::vector<pid_t> webProcesses()
 		pid_t const pid = pid_t(std::atoi(entry->d_name));
 		if (pid <= 0)
 			continue;
-		std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
 		std::string name;
-		std::getline(comm, name);
-		if (name.rfind("WebKitWebProces", 0) != 0)
+		pid_t const parent = parentOf(pid, &name);
+		if (!pf::isWebProcessName(name))
 			continue;
-		for (pid_t up = parentOf(pid); up > 1; up = parentOf(up))
+		for (pid_t up = parent; up > 1; up = parentOf(up))
 			if (up == getpid())
 			{
 				found.push_back(pid);
@@ -113,8 +118,12 @@ TEST_F(WebViewAttack, NoPageHoldsTheView)
 	foreign("alerts", "for (var i = 0; i < 300; ++i) alert('again ' + i);");
 	foreign("busy-leaving", "window.addEventListener('beforeunload', function() { while (true) {} });");
 	foreign("restless", "setInterval(function() { location.href = '/restless?' + Math.random(); }, 5);");
-	gamePages["/busy-frame"] = html("<title>foreign</title><iframe src=\"" + E + "/busy-in-frame\"></iframe>");
-	evilPages["/busy-in-frame"] = html("<script>window.addEventListener('load', function() { setTimeout(function() { while (true) {} }, 100); });</script>");
+	// The frame spins once the game's page told it, after its own load
+	// ended (and was told): a frame that spun at a time of its own could
+	// stop the page's load on a busy machine.
+	gamePages["/busy-frame"] = html("<title>foreign</title><iframe src=\"" + E + "/busy-in-frame\"></iframe>"
+		"<script>window.addEventListener('load', function() { frames[0].postMessage('spin', '*'); });</script>");
+	evilPages["/busy-in-frame"] = html("<script>window.addEventListener('message', function() { setTimeout(function() { while (true) {} }, 100); });</script>");
 	gamePages["/alert-frame"] = html("<title>foreign</title><iframe src=\"" + E + "/alert-in-frame\"></iframe>");
 	evilPages["/alert-in-frame"] = html("<script>alert('from a frame'); confirm('from a frame?');</script>");
 	evilPages["/never"] = test::LoopbackHttpServer::never();
@@ -148,8 +157,8 @@ TEST_F(WebViewAttack, NoPageHoldsTheView)
 		{"a foreign page that sends itself elsewhere every 5 ms", "/to-restless", "", "", "/home", "true home;", ""},
 		{"a frame of another origin in a busy loop on the game's page", "/busy-frame", "", "", "/home", "true home;", "stopped answering"},
 		{"a frame's alert and confirm on the game's page", "/alert-frame", "", "", "/home", "true home;", "answered no: \"from a frame?\""},
-		{"the game's load of a server that never answers", "", "", "", "@never", "false ", "did not end within 6 s: stopped"},
-		{"the game's page whose image never comes", "", "", "", "/never-image", "false ", "did not end within 6 s: stopped"},
+		{"the game's load of a server that never answers", "", "", "", "@never", "false ", "did not end within 20 s: stopped"},
+		{"the game's page whose image never comes", "", "", "", "/never-image", "false ", "did not end within 20 s: stopped"},
 		{"a server that asks for a login", "", "", "", "@login", "true login;", "asked for a login: refused"},
 		{"the game's load of an address that is not one", "", "", "", "!not an address", "false ", ""},
 		{"the game's load of an address the engine writes otherwise", "", "", "", "!HOME", "true home;", ""},
@@ -191,7 +200,7 @@ TEST_F(WebViewAttack, NoPageHoldsTheView)
 			load = "HTTP://127.0.0.1:" + std::to_string(game.port()) + "/home";
 		}
 		run("loads = '' calls = '' v:loadPage('" + load + "')");
-		bool const landed = turnUntil([&] { return global("loads").find(c.lands) != std::string::npos; });
+		bool const landed = turnUntil([&] { return global("loads").find(c.lands) != std::string::npos; }, pf::pageLimits().loadMs + 5000);
 		int64_t const took = lang::System::currentTimeMillis() - start;
 		std::string const out = test::capturedStdout();
 		std::printf("attack: %s: %.200s | %s in %.1f s\n", c.what, global("loads").c_str(), global("calls").c_str(), took / 1000.0);
@@ -249,6 +258,45 @@ TEST_F(WebViewAttack, KilledWebProcessIsReplaced)
 		EXPECT_TRUE(turnUntil([&] { return global("calls") == "home;"; })) << global("loads");
 		EXPECT_EQ("true home;", global("loads"));
 	}
+}
+
+// A web process that does not answer and uses no CPU (stopped by SIGSTOP:
+// as a process that waits for a core or the disk) is slow, not busy: the
+// game's load that waits on it is waited for to its bound and fails there,
+// with its line, and the process is not ended as busy. A busy one is ended
+// at once (WebViewAttack.BusyPagesEndOnABusyMachine).
+TEST_F(WebViewAttack, StoppedWebProcessIsWaitedForToTheLoadBound)
+{
+	ShortLimits limits;
+	std::string const E = evil.url("");
+	gamePages["/to-foreign"] = html("<title>game</title><script>location.href = '" + E + "/foreign';</script>");
+	evilPages["/foreign"] = html("<title>foreign</title><script>window.addEventListener('beforeunload', function() {});</script>");
+	gamePages["/home"] = html("<title>home</title>" + REPORT + "<script>report('home');</script>");
+	run("loads = '' v:loadPage('" + game.url("/to-foreign") + "')");
+	ASSERT_TRUE(turnUntil([&] { return global("loads").find("true foreign;") != std::string::npos; })) << global("loads");
+	std::vector<pid_t> const processes = webProcesses();
+	ASSERT_FALSE(processes.empty());
+	for (pid_t pid : processes)
+		kill(pid, SIGSTOP);
+	test::captureStdout();
+	int64_t const start = lang::System::currentTimeMillis();
+	run("loads = '' calls = '' v:loadPage('" + game.url("/home") + "')");
+	pf::PageLimits const bounds = pf::pageLimits();
+	// The load ends at its bound; a process taken as busy would have been
+	// ended at startMs, and the load sent again.
+	int64_t const end = start + bounds.loadMs + 5000;
+	turnUntil([&] { return global("loads") != "" || lang::System::currentTimeMillis() > end; }, bounds.loadMs + 5000);
+	int64_t const took = lang::System::currentTimeMillis() - start;
+	for (pid_t pid : processes)
+		kill(pid, SIGCONT);
+	std::string const out = test::capturedStdout();
+	std::printf("attack: a stopped web process: %s in %.1f s\n", global("loads").c_str(), took / 1000.0);
+	EXPECT_EQ("false ;", global("loads")) << out;
+	EXPECT_GE(took, bounds.loadMs - 100) << out;
+	EXPECT_NE(std::string::npos, out.find("did not end within")) << out;
+	EXPECT_EQ(std::string::npos, out.find("stopped answering")) << out;
+	run("loads = '' calls = '' v:loadPage('" + game.url("/home") + "')");
+	EXPECT_TRUE(turnUntil([&] { return global("calls") == "home;"; })) << global("loads");
 }
 
 // What a page could reach through the engine: each is out of reach, for a

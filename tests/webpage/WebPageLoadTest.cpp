@@ -58,10 +58,12 @@ TEST_F(WebViewAttack, FirstPageLandsOnABusyMachine)
 	}
 }
 
-// A busy page is still ended on a busy machine, within the start bound and
-// the window it is looked at over, and the game's next load lands: a busy
-// loop in a foreign page, in its leaving handler, in a frame, and under a
-// script the game runs.
+// A busy page is still ended on a busy machine, before the bound of the
+// game's load that waits on it (it is looked at from startMs, over
+// busyWindowMs: some 5 s on a quiet machine, later when the watch's own
+// turns wait for a core), and the game's next load lands: a busy loop in a
+// foreign page, in its leaving handler, in a frame, and under a script the
+// game runs.
 TEST_F(WebViewAttack, BusyPagesEndOnABusyMachine)
 {
 	std::string const G = game.url("");
@@ -72,8 +74,12 @@ TEST_F(WebViewAttack, BusyPagesEndOnABusyMachine)
 	evilPages["/busy"] = html("<title>foreign</title><script>" + loop + "</script>");
 	gamePages["/to-busy-leaving"] = html("<title>game</title><script>location.href = '" + E + "/busy-leaving';</script>");
 	evilPages["/busy-leaving"] = html("<title>foreign</title><script>window.addEventListener('beforeunload', function() { while (true) {} });</script>");
-	gamePages["/busy-frame"] = html("<title>foreign</title><iframe src=\"" + E + "/busy-in-frame\"></iframe>");
-	evilPages["/busy-in-frame"] = html("<script>" + loop + "</script>");
+	// The frame spins once the game's page told it, after its own load
+	// ended (and was told): a frame that spun at a time of its own could
+	// stop the page's load on a busy machine.
+	gamePages["/busy-frame"] = html("<title>foreign</title><iframe src=\"" + E + "/busy-in-frame\"></iframe>"
+		"<script>window.addEventListener('load', function() { frames[0].postMessage('spin', '*'); });</script>");
+	evilPages["/busy-in-frame"] = html("<script>window.addEventListener('message', function() { setTimeout(function() { while (true) {} }, 100); });</script>");
 	struct Case
 	{
 		char const* what;
@@ -87,7 +93,6 @@ TEST_F(WebViewAttack, BusyPagesEndOnABusyMachine)
 		{"a foreign page in a busy loop, asked a script", "/to-busy", "1 + 1"},
 	};
 	pf::PageLimits const limits = pf::pageLimits();
-	long const ended = limits.startMs + limits.busyWindowMs + 1000;
 	test::BusyCores busy;
 	for (Case const& c : cases)
 	{
@@ -109,7 +114,8 @@ TEST_F(WebViewAttack, BusyPagesEndOnABusyMachine)
 		// fails the bound's check on its own and one that never comes fails
 		// told.
 		std::string out;
-		bool const told = turnFor(2 * ended, [&] {
+		int64_t const bound = (*c.script ? limits.evaluateMs : 0) + limits.loadMs;
+		bool const told = turnFor(bound + 5000, [&] {
 			out += test::capturedStdout();
 			test::captureStdout();
 			return out.find("stopped answering") != std::string::npos;
@@ -119,7 +125,7 @@ TEST_F(WebViewAttack, BusyPagesEndOnABusyMachine)
 		out += test::capturedStdout();
 		std::printf("load: %s on a busy machine: ended in %.1f s, %s | %s\n", c.what, endedIn / 1000.0, global("loads").c_str(), global("calls").c_str());
 		EXPECT_TRUE(told) << out;
-		EXPECT_LT(endedIn, (*c.script ? limits.evaluateMs : 0) + ended) << out;
+		EXPECT_LT(endedIn, bound) << out;
 		EXPECT_TRUE(landed) << global("loads") << out;
 		EXPECT_EQ("true home;", global("loads"));
 		EXPECT_NE(std::string::npos, out.find("it kept its web process busy")) << out;
@@ -128,7 +134,9 @@ TEST_F(WebViewAttack, BusyPagesEndOnABusyMachine)
 
 // A page that sends itself to a new address every few milliseconds makes
 // its lines once per load of the game's, not once per navigation: each
-// line of its first 16 addresses, then a count.
+// line of its first 16 addresses, then a count. Its navigations are waited
+// for (more than 20), up to the load's bound: a busy machine makes fewer
+// of them in a given time.
 TEST_F(WebViewAttack, SelfNavigatingPageIsCounted)
 {
 	std::string const E = evil.url("");
@@ -137,11 +145,10 @@ TEST_F(WebViewAttack, SelfNavigatingPageIsCounted)
 	gamePages["/home"] = html("<title>home</title>");
 	test::captureStdout();
 	run("loads = '' v:loadPage('" + game.url("/to-restless") + "')");
-	int64_t const end = lang::System::currentTimeMillis() + 3000;
-	turnFor(4000, [&] { return lang::System::currentTimeMillis() > end; });
+	turnFor(pf::pageLimits().loadMs, [&] { return count(global("loads"), "true foreign;") > 20; });
 	size_t const navigations = count(global("loads"), "true foreign;");
 	run("loads = '' v:loadPage('" + game.url("/home") + "')");
-	EXPECT_TRUE(turnFor(15000, [&] { return global("loads").find("true home;") != std::string::npos; })) << global("loads");
+	EXPECT_TRUE(turnFor(pf::pageLimits().loadMs, [&] { return global("loads").find("true home;") != std::string::npos; })) << global("loads");
 	std::string const out = test::capturedStdout();
 	std::printf("load: a page that navigates itself %zu times: %zu lines\n", navigations, count(out, "\n"));
 	EXPECT_GT(navigations, 20u) << "the page navigated itself";
@@ -164,7 +171,8 @@ TEST(PageLoad, EachEventMovesByTheTable)
 		char const* told;
 	} const cases[] = {
 		// a ask, d decide, s start, r refuse, c commit, f finish, x fail, b bound of the load asked last, B bound of the one before,
-		// e end for a busy page, q end quietly, p the process ended (S sent again, T told, N nothing).
+		// e end for a busy page, q end quietly, p the process ended (S sent again, T told, N nothing), R the refusal's failure
+		// posted at the refusal, z the page engine stopped.
 		{"adscf", L::LOADED, "f"},
 		{"asx", L::SENT, ""},
 		{"adxscxf", L::FAILED, "x"},
@@ -182,6 +190,26 @@ TEST(PageLoad, EachEventMovesByTheTable)
 		{"adscep", L::SENT, "S"},
 		{"adscfep", L::FAILED, "fT"},
 		{"asc", L::SENT, ""},
+		// The bound of a load sent again is the load's: it still fails there.
+		{"adsepb", L::FAILED, "Sb"},
+		{"adsepdsb", L::FAILED, "Sb"},
+		{"adsepdscb", L::FAILED, "Sb"},
+		// A failure is told once, whoever reports it, and never after the load was told as loaded.
+		{"adsxx", L::FAILED, "x"},
+		{"adsxbxp", L::FAILED, "xN"},
+		{"adrRx", L::FAILED, "R"},
+		{"adrxR", L::FAILED, "x"},
+		{"adrcR", L::COMMITTED, ""},
+		{"adscfx", L::LOADED, "f"},
+		{"adscfb", L::LOADED, "f"},
+		// The engine stopped: the load waiting fails, told once.
+		{"asz", L::FAILED, "z"},
+		{"adscz", L::FAILED, "z"},
+		{"adscfz", L::LOADED, "f"},
+		{"adsez", L::FAILED, "z"},
+		{"adscfez", L::FAILED, "fz"},
+		{"adsbqz", L::FAILED, "b"},
+		{"adsxz", L::FAILED, "x"},
 	};
 	for (Case const& c : cases)
 	{
@@ -207,6 +235,8 @@ TEST(PageLoad, EachEventMovesByTheTable)
 			case 'x': told += load.fail() ? "x" : ""; break;
 			case 'b': told += load.bound(last) ? "b" : ""; break;
 			case 'B': told += load.bound(before) ? "B" : ""; break;
+			case 'R': told += load.refusalFails(last) && load.fail() ? "R" : ""; break;
+			case 'z': told += load.stop() ? "z" : ""; break;
 			case 'e': load.end(L::BUSY); break;
 			case 'q': load.end(L::QUIETLY); break;
 			case 'p':

@@ -1,6 +1,6 @@
 #include "PagePlugin.h"
 #include "Plugin.h"
-#include <pf/MainThread.h>
+#include <pf/LaterPageFailure.h>
 #include <lang/Debug.h>
 #include <memory>
 
@@ -24,14 +24,7 @@ Plugin& plugin()
 class MissingPageEngine : public PageEngine
 {
 public:
-	explicit MissingPageEngine(std::string const& why) :
-		m_why(why),
-		m_listener(nullptr),
-		m_self(std::make_shared<MissingPageEngine*>(this))
-	{
-	}
-
-	~MissingPageEngine() override { *m_self = nullptr; }
+	explicit MissingPageEngine(std::string const& why) : m_why(why), m_listener(nullptr), m_later(m_listener) {}
 
 	void setListener(PageEngineListener* listener) override { m_listener = listener; }
 	void loadUrl(std::string const& url) override { fail(url); }
@@ -44,19 +37,9 @@ public:
 private:
 	std::string m_why;
 	PageEngineListener* m_listener;
-	/** Reset when the engine goes: failures reported later check it. */
-	std::shared_ptr<MissingPageEngine*> m_self;
+	LaterPageFailure m_later;
 
-	void fail(std::string const& what)
-	{
-		lang::Debug::printf("WebView: cannot load %s: %s\n", what.c_str(), m_why.c_str());
-		std::weak_ptr<MissingPageEngine*> self = m_self;
-		postToMainThread([self]() {
-			std::shared_ptr<MissingPageEngine*> alive = self.lock();
-			if (alive && *alive && (*alive)->m_listener)
-				(*alive)->m_listener->pageFailed(false);
-		});
-	}
+	void fail(std::string const& what) { m_later.fail("WebView: cannot load " + what + ": " + m_why); }
 };
 
 } // namespace

@@ -15,4 +15,11 @@ namespace pf
  */
 std::string const& addressSpaceShort();
 
+/**
+ * The rule addressSpaceShort applies: under a limit of limitMb, of which
+ * the process takes usedMb, the page engine needing needMb of free room;
+ * "" when there is room, else why not. Any thread.
+ */
+std::string addressSpaceShortFor(unsigned long long limitMb, unsigned long long usedMb, unsigned long long needMb);
+
 } // pf

@@ -1,4 +1,5 @@
 #include "EngineProcesses.h"
+#include "CpuWindow.h"
 #include "WorkerPriority.h"
 #include "ProcessStat.h"
 #include <pf/PageLimits.h>
@@ -8,7 +9,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <deque>
 #include <dirent.h>
 #include <map>
 #include <vector>
@@ -21,48 +21,33 @@ namespace pf
 namespace
 {
 
-/** A look at a process: when (g_get_monotonic_time) and the processor time it had taken by then, in clock ticks. */
-struct Sample
-{
-	long long micros;
-	unsigned long long ticks;
-};
-
 /** The engine's processes seen at the last look, each with its looks within the window. */
-std::map<pid_t, std::deque<Sample>> s_seen;
+std::map<pid_t, CpuWindow> s_seen;
 bool s_started = false;
-/** Why the watch killed a web process last, and when (g_get_monotonic_time). */
-std::string s_cause;
-long long s_causeMicros = 0;
 
-/** How long the cause of a killed web process waits for the engine's notice of its end. */
-long long const CAUSE_MICROS = 2000000;
+/** Why the watch killed a web process, by its id, and when (g_get_monotonic_time), until the engine asks. */
+struct Cause
+{
+	std::string why;
+	long long micros;
+};
+std::map<pid_t, Cause> s_causes;
 
-/** What a process of the engine is, by its name ("WebKitWebProces", its first 15 bytes): "web", "network", or the name. */
+/**
+ * How long the cause of a killed web process is kept for the engine's
+ * notice of its end: far past the notice (a turn or two of the loop), only
+ * so that the causes of processes no view asks about do not pile up.
+ */
+long long const CAUSE_KEPT_MICROS = 60000000;
+
+/** What a process of the engine is, by its name (its first 15 bytes): "web", "network", or the name. */
 std::string kindOf(std::string const& name)
 {
-	if (name.rfind("WebKitWebProc", 0) == 0)
+	if (isWebProcessName(name))
 		return "web";
 	if (name.rfind("WebKitNetworkP", 0) == 0)
 		return "network";
 	return name;
-}
-
-/** The resident memory of pid in KiB (its VmRSS), 0 when it cannot be read. */
-unsigned long long residentKb(pid_t pid)
-{
-	char path[64];
-	std::snprintf(path, sizeof path, "/proc/%d/status", int(pid));
-	FILE* in = std::fopen(path, "re");
-	if (!in)
-		return 0;
-	char line[256];
-	unsigned long long kb = 0;
-	while (std::fgets(line, sizeof line, in))
-		if (std::sscanf(line, "VmRSS: %llu kB", &kb) == 1)
-			break;
-	std::fclose(in);
-	return kb;
 }
 
 /** Kills the process of the engine pid (kind), for why; web processes is every web process of the engine seen so far. */
@@ -70,18 +55,19 @@ void end(pid_t pid, std::string const& kind, std::string const& why, std::vector
 {
 	if (::kill(pid, SIGKILL) != 0)
 		return;
-	s_causeMicros = g_get_monotonic_time();
+	long long const now = g_get_monotonic_time();
 	if (kind == "web")
 	{
-		s_cause = why;
+		s_causes[pid] = Cause{why, now};
 		return;
 	}
 	// What made it grow is held by a page, which would make the next one
 	// grow alike: the pages go with it (each told as ended, with this cause).
 	lang::Debug::printf("WebView: the page engine's %s process was ended: %s; the pages go with it\n", kind.c_str(), why.c_str());
-	s_cause = "the page engine's " + kind + " process was ended: " + why;
+	std::string const cause = "the page engine's " + kind + " process was ended: " + why;
 	for (pid_t web : webProcesses)
-		::kill(web, SIGKILL);
+		if (::kill(web, SIGKILL) == 0)
+			s_causes[web] = Cause{cause, now};
 }
 
 /** A process of the engine at this look. */
@@ -161,29 +147,30 @@ gboolean look(gpointer)
 	PageLimits const limits = pageLimits();
 	long long const now = g_get_monotonic_time();
 	long long const window = std::max(1L, limits.cpuWindowMs) * 1000LL;
-	double const ticksPerSecond = double(sysconf(_SC_CLK_TCK));
+	for (auto it = s_causes.begin(); it != s_causes.end();)
+		it = now - it->second.micros > CAUSE_KEPT_MICROS ? s_causes.erase(it) : std::next(it);
 	std::vector<Process> const processes = engineProcesses();
 	std::vector<pid_t> webProcesses;
 	for (Process const& p : processes)
 		if (p.kind == "web")
 			webProcesses.push_back(p.pid);
-	std::map<pid_t, std::deque<Sample>> seen;
+	std::map<pid_t, CpuWindow> seen;
 	for (Process const& p : processes)
 	{
 		// At each look: the workers started since are set.
 		if (p.kind == "web")
 			putWorkersBelowTheGame(p.pid);
-		std::deque<Sample>& samples = seen[p.pid];
+		CpuWindow& samples = seen[p.pid];
 		auto const before = s_seen.find(p.pid);
 		if (before != s_seen.end())
-			samples.swap(before->second);
+			std::swap(samples, before->second);
 		bool const first = samples.empty();
-		samples.push_back(Sample{now, p.ticks});
+		samples.add(now, CpuWindow::ticksToMicros(p.ticks), window);
 		if (first)
 			continue;
 		if (p.kind != "web")
 		{
-			unsigned long long const kb = residentKb(p.pid);
+			unsigned long long const kb = processStatusKb(std::to_string(p.pid), "VmRSS");
 			if (kb > (unsigned long long)limits.helperProcessMemoryMb * 1024)
 			{
 				char why[160];
@@ -192,14 +179,12 @@ gboolean look(gpointer)
 				continue;
 			}
 		}
-		// The oldest look kept is the last one at least a window old.
-		while (samples.size() > 2 && samples[1].micros <= now - window)
-			samples.pop_front();
-		Sample const& from = samples.front();
-		if (from.micros > now - window)
+		long long span = 0;
+		long long const used = samples.over(window, &span);
+		if (used < 0 || span <= 0)
 			continue;
-		double const seconds = double(now - from.micros) / 1e6;
-		double const cores = double(p.ticks - from.ticks) / ticksPerSecond / seconds;
+		double const seconds = double(span) / 1e6;
+		double const cores = double(used) / double(span);
 		if (cores > limits.processCores)
 		{
 			char why[160];
@@ -222,9 +207,14 @@ void EngineProcesses::start()
 	g_timeout_add(guint(std::max(1L, pageLimits().processPollMs)), &look, nullptr);
 }
 
-std::string EngineProcesses::endingCause()
+std::string EngineProcesses::endingCause(pid_t pid)
 {
-	return g_get_monotonic_time() - s_causeMicros < CAUSE_MICROS ? s_cause : std::string();
+	auto const found = s_causes.find(pid);
+	if (pid <= 0 || found == s_causes.end())
+		return "";
+	std::string const why = found->second.why;
+	s_causes.erase(found);
+	return why;
 }
 
 } // pf

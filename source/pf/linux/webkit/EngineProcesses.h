@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <sys/types.h>
 
 namespace pf
 {
@@ -34,12 +35,13 @@ public:
 	static void start();
 
 	/**
-	 * Why the watch killed web processes within the last 2 s ("it kept ...
-	 * busy"; the network process's end, which the pages went with); "" when
-	 * it killed none. The engine asks when it hears of a web process that
-	 * ended by a signal.
+	 * Why the watch killed the web process pid ("it kept ... busy"; the
+	 * network process's end, which the pages went with), told once; "" when
+	 * it did not kill it (or pid is 0: the view's process is not known).
+	 * The engine asks when it hears that its view's web process ended by a
+	 * signal: the cause of one view's process never reaches another's.
 	 */
-	static std::string endingCause();
+	static std::string endingCause(pid_t pid);
 };
 
 } // pf

@@ -31,42 +31,6 @@ namespace
  */
 unsigned const UNANSWERED_LOAD_GRACE_MS = 250;
 
-/**
- * How long the player's click on a link stays waiting for the navigation
- * it starts: the engine asks about that navigation right after the click's
- * report, within a turn or two of its loop.
- */
-long long const PLAYER_CLICK_MICROS = 2000000;
-
-/** The script world, of the engine's own, that watches the player's clicks in the main frame: the page's scripts cannot reach it. */
-char const CLICK_WORLD[] = "engine-player-clicks";
-
-/** The name under which the click watcher reports. */
-char const CLICK_HANDLER[] = "playerClick";
-
-/**
- * The click watcher, run in the main frame's every document before the
- * page's own scripts: it reports each click of the player (the page cannot
- * make one whose isTrusted is true) on a link as "top <address>" when the
- * link sends the main frame there, "named <address>" when it names another
- * target (a new window, or a frame), and "" for a click elsewhere.
- */
-char const CLICK_WATCHER[] = "window.addEventListener('click', function(e) {"
-	"  if (!e.isTrusted) return;"
-	"  var path = e.composedPath ? e.composedPath() : [e.target], report = '';"
-	"  for (var i = 0; i < path.length; ++i) {"
-	"    var a = path[i];"
-	"    if (a && (a.localName === 'a' || a.localName === 'area') && typeof a.href === 'string' && a.hasAttribute('href')) {"
-	"      var base = document.querySelector('base[target]');"
-	"      var target = String(a.target || (base ? base.target : '')).toLowerCase();"
-	"      var top = target === '' || target === '_self' || target === '_top' || target === '_parent';"
-	"      report = (top ? 'top ' : 'named ') + a.href;"
-	"      break;"
-	"    }"
-	"  }"
-	"  window.webkit.messageHandlers.playerClick.postMessage(report);"
-	"}, true);";
-
 /** Whether uri is a file: address. */
 bool isFile(char const* uri)
 {
@@ -201,9 +165,6 @@ gboolean timedOut(gpointer data)
 	return G_SOURCE_REMOVE;
 }
 
-/** How often the engine samples a web process's CPU time while it looks at a page that does not answer, in milliseconds. */
-unsigned const WATCH_MS = 200;
-
 } // namespace
 
 /** The GTK and WebKit signal handlers, with the engine as their data. */
@@ -261,12 +222,7 @@ struct GtkPageEngine::Signals
 		bool player = false;
 		if (webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED)
 		{
-			// The click waiting is used up by the first link's navigation.
-			std::string const click = self->m_click;
-			bool const recent = g_get_monotonic_time() - self->m_clickTime < PLAYER_CLICK_MICROS;
-			self->m_click.clear();
-			player = recent && uri && webkit_navigation_action_is_user_gesture(action) &&
-				(click == std::string("top ") + uri ? !window : click == std::string("named ") + uri && window);
+			player = self->m_clicks.isPlayers(uri, window, webkit_navigation_action_is_user_gesture(action));
 		}
 		bool const allow = self->m_listener ? self->m_listener->allowNavigation(uri ? uri : "", player) : true;
 		if (allow && !window)
@@ -275,13 +231,12 @@ struct GtkPageEngine::Signals
 		{
 			// A refused redirect of the game's load, or the load itself:
 			// refused before it starts, the engine tells no failure of it.
-			PageLoad::State const state = self->m_load.state();
-			if (!window && !redirect && state == PageLoad::DECIDED && uri && self->m_load.address() == uri)
+			if (!window && !redirect && self->m_load.refusesLoad(uri))
 			{
 				self->m_load.refuse();
 				self->failRefused(uri);
 			}
-			else if (!window && redirect && (state == PageLoad::DECIDED || state == PageLoad::STARTED || state == PageLoad::REFUSED))
+			else if (!window && redirect && self->m_load.refusesRedirect())
 			{
 				self->m_load.refuse();
 				lang::Debug::printf("WebView: the load of %s was refused at its redirect to %s\n",
@@ -291,21 +246,6 @@ struct GtkPageEngine::Signals
 		}
 		g_object_unref(decision);
 		return TRUE;
-	}
-
-	/** The click watcher's report (see CLICK_WATCHER): the player's click waits for the navigation it starts. */
-	static void clicked(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data)
-	{
-		GtkPageEngine* self = static_cast<GtkPageEngine*>(data);
-		JSCValue* value = result ? webkit_javascript_result_get_js_value(result) : nullptr;
-		self->m_click.clear();
-		if (!value || !jsc_value_is_string(value))
-			return;
-		char* text = jsc_value_to_string(value);
-		if (text)
-			self->m_click = text;
-		g_free(text);
-		self->m_clickTime = g_get_monotonic_time();
 	}
 
 	/**
@@ -359,24 +299,19 @@ struct GtkPageEngine::Signals
 		}
 		if (event == WEBKIT_LOAD_COMMITTED)
 		{
-			PageLoad::State const before = self->m_load.state();
 			bool const ours = self->m_load.commit();
 			// The lines of a page are counted until the game loads another,
 			// however the page navigates meanwhile.
 			if (ours)
 				self->m_lines.endPage();
 			self->m_shownUrl = now ? now : "";
-			self->m_click.clear();
-			// The engine shows a blank page in place of an address it will
-			// not load (a port it keeps pages away from): the game's load
-			// did not show what it asked for.
-			bool const blanked = ours && (before == PageLoad::STARTED || before == PageLoad::REFUSED) &&
-				self->m_load.request().kind != PageLoad::Request::HTML && now && std::strcmp(now, "about:blank") == 0 &&
-				self->m_load.address() != now;
+			self->m_clicks.clear();
+			bool const blanked = ours && self->m_load.blankedCommitFails(now);
 			lang::Ptr<GtkPageEngine> keep(self);
 			if (self->m_listener)
 				self->m_listener->pageCommitted(now ? now : "");
-			if (blanked && self->m_load.state() == PageLoad::COMMITTED && self->m_load.fail())
+			// The listener may have loaded again meanwhile: the question is asked again.
+			if (blanked && self->m_load.blankedCommitFails(now) && self->m_load.fail())
 			{
 				lang::Debug::printf("WebView: the load of %s failed: the page engine showed a blank page in its place\n",
 					pageText(self->m_load.address()).c_str());
@@ -433,14 +368,13 @@ struct GtkPageEngine::Signals
 	static gboolean failed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error, gpointer data)
 	{
 		GtkPageEngine* self = static_cast<GtkPageEngine*>(data);
-		PageLoad::State const state = self->m_load.state();
 		// A load failed here already was reported.
-		if (state == PageLoad::FAILED || self->replaced(uri, error))
+		if (self->m_load.failureTold() || self->replaced(uri, error))
 			return TRUE;
 		// The page the game's load replaces can still stop it, before it
 		// commits, by navigating (its navigation is refused after): that
 		// page goes, and the load starts again in a new web process.
-		if (state == PageLoad::STARTED && !self->m_load.sentAgain() && !isFile(uri) &&
+		if (self->m_load.cancelIsTheLeavingPages() && !isFile(uri) &&
 			(g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
 				g_error_matches(error, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE)))
 		{
@@ -450,7 +384,7 @@ struct GtkPageEngine::Signals
 		}
 		// The game's load gets one line: a refusal of ours, and the guard
 		// of local files, said theirs already.
-		if (self->m_load.pending() && state != PageLoad::REFUSED && !isFile(uri) && !(uri && std::strcmp(uri, REFUSED_FILE_ADDRESS) == 0))
+		if (self->m_load.failureNeedsALine() && !isFile(uri) && !(uri && std::strcmp(uri, REFUSED_FILE_ADDRESS) == 0))
 			lang::Debug::printf("WebView: the load of %s failed: %s\n", pageText(uri ? uri : "").c_str(),
 				error ? pageText(error->message).c_str() : "no reason given");
 		if (!self->m_load.fail())
@@ -473,7 +407,7 @@ struct GtkPageEngine::Signals
 		GtkPageEngine* self = static_cast<GtkPageEngine*>(data);
 		lang::Ptr<GtkPageEngine> keep(self);
 		// A process ended by the watch of the engine's processes (EngineProcesses.h) is told with its cause, not as a crash.
-		std::string const cause = reason == WEBKIT_WEB_PROCESS_CRASHED ? EngineProcesses::endingCause() : std::string();
+		std::string const cause = reason == WEBKIT_WEB_PROCESS_CRASHED ? EngineProcesses::endingCause(self->m_unanswered.process()) : std::string();
 		self->processEnded(!cause.empty() ? cause
 			: reason == WEBKIT_WEB_PROCESS_CRASHED ? "it crashed"
 			: reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "it used more memory than it may" : "it was ended",
@@ -487,7 +421,7 @@ struct GtkPageEngine::Signals
 			return;
 		GtkPageEngine* self = static_cast<GtkPageEngine*>(data);
 		lang::Ptr<GtkPageEngine> keep(self);
-		self->look();
+		self->m_unanswered.look();
 	}
 
 	/** The guard's report of the view's web process: its process id, once its page exists. */
@@ -498,7 +432,7 @@ struct GtkPageEngine::Signals
 		if (std::strcmp(webkit_user_message_get_name(message), WEB_PROCESS_MESSAGE) != 0 || !parameters ||
 			!g_variant_is_of_type(parameters, G_VARIANT_TYPE_INT32))
 			return FALSE;
-		self->m_watch.setProcess(pid_t(g_variant_get_int32(parameters)));
+		self->m_unanswered.setProcess(pid_t(g_variant_get_int32(parameters)));
 		return TRUE;
 	}
 
@@ -518,16 +452,6 @@ struct GtkPageEngine::Signals
 	static void deleteBound(gpointer bound)
 	{
 		delete static_cast<Bound*>(bound);
-	}
-
-	static gboolean watch(gpointer data)
-	{
-		GtkPageEngine* self = static_cast<GtkPageEngine*>(data);
-		lang::Ptr<GtkPageEngine> keep(self);
-		if (self->lookAgain())
-			return G_SOURCE_CONTINUE;
-		self->m_watchSource = 0;
-		return G_SOURCE_REMOVE;
 	}
 
 	/** The handlers of the table's rows that are the engine's own (PageRule::ENGINE_SIGNAL). */
@@ -583,12 +507,8 @@ void GtkPageEngine::stopAll()
 	{
 		lang::Ptr<GtkPageEngine> keep(engine);
 		engine->m_window.fadeTo(0.f, 0.f);
-		if (engine->m_load.pending())
-		{
-			// Ended as by its bound: no event of the engine's comes after this.
-			engine->m_load.bound(engine->m_load.ticket());
+		if (engine->m_load.stop())
 			engine->failWithoutDisplay(engine->m_load.request().url);
-		}
 	}
 	if (GdkDisplay* display = gdk_display_get_default())
 		gdk_display_flush(display);
@@ -646,25 +566,20 @@ void GtkPageEngine::endOutrunning(long long micros)
 			char detail[160];
 			std::snprintf(detail, sizeof detail, " (%lu of its events in %.1f s or so, past the %.1f ms of each frame the page engine may take)",
 				most, double(micros) / 1e6, double(pageLimits().frameShareMicros) / 1000.0);
-			engine->m_endingDetail = detail;
+			engine->m_unanswered.setDetail(detail);
 			engine->endProcess(PageLoad::BUSY, "kept the page engine's loop past its share of the game's frames");
 			engine->m_events = 0;
 		}
 }
 
 GtkPageEngine::GtkPageEngine(int x, int y, int width, int height) :
-	m_listener(nullptr), m_window(x, y, width, height), m_view(nullptr), m_clickTime(0), m_self(std::make_shared<GtkPageEngine*>(this))
+	m_listener(nullptr), m_later(m_listener), m_window(x, y, width, height), m_view(nullptr), m_self(std::make_shared<GtkPageEngine*>(this))
 {
 	engines().insert(this);
 	if (!hasDisplay() || !guardMissing().empty() || !startLimitShort().empty())
 		return;
 	WebKitUserContentManager* content = webkit_user_content_manager_new();
-	g_signal_connect(content, (std::string("script-message-received::") + CLICK_HANDLER).c_str(), G_CALLBACK(&Signals::clicked), this);
-	webkit_user_content_manager_register_script_message_handler_in_world(content, CLICK_HANDLER, CLICK_WORLD);
-	WebKitUserScript* watcher = webkit_user_script_new_for_world(CLICK_WATCHER, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-		WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, CLICK_WORLD, nullptr, nullptr);
-	webkit_user_content_manager_add_script(content, watcher);
-	webkit_user_script_unref(watcher);
+	m_clicks.install(content);
 	m_content = content;
 	WebKitWebsitePolicies* policies = newWebsitePolicies();
 	m_view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", s_context, "user-content-manager", content,
@@ -688,8 +603,6 @@ GtkPageEngine::~GtkPageEngine()
 {
 	*m_self = nullptr;
 	engines().erase(this);
-	if (m_watchSource)
-		g_source_remove(m_watchSource);
 	if (m_view)
 	{
 		g_signal_handlers_disconnect_by_data(m_view, this);
@@ -698,7 +611,7 @@ GtkPageEngine::~GtkPageEngine()
 	}
 	if (m_content)
 	{
-		g_signal_handlers_disconnect_by_data(m_content, this);
+		m_clicks.uninstall(m_content);
 		g_object_unref(m_content);
 	}
 	m_window.destroy();
@@ -713,13 +626,7 @@ void GtkPageEngine::failWithoutDisplay(std::string const& what)
 {
 	std::string const why = !hasDisplay() ? "web pages need a display" : !startLimitShort().empty() ? startLimitShort()
 		: !engineStopped().empty() ? engineStopped() : guardMissing();
-	lang::Debug::printf("WebView: cannot load %s: %s\n", what.c_str(), why.c_str());
-	std::weak_ptr<GtkPageEngine*> self = m_self;
-	postToMainThread([self]() {
-		std::shared_ptr<GtkPageEngine*> alive = self.lock();
-		if (alive && *alive && (*alive)->m_listener)
-			(*alive)->m_listener->pageFailed(false);
-	});
+	m_later.fail("WebView: cannot load " + what + ": " + why);
 }
 
 void GtkPageEngine::refuseDownload(std::string const& url)
@@ -742,7 +649,7 @@ void GtkPageEngine::failRefused(std::string const& url)
 	postToMainThread([self, ticket]() {
 		std::shared_ptr<GtkPageEngine*> alive = self.lock();
 		GtkPageEngine* engine = alive ? *alive : nullptr;
-		if (!engine || !engine->m_load.current(ticket) || engine->m_load.state() != PageLoad::REFUSED || !engine->m_load.fail())
+		if (!engine || !engine->m_load.refusalFails(ticket) || !engine->m_load.fail())
 			return;
 		lang::Ptr<GtkPageEngine> keep(engine);
 		if (engine->m_listener)
@@ -752,7 +659,7 @@ void GtkPageEngine::failRefused(std::string const& url)
 
 void GtkPageEngine::failUnanswered(std::string const& url, std::string const& why)
 {
-	if (m_load.state() == PageLoad::LOADED || !m_load.fail())
+	if (!m_load.fail())
 		return;
 	lang::Debug::printf("WebView: the load of %s was stopped: %s\n", pageText(url).c_str(), pageText(why).c_str());
 	if (!m_listener)
@@ -806,9 +713,7 @@ void GtkPageEngine::send()
 		m_load.sentTo(uri ? uri : r.url);
 		g_object_unref(request);
 	}
-	m_sentAt = g_get_monotonic_time();
-	// Whether the page it replaces holds up its start is looked at.
-	look();
+	m_unanswered.sent();
 	if (r.kind == PageLoad::Request::URL)
 		webkit_web_view_load_uri(m_view, r.url.c_str());
 	else if (r.kind == PageLoad::Request::HTML)
@@ -841,7 +746,7 @@ void GtkPageEngine::endProcess(PageLoad::Cause cause, char const* why)
 		return;
 	m_endingWhy = why;
 	if (cause != PageLoad::BUSY)
-		m_endingDetail.clear();
+		m_unanswered.clearDetail();
 	webkit_web_view_terminate_web_process(m_view);
 }
 
@@ -854,9 +759,9 @@ std::string GtkPageEngine::pageName() const
 
 void GtkPageEngine::processEnded(std::string const& why, bool crashed)
 {
-	m_watch.processEnded();
-	bool const byUs = m_load.state() == PageLoad::ENDING;
-	PageLoad::State const before = m_load.state();
+	m_unanswered.processEnded();
+	bool const byUs = m_load.ending();
+	bool const startedUncommitted = m_load.startedUncommitted();
 	std::string const page = pageName();
 	PageLoad::AfterEnd const after = m_load.processEnded();
 	m_lines.endPage();
@@ -865,13 +770,13 @@ void GtkPageEngine::processEnded(std::string const& why, bool crashed)
 		// The game's load waited on a page that stopped answering: it goes
 		// on in a new web process, once.
 		lang::Debug::printf("WebView: %s %s: its web process was ended, and the load of %s starts again%s\n", page.c_str(), m_endingWhy.c_str(),
-			pageText(m_load.request().url).c_str(), m_endingDetail.c_str());
+			pageText(m_load.request().url).c_str(), m_unanswered.detail().c_str());
 		send();
 		return;
 	}
 	if (byUs && m_load.cause() == PageLoad::QUIETLY)
 		return;
-	if (!byUs && crashed && before == PageLoad::STARTED && m_load.startedOffFiles())
+	if (!byUs && crashed && startedUncommitted && m_load.startedOffFiles())
 		// The engine ends the web process, as a crash, the moment a load
 		// from the web is redirected to a file: address, before any
 		// report of the redirect reaches the view. A load that started
@@ -881,7 +786,7 @@ void GtkPageEngine::processEnded(std::string const& why, bool crashed)
 			pageText(m_load.request().url).c_str());
 	else
 		lang::Debug::printf("WebView: the web process of %s ended: %s%s\n", page.c_str(), byUs ? ("it " + m_endingWhy).c_str() : why.c_str(),
-			byUs ? m_endingDetail.c_str() : "");
+			byUs ? m_unanswered.detail().c_str() : "");
 	if (m_listener && after == PageLoad::TELL_FAILURE)
 		m_listener->pageFailed(false);
 }
@@ -901,51 +806,20 @@ void GtkPageEngine::pageRefused(std::string const& line)
 	m_lines.log(line);
 }
 
-void GtkPageEngine::look()
+bool GtkPageEngine::processAnswers() const
 {
-	if (m_watchSource || !m_view)
-		return;
-	m_watch.stop();
-	m_watch.sample(g_get_monotonic_time(), (long long)pageLimits().busyWindowMs * 1000);
-	m_watchSource = g_timeout_add(WATCH_MS, &Signals::watch, this);
+	return webkit_web_view_get_is_web_process_responsive(m_view);
 }
 
-bool GtkPageEngine::busy()
+PageLoad const& GtkPageEngine::watchedLoad() const
 {
-	PageLimits const limits = pageLimits();
-	long long const window = (long long)std::max(1L, limits.busyWindowMs) * 1000;
-	long long const used = m_watch.cpuOver(window);
-	if (used < 0 || used * 100 < window * (long long)limits.busyCpuPercent)
-		return false;
-	char detail[96];
-	std::snprintf(detail, sizeof detail, " (it kept its web process busy: %.1f s of CPU in %.1f s)", double(used) / 1e6, double(window) / 1e6);
-	m_endingDetail = detail;
-	return true;
+	return m_load;
 }
 
-bool GtkPageEngine::lookAgain()
+void GtkPageEngine::endUnanswered(PageLoad::Cause cause, char const* why)
 {
-	if (!m_view)
-		return false;
-	PageLimits const limits = pageLimits();
-	long long const now = g_get_monotonic_time();
-	bool const silent = !webkit_web_view_get_is_web_process_responsive(m_view);
-	bool const waiting = m_load.beforeStart();
-	if (!silent && !waiting && m_evaluating == 0)
-	{
-		m_watch.stop();
-		return false;
-	}
-	m_watch.sample(now, (long long)std::max(1L, limits.busyWindowMs) * 1000);
-	bool const late = waiting && now - m_sentAt >= (long long)limits.startMs * 1000;
-	if ((silent || late) && busy())
-		endProcess(PageLoad::BUSY, "stopped answering");
-	// A page that answers, and navigates while the game's load waits, can
-	// keep that load from starting (the engine drops it for the page's
-	// navigation, which is refused): what the page does, not the machine.
-	else if (late && !silent && m_load.leavingPageNavigated() && !m_load.sentAgain())
-		endProcess(PageLoad::STOPPED_LOAD, "kept navigating while the game's load waited");
-	return true;
+	lang::Ptr<GtkPageEngine> keep(this);
+	endProcess(cause, why);
 }
 
 std::string GtkPageEngine::evaluate(std::string const& script)
@@ -959,12 +833,11 @@ std::string GtkPageEngine::evaluate(std::string const& script)
 		&evaluated, new std::shared_ptr<Answer>(answer));
 	bool late = false;
 	guint const timer = g_timeout_add(guint(std::max(1L, pageLimits().evaluateMs)), &timedOut, &late);
-	++m_evaluating;
-	look();
+	m_unanswered.evaluationStarts();
 	while (!answer->done && !late)
 		if (!turnEngineLoop(true) && !engineStopped().empty())
 			break;
-	--m_evaluating;
+	m_unanswered.evaluationEnds();
 	if (!late)
 		g_source_remove(timer);
 	if (!answer->done)
@@ -975,7 +848,7 @@ std::string GtkPageEngine::evaluate(std::string const& script)
 	// look at scripts run in it. One that is only slow stays.
 	if (!answer->done && m_view && engineStopped().empty())
 	{
-		if (busy())
+		if (m_unanswered.busy())
 			endProcess(PageLoad::BUSY, "stopped answering");
 		else
 			m_lines.log("WebView: a script of the game's run in " + pageName() + " was not answered within " +

@@ -3,7 +3,9 @@
 #include "PageLoad.h"
 #include "PageRules.h"
 #include "PageWindow.h"
-#include "ProcessWatch.h"
+#include "PlayerClicks.h"
+#include "UnansweredWatch.h"
+#include <pf/LaterPageFailure.h>
 #include <pf/PageEngine.h>
 #include <pf/PageLines.h>
 #include <memory>
@@ -62,7 +64,7 @@ namespace pf
  * world of its own, which the page cannot reach, reports such clicks).
  * Main thread only.
  */
-class GtkPageEngine : public PageEngine, private PageRuleHost
+class GtkPageEngine : public PageEngine, private PageRuleHost, private UnansweredHost
 {
 public:
 	/** A page over the rectangle (points of the game's window), invisible. */
@@ -107,15 +109,15 @@ private:
 	struct Signals;
 
 	PageEngineListener* m_listener;
+	/** A load that cannot start (no display, guard or room, or the engine stopped) fails at the next turn. */
+	LaterPageFailure m_later;
 	/** The window the view shows in. */
 	PageWindow m_window;
 	WebKitWebView* m_view;
 	/** The view's scripts of the engine's own (the click watcher). */
 	WebKitUserContentManager* m_content = nullptr;
-	/** The player's last click on a link in the main frame ("top <url>" or "named <url>"), waiting for its navigation; "" none. */
-	std::string m_click;
-	/** When m_click came (g_get_monotonic_time). */
-	long long m_clickTime;
+	/** The watcher of the player's clicks on links in the main frame. */
+	PlayerClicks m_clicks;
 	/** Reset when the engine goes: failures reported later check it. */
 	std::shared_ptr<GtkPageEngine*> m_self;
 	/** The lines a page can make at will (a refused dialog, permission...), once per page the game loads. */
@@ -124,19 +126,12 @@ private:
 	std::string m_shownUrl;
 	/** The load under way, the game's or the page's. */
 	PageLoad m_load;
-	/** When the load under way was last sent (g_get_monotonic_time). */
-	long long m_sentAt = 0;
-	/** The CPU time of the view's web process, sampled while the engine looks at a page that does not answer. */
-	ProcessWatch m_watch;
-	/** The timer that samples m_watch (0 while the engine does not look). */
-	unsigned m_watchSource = 0;
+	/** The watch of the page when it does not answer: busy or slow. */
+	UnansweredWatch m_unanswered{*this};
 	/** The engine's events of this view (its navigations, its loads' reports) over the last window of PageLimits::outrunMs or so. */
 	unsigned long m_events = 0;
-	/** Evaluations waiting for their answer (the engine looks meanwhile). */
-	int m_evaluating = 0;
-	/** Why the engine ends the web process ("stopped answering"), and what it measured. */
+	/** Why the engine ends the web process ("stopped answering"); what it measured is the watch's detail. */
 	std::string m_endingWhy;
-	std::string m_endingDetail;
 
 	void pageRefused(std::string const& line) override;
 	/** Whether a load that failed (at uri, why) is the one the game's load under way replaced: not told. */
@@ -155,17 +150,9 @@ private:
 	void processEnded(std::string const& why, bool crashed);
 	/** What the lines call the page: "the page at <address>", or the view's load when no page was shown yet. */
 	std::string pageName() const;
-	/** Starts sampling the web process's CPU time, when it does not already. */
-	void look();
-	/**
-	 * Samples the web process; ends it when it did not answer (its load did
-	 * not start within PageLimits::startMs, or the engine finds it not
-	 * responsive) and kept a core busy over the window. False once nothing
-	 * is left to look at.
-	 */
-	bool lookAgain();
-	/** Whether the web process used at least PageLimits::busyCpuPercent of a core over the last window (its detail in m_endingDetail). */
-	bool busy();
+	bool processAnswers() const override;
+	PageLoad const& watchedLoad() const override;
+	void endUnanswered(PageLoad::Cause cause, char const* why) override;
 	/** The loop's share ran out in most frames over micros: the web process of the view with the most events is ended. */
 	static void endOutrunning(long long micros);
 	/** The page engine stopped for good (EngineLoop.h): every page is hidden, and each load under way fails with a line. */

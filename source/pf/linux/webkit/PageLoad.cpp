@@ -1,5 +1,6 @@
 #include "PageLoad.h"
 #include <glib.h>
+#include <cstring>
 
 namespace pf
 {
@@ -51,13 +52,13 @@ Move const TABLE[] = {
 	{PageLoad::IDLE, PageLoad::FINISH, PageLoad::LOADED},
 	{PageLoad::COMMITTED, PageLoad::FINISH, PageLoad::LOADED},
 	{PageLoad::PAGES, PageLoad::FINISH, PageLoad::LOADED},
-	// A failure before the game's load started is the replaced load's; one told is not told again.
+	// A failure before the game's load started is the replaced load's; one
+	// told is not told again, nor one of a load told as loaded.
 	{PageLoad::IDLE, PageLoad::FAIL, PageLoad::FAILED},
 	{PageLoad::STARTED, PageLoad::FAIL, PageLoad::FAILED},
 	{PageLoad::REFUSED, PageLoad::FAIL, PageLoad::FAILED},
 	{PageLoad::COMMITTED, PageLoad::FAIL, PageLoad::FAILED},
 	{PageLoad::PAGES, PageLoad::FAIL, PageLoad::FAILED},
-	{PageLoad::LOADED, PageLoad::FAIL, PageLoad::FAILED},
 	// The bound of the game's load passes while it waits for its end.
 	{PageLoad::SENT, PageLoad::BOUND, PageLoad::FAILED},
 	{PageLoad::DECIDED, PageLoad::BOUND, PageLoad::FAILED},
@@ -69,6 +70,13 @@ Move const TABLE[] = {
 	{PageLoad::ENDING, PageLoad::RESEND, PageLoad::SENT},
 	{ANY_STATE, PageLoad::PROCESS_ENDED, PageLoad::FAILED},
 	{PageLoad::ENDING, PageLoad::PROCESS_ENDED, PageLoad::FAILED},
+	// The page engine stops for good: the load waiting for its end fails, and so does one whose process was being ended.
+	{PageLoad::SENT, PageLoad::STOP, PageLoad::FAILED},
+	{PageLoad::DECIDED, PageLoad::STOP, PageLoad::FAILED},
+	{PageLoad::STARTED, PageLoad::STOP, PageLoad::FAILED},
+	{PageLoad::REFUSED, PageLoad::STOP, PageLoad::FAILED},
+	{PageLoad::COMMITTED, PageLoad::STOP, PageLoad::FAILED},
+	{PageLoad::ENDING, PageLoad::STOP, PageLoad::FAILED},
 };
 
 bool isFileAddress(char const* uri)
@@ -127,6 +135,7 @@ void PageLoad::sentTo(std::string const& address)
 {
 	m_address = address;
 	m_leavingPageNavigated = false;
+	m_committedStarted = false;
 }
 
 bool PageLoad::start(char const* uri)
@@ -138,7 +147,17 @@ bool PageLoad::start(char const* uri)
 
 bool PageLoad::commit()
 {
-	return move(COMMIT);
+	bool const started = m_state == STARTED || m_state == REFUSED;
+	if (!move(COMMIT))
+		return false;
+	m_committedStarted = started;
+	return true;
+}
+
+bool PageLoad::blankedCommitFails(char const* uri) const
+{
+	return m_state == COMMITTED && m_committedStarted && m_request.kind != Request::HTML && uri && std::strcmp(uri, "about:blank") == 0 &&
+		m_address != uri;
 }
 
 void PageLoad::redirected(std::string const& uri)
@@ -163,6 +182,11 @@ bool PageLoad::end(Cause cause)
 	return true;
 }
 
+bool PageLoad::endTold() const
+{
+	return m_cause == QUIETLY || m_endedFrom == FAILED;
+}
+
 PageLoad::AfterEnd PageLoad::processEnded()
 {
 	if (m_state == ENDING)
@@ -176,13 +200,19 @@ PageLoad::AfterEnd PageLoad::processEnded()
 			++m_sendsOfRequest;
 			return SEND_AGAIN;
 		}
-		bool const told = m_cause == QUIETLY || m_endedFrom == FAILED;
+		bool const told = endTold();
 		move(PROCESS_ENDED);
 		return told ? SAY_NOTHING : TELL_FAILURE;
 	}
 	bool const told = m_state == FAILED;
 	move(PROCESS_ENDED);
 	return told ? SAY_NOTHING : TELL_FAILURE;
+}
+
+bool PageLoad::stop()
+{
+	bool const told = m_state == ENDING && endTold();
+	return move(STOP) && !told;
 }
 
 } // pf

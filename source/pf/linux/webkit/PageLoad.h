@@ -58,6 +58,8 @@ public:
 		END,
 		RESEND,
 		PROCESS_ENDED,
+		/** The page engine stopped for good (EngineLoop.h): no event of the engine's comes after it. */
+		STOP,
 		EVENT_COUNT
 	};
 
@@ -125,6 +127,44 @@ public:
 	/** Whether the game's load has not started yet (its start is what the leaving page may hold up). */
 	bool beforeStart() const { return m_state == SENT || m_state == DECIDED; }
 
+	// The questions the engine asks before it acts on an event; the
+	// answers follow the state, which only the table moves.
+
+	/** Whether a navigation to uri that we refuse is the game's load itself, seen and not started: the load fails (refuse, then the refusal's fail). */
+	bool refusesLoad(char const* uri) const { return m_state == DECIDED && uri && m_address == uri; }
+
+	/** Whether a redirect that we refuse is one of the game's load, before it committed: the load is refused. */
+	bool refusesRedirect() const { return m_state == DECIDED || m_state == STARTED || m_state == REFUSED; }
+
+	/** Whether a refusal posted for ticket t still fails the load: it is the load's and send, and nothing committed or failed meanwhile. */
+	bool refusalFails(Ticket const& t) const { return current(t) && m_state == REFUSED; }
+
+	/**
+	 * Whether the game's document that committed at uri is the engine's
+	 * blank page in place of an address it will not load (a port it keeps
+	 * pages away from): its load did not show what it asked for, and fails.
+	 */
+	bool blankedCommitFails(char const* uri) const;
+
+	/** Whether the failure of the view's load was told already: a later report of it says nothing. */
+	bool failureTold() const { return m_state == FAILED; }
+
+	/**
+	 * Whether a cancel of the game's load, started and not committed, is
+	 * the leaving page's doing (it navigated): the load is sent again once,
+	 * in a new web process, not failed.
+	 */
+	bool cancelIsTheLeavingPages() const { return m_state == STARTED && !sentAgain(); }
+
+	/** Whether a failure of the game's load needs its own line (a refusal of ours said its line already). */
+	bool failureNeedsALine() const { return pending() && m_state != REFUSED; }
+
+	/** Whether the engine is ending the web process (the end to come is ours). */
+	bool ending() const { return m_state == ENDING; }
+
+	/** Whether the game's load started and nothing of it committed: a crash now may be the engine's end of a redirect to a file. */
+	bool startedUncommitted() const { return m_state == STARTED; }
+
 	Request const& request() const { return m_request; }
 
 	/** The address the engine took for the game's load (it follows its redirects until it commits). */
@@ -181,6 +221,8 @@ public:
 	bool end(Cause cause);
 	/** The web process ended (by the engine's hand or not): what the engine does next. */
 	AfterEnd processEnded();
+	/** The page engine stopped for good: true when the game's load fails now and is to be told (none told it already). */
+	bool stop();
 
 private:
 	State m_state = IDLE;
@@ -195,8 +237,12 @@ private:
 	unsigned m_viewLoads = 0;
 	bool m_startedOffFiles = false;
 	bool m_leavingPageNavigated = false;
+	/** Whether the game's document committed after its load started (the engine's blank page in its place can only so). */
+	bool m_committedStarted = false;
 
 	bool move(Event event);
+	/** Whether the failure of the load that ENDING left was told already (or is not to be). */
+	bool endTold() const;
 };
 
 } // pf

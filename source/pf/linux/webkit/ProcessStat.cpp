@@ -33,4 +33,44 @@ bool readProcessStat(pid_t pid, std::string& name, pid_t& parent, unsigned long 
 	return true;
 }
 
+long long readRunQueueWaitNanos(pid_t pid)
+{
+	char path[64];
+	std::snprintf(path, sizeof path, "/proc/%d/schedstat", int(pid));
+	FILE* in = std::fopen(path, "re");
+	if (!in)
+		return -1;
+	unsigned long long ran = 0;
+	unsigned long long waited = 0;
+	bool const read = std::fscanf(in, "%llu %llu", &ran, &waited) == 2;
+	std::fclose(in);
+	return read ? (long long)waited : -1;
+}
+
+bool isWebProcessName(std::string const& name)
+{
+	// The kernel keeps 15 bytes of "WebKitWebProcess".
+	return name.rfind("WebKitWebProces", 0) == 0;
+}
+
+unsigned long long processStatusKb(std::string const& process, char const* field)
+{
+	std::string const path = "/proc/" + process + "/status";
+	FILE* in = std::fopen(path.c_str(), "re");
+	if (!in)
+		return 0;
+	std::string const key = std::string(field) + ":";
+	char line[256];
+	unsigned long long kb = 0;
+	while (std::fgets(line, sizeof line, in))
+		if (std::strncmp(line, key.c_str(), key.size()) == 0)
+		{
+			if (std::sscanf(line + key.size(), " %llu kB", &kb) != 1)
+				kb = 0;
+			break;
+		}
+	std::fclose(in);
+	return kb;
+}
+
 } // pf

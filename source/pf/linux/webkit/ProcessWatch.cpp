@@ -1,7 +1,5 @@
 #include "ProcessWatch.h"
 #include "ProcessStat.h"
-#include <string>
-#include <unistd.h>
 
 namespace pf
 {
@@ -11,13 +9,13 @@ void ProcessWatch::setProcess(pid_t pid)
 	if (pid == m_pid)
 		return;
 	m_pid = pid;
-	m_samples.clear();
+	stop();
 }
 
 void ProcessWatch::processEnded()
 {
 	m_pid = 0;
-	m_samples.clear();
+	stop();
 }
 
 void ProcessWatch::sample(long long nowMicros, long long windowMicros)
@@ -25,26 +23,22 @@ void ProcessWatch::sample(long long nowMicros, long long windowMicros)
 	if (m_pid <= 0)
 		return;
 	long long const cpu = cpuOf(m_pid);
+	// A process gone (or another's under its id) is not judged; its id is
+	// kept until the engine hears of its end, which asks for its cause.
 	if (cpu < 0)
 	{
-		processEnded();
+		stop();
 		return;
 	}
-	m_samples.push_back(Sample{nowMicros, cpu});
-	// One sample at or before the window's start is kept, for the span.
-	while (m_samples.size() > 2 && m_samples[1].wall <= nowMicros - windowMicros)
-		m_samples.pop_front();
+	m_window.add(nowMicros, cpu, windowMicros);
+	long long const waited = readRunQueueWaitNanos(m_pid);
+	if (waited >= 0)
+		m_waits.add(nowMicros, waited / 1000, windowMicros);
 }
 
 long long ProcessWatch::cpuOver(long long windowMicros) const
 {
-	if (m_samples.size() < 2)
-		return -1;
-	Sample const& last = m_samples.back();
-	for (auto it = m_samples.rbegin(); it != m_samples.rend(); ++it)
-		if (it->wall <= last.wall - windowMicros)
-			return last.cpu - it->cpu;
-	return -1;
+	return m_window.over(windowMicros);
 }
 
 long long ProcessWatch::cpuOf(pid_t pid)
@@ -52,12 +46,9 @@ long long ProcessWatch::cpuOf(pid_t pid)
 	std::string name;
 	pid_t parent = 0;
 	unsigned long long used = 0;
-	if (!readProcessStat(pid, name, parent, used) || name.rfind("WebKitWebProces", 0) != 0)
+	if (!readProcessStat(pid, name, parent, used) || !isWebProcessName(name))
 		return -1;
-	long const ticks = sysconf(_SC_CLK_TCK);
-	if (ticks <= 0)
-		return -1;
-	return (long long)(used * 1000000ULL / (unsigned long long)ticks);
+	return CpuWindow::ticksToMicros(used);
 }
 
 } // pf

@@ -190,9 +190,8 @@ void WebViewImpl::loadUrl(std::string const& url)
 {
 	if (runsScript(url))
 	{
-		lang::Debug::printf("WebView: cannot load %s: a javascript: address runs a script in the page shown, it loads no page "
-			"(executeJavaScript runs a script)\n", pageText(url).c_str());
-		reportFailureLater();
+		m_later.fail("WebView: cannot load " + pageText(url) + ": a javascript: address runs a script in the page shown, it loads no page "
+			"(executeJavaScript runs a script)");
 		return;
 	}
 	m_origins.assign(1, originOf(url));

@@ -225,7 +225,6 @@ local flyer = nil      -- the flyer in flight: name, time, slow frames
 local flyersLeft = 0
 local flyersLaunched = 0
 local targetsLeft = 0
-local targetsReachable = 0 -- the level's targets placed within its bounds
 local blocksBroken = 0
 local strengths = {}   -- each block's strength at the start
 local cracked = {}     -- blocks drawn cracked
@@ -355,9 +354,6 @@ local function placeObject(key, entry)
 	if definition.target then
 		t.target = true
 		targetsLeft = targetsLeft + 1
-		if inBounds(entry.x, entry.y) then
-			targetsReachable = targetsReachable + 1
-		end
 	end
 	if entry.sensorType == "gravitation" then
 		-- A gravity well: it pulls flyers within its radius, and the aiming
@@ -845,7 +841,6 @@ local function buildLevel(name)
 	local count = 0
 	local built, why = _G.pcall(function()
 		targetsLeft = 0
-		targetsReachable = 0
 		blocksBroken = 0
 		strengths = {}
 		cracked = {}
@@ -923,11 +918,10 @@ local function startLevel(index)
 	settings.level = name
 	savePersistentLuaFile("settings.lua", "settings")
 	print(format("Lantern Drift: level %s with %d objects, %d targets, %d flyers\n", name, count, targetsLeft, flyersLeft))
-	-- A level that cannot be won as written says so (and is never won).
+	-- A level that cannot be won as written says so (and is never won); a
+	-- target outside the bounds stops the start (checkLevel).
 	if targetsLeft == 0 then
 		print(format("Lantern Drift: level %s cannot be won: it has no targets (none of its entries names a target definition)\n", name))
-	elseif targetsReachable == 0 then
-		print(format("Lantern Drift: level %s cannot be won: none of its %d targets lies within the level's bounds above the ground\n", name, targetsLeft))
 	end
 	return true
 end

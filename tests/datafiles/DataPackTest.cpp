@@ -97,4 +97,19 @@ TEST(DataPack, ToolRefusesAKeyWrittenTwice)
 	EXPECT_FALSE(std::filesystem::exists(dir / "twice.out"));
 }
 
+// A script that assigns a name again at the top packs without a word: its
+// names are variables, not the keys of a table.
+TEST(DataPack, ToolPacksAScriptThatAssignsANameAgain)
+{
+	test::TempFolder dir;
+	std::string const script = "count = 0\nstate = \"a\"\nstart()\ncount = 5\nstate = \"b\"\n";
+	dir.write("script.lua", script);
+	int status = -1;
+	std::string const out = run(std::string(DATAPACK_PROGRAM) + " pack " + (dir / "script.lua") + " " + (dir / "script.out"), status);
+	EXPECT_EQ(0, status);
+	EXPECT_EQ("", out);
+	std::string const packed = dir.read("script.out");
+	EXPECT_EQ(script, ShippedFile::unpack(cipher::Bytes(packed.begin(), packed.end()), "script.out"));
+}
+
 } // namespace

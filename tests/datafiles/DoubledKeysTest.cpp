@@ -72,6 +72,42 @@ std::vector<Case> const s_spellings = {
 	{"a text the compiler refuses stops nothing", "t = { a = 1, a = (2 }\nu = { b = ]] 1, b = 2 }\n",
 		{"t.lua:1: t: key a written twice (lines 1 and 1)", "t.lua:2: u: key b written twice (lines 2 and 2)"}},
 	{"a local table indexed, and a returned table", "local t = { 1, 2, 3 }\nt[1] = 4\nreturn { t = t, [\"u\"] = t, [4] = 1, 5 }\n", {}},
+	// A data text (nothing at the top but assignments and locals) is read
+	// into a table: a name it assigns again before reading it is a key
+	// written twice. Any other statement at the top makes it a script, whose
+	// names are variables.
+	{"a data text with locals, a local function and \";\"",
+		"local base = 5\nmeadow = { 2500, 4000 }; riverbank = { 1 };\nlocal function helper() return 1 end\nmeadow = { base, 6000 }\n",
+		{"t.lua:4: key meadow written twice (lines 2 and 4)"}},
+	{"a data text with CR line endings and comments", "-- stars\r--[[ a\r b ]]\rmeadow = 1 -- one\rmeadow = 2\r",
+		{"t.lua:5: key meadow written twice (lines 4 and 5)"}},
+	{"a data text on one line", "a = 1; b = 2; a = 3", {"t.lua:1: key a written twice (lines 1 and 1)"}},
+	{"names of a multiple assignment", "a, b = 1, 2\nb, c = 3, 4\n", {"t.lua:2: key b written twice (lines 1 and 2)"}},
+	{"three times without a read: two lines", "a = 1\na = 2\na = 3\n",
+		{"t.lua:2: key a written twice (lines 1 and 2)", "t.lua:3: key a written twice (lines 1 and 3)"}},
+	{"reading another name reads no key", "world = { a = 1 }\nx = other\nworld = {}\n", {"t.lua:3: key world written twice (lines 1 and 3)"}},
+	{"a key of a constructor is no read of the name", "x = 1\nx = { x = 2 }\n", {"t.lua:2: key x written twice (lines 1 and 2)"}},
+	{"the doubled name before the keys of its table", "world = { a = 1 }\nworld = { b = 1, b = 2 }\n",
+		{"t.lua:2: key world written twice (lines 1 and 2)", "t.lua:2: world: key b written twice (lines 2 and 2)"}},
+	{"a value that reads the name uses the first", "count = 0\ncount = count + 1\nn = 1\nn = (n or 0) + 1\nt = {}\nt = { t }\nu = 1\nu = { y = u }\n", {}},
+	{"a name read between its writes", "base = 1\ncopy = base\nbase = 2\nw = {}\nw.x = 1\nw = {}\n", {}},
+	{"an update, then a write unread", "a = 1\na = a + 1\na = 3\n", {"t.lua:3: key a written twice (lines 2 and 3)"}},
+	{"a name a function mentions is read when it is called", "local function get() return state end\nstate = 1\nx = get()\nstate = 2\n", {}},
+	{"a script: a call", "count = 0\ninit()\ncount = 5\n", {}},
+	{"a script: a call on a string, a table, a field, a method", "s = 1\nf \"x\"\ns = 2\nf { }\ns = 3\nt.f(1)\ns = 4\nt:m()\ns = 5\n", {}},
+	{"a script: a call on a parenthesis first", "(f)()\nstate = \"a\"\nstate = \"b\"\n", {}},
+	{"a script: a function statement", "state = \"a\"\nfunction go() end\nstate = \"b\"\n", {}},
+	{"a script: a field's function statement", "state = \"a\"\nfunction t.go() end\nstate = \"b\"\n", {}},
+	{"a script: if", "f = function() end\nif x then y = 1 end\nf = function() end\n", {}},
+	{"a script: for", "n = 1\nfor i = 1, 2 do end\nn = 2\n", {}},
+	{"a script: for in", "n = 1\nfor k in pairs(t) do end\nn = 2\n", {}},
+	{"a script: while", "n = 1\nwhile false do end\nn = 2\n", {}},
+	{"a script: do", "n = 1\ndo end\nn = 2\n", {}},
+	{"a script: repeat", "n = 1\nrepeat until true\nn = 2\n", {}},
+	{"a script: return", "n = 1\nn = 2\nreturn\n", {}},
+	{"a script on one line", "a = 1; f(); a = 2", {}},
+	{"a script's tables are checked", "count = 0\ninit()\ncount = { a = 1, a = 2 }\n",
+		{"t.lua:3: count: key a written twice (lines 3 and 3)"}},
 };
 
 TEST(DoubledKeys, EverySpellingOfAKey)

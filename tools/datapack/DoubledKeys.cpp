@@ -149,10 +149,29 @@ class Checker final : public lua::LuaTokenizer::Sink
 public:
 	std::vector<DoubledKey> found;
 
+	/** What was found, once the text has ended: a script's top-level names are variables, not keys. */
+	std::vector<DoubledKey> result()
+	{
+		endStatement();
+		if (m_script)
+			for (std::size_t i = m_topFound.size(); i-- > 0;)
+				found.erase(found.begin() + static_cast<std::ptrdiff_t>(m_topFound[i]));
+		return std::move(found);
+	}
+
 	bool token(Token const& t) override
 	{
 		if (m_frames.empty())
 			topLevel(t);
+		else if (m_localNames)
+		{
+			// "local function name": the function's name is a local.
+			m_localNames = false;
+			if (variable(t))
+				m_locals.insert(t.spelling);
+		}
+		else if (variable(t) && !(m_frames.back().frame == Frame::Table && m_frames.back().field == Field::Start))
+			read(t.spelling); // a name at a field's start is a key or a value, as the next token shows
 		if (m_frames.empty() || !take(t))
 			step(t);
 		m_before = m_last;
@@ -214,12 +233,46 @@ private:
 	Kind m_lastKind = Kind::Punctuation;
 	std::string m_before;
 	Kind m_beforeKind = Kind::Punctuation;
+	/** Where the top-level statement being read is. */
+	enum class Top
+	{
+		Start,
+		/** The names before an assignment's "=" (or a call). */
+		Target,
+		/** An assignment's values. */
+		Value,
+		/** A "local" statement. */
+		Local,
+		/** A statement that makes the text a script. */
+		Other,
+	};
+
+	/** A name an assignment at the top writes. */
+	struct Target
+	{
+		std::string name;
+		int line;
+		/** Where in found its doubling goes, counting only what is not top-level: the order of the text. */
+		std::size_t at;
+	};
+
+	/** Top-level names assigned and not read since, with the line of the assignment. */
 	std::map<std::string, int> m_topKeys;
 	std::set<std::string> m_locals;
-	bool m_inLocal = false;
-	bool m_topPending = false;
-	std::string m_topName;
-	int m_topLine = 0;
+	/** Names a function mentions: read whenever it is called. */
+	std::set<std::string> m_readLater;
+	Top m_top = Top::Start;
+	/** A "local" statement's names are being read. */
+	bool m_localNames = false;
+	/** A top-level name that is an assignment's target if "=" or "," follows. */
+	bool m_candidate = false;
+	std::string m_candidateName;
+	int m_candidateLine = 0;
+	std::vector<Target> m_targets;
+	/** A top-level statement is neither an assignment nor a local: top-level names are no keys. */
+	bool m_script = false;
+	/** The places in found of the top-level names written twice. */
+	std::vector<std::size_t> m_topFound;
 
 	static bool is(Token const& t, char const* spelling)
 	{
@@ -239,6 +292,7 @@ private:
 				return true;
 			}
 			// The name began a value.
+			read(top.key);
 			positional(top, top.keyLine);
 			return false;
 		}
@@ -374,41 +428,143 @@ private:
 		return std::string();
 	}
 
+	/** A name that reads or writes a variable: no keyword, no field after "." or ":". */
+	bool variable(Token const& t) const
+	{
+		return t.kind == Kind::Name && !isKeyword(t.spelling)
+			&& !(m_lastKind == Kind::Punctuation && (m_last == "." || m_last == ":"));
+	}
+
+	/** The previous token ends a value: a token that cannot go on with it starts a statement. */
+	bool valueEnded() const
+	{
+		if (m_lastKind == Kind::Punctuation)
+			return m_last == ")" || m_last == "]" || m_last == "}" || m_last == "...";
+		if (m_lastKind == Kind::Name)
+			return !isKeyword(m_last) || m_last == "nil" || m_last == "true" || m_last == "false" || m_last == "end";
+		return true;
+	}
+
+	/** The token goes on with a value: an operator, an index, a call's arguments. */
+	static bool goesOn(Token const& t)
+	{
+		if (t.kind == Kind::Punctuation)
+			return t.spelling != ";";
+		if (t.kind == Kind::Name)
+			return t.spelling == "and" || t.spelling == "or";
+		return t.kind != Kind::Number;
+	}
+
 	/**
-	 * Follows the statements outside every table and block: a data file's
-	 * names assigned there are the keys of the table it is read into, the
-	 * names made local there are not.
+	 * A name's value is read: a top-level name assigned before is used, and
+	 * one a function mentions may be read whenever the function is called.
+	 */
+	void read(std::string const& name)
+	{
+		m_topKeys.erase(name);
+		for (Open const& open : m_frames)
+			if (open.frame == Frame::Block)
+			{
+				m_readLater.insert(name);
+				return;
+			}
+	}
+
+	/** A top-level statement has ended: an assignment's names are written now, after its values are read. */
+	void endStatement()
+	{
+		if (m_top == Top::Target)
+			m_script = true; // a call
+		else if (m_top == Top::Value)
+			for (Target const& target : m_targets)
+			{
+				if (m_locals.count(target.name) || m_readLater.count(target.name))
+					continue;
+				auto const seen = m_topKeys.emplace(target.name, target.line);
+				if (seen.second)
+					continue;
+				std::size_t const at = target.at + m_topFound.size();
+				found.insert(found.begin() + static_cast<std::ptrdiff_t>(at),
+					DoubledKey{std::string(), target.name, seen.first->second, target.line});
+				m_topFound.push_back(at);
+			}
+		m_targets.clear();
+		m_top = Top::Start;
+	}
+
+	/**
+	 * Follows the statements outside every table and block: in a data text
+	 * (nothing there but assignments and locals) the names assigned there
+	 * are the keys of the table it is read into, the names made local there
+	 * are not.
 	 */
 	void topLevel(Token const& t)
 	{
-		bool const name = t.kind == Kind::Name && !isKeyword(t.spelling);
-		if (m_topPending)
+		if (m_candidate)
 		{
-			m_topPending = false;
-			if (is(t, "=") && !m_locals.count(m_topName))
-			{
-				auto const seen = m_topKeys.emplace(m_topName, m_topLine);
-				if (!seen.second)
-					found.push_back(DoubledKey{std::string(), m_topName, seen.first->second, m_topLine});
-			}
+			m_candidate = false;
+			if (is(t, "=") || is(t, ","))
+				m_targets.push_back(Target{m_candidateName, m_candidateLine, 0});
+			else
+				read(m_candidateName);
 		}
-		if (m_inLocal)
+		if (is(t, ";"))
 		{
-			if (name)
-				m_locals.insert(t.spelling);
-			else if (!is(t, ",") && !(t.kind == Kind::Name && t.spelling == "function"))
-				m_inLocal = false;
+			endStatement();
 			return;
 		}
-		if (t.kind == Kind::Name && t.spelling == "local")
-			m_inLocal = true;
-		else if (name && !(m_lastKind == Kind::Punctuation && (m_last == "." || m_last == ":"))
-			&& !(m_lastKind == Kind::Name && m_last == "function"))
+		if (m_top != Top::Start && valueEnded() && !goesOn(t))
+			endStatement();
+		if (m_top == Top::Start)
 		{
-			m_topPending = true;
-			m_topName = t.spelling;
-			m_topLine = t.line;
+			if (t.kind == Kind::Name && t.spelling == "local")
+			{
+				m_top = Top::Local;
+				m_localNames = true;
+			}
+			else if (variable(t))
+			{
+				m_top = Top::Target;
+				m_candidate = true;
+			}
+			else
+			{
+				// "function name()", "if", "for", "while", "do", "repeat", "return", a call on "(".
+				m_script = true;
+				m_top = Top::Other;
+			}
+			if (m_candidate)
+			{
+				m_candidateName = t.spelling;
+				m_candidateLine = t.line;
+			}
+			return;
 		}
+		if (m_top == Top::Local && m_localNames)
+		{
+			if (variable(t))
+				m_locals.insert(t.spelling);
+			else if (!is(t, ",") && !(t.kind == Kind::Name && t.spelling == "function"))
+				m_localNames = false;
+			if (m_localNames)
+				return;
+		}
+		if (m_top == Top::Target && is(t, "="))
+		{
+			m_top = Top::Value;
+			for (Target& target : m_targets)
+				target.at = found.size() - m_topFound.size();
+			return;
+		}
+		if (m_top == Top::Target && variable(t) && m_lastKind == Kind::Punctuation && m_last == ",")
+		{
+			m_candidate = true;
+			m_candidateName = t.spelling;
+			m_candidateLine = t.line;
+			return;
+		}
+		if (variable(t))
+			read(t.spelling);
 	}
 
 	void step(Token const& t)
@@ -517,7 +673,7 @@ std::vector<DoubledKey> findDoubledKeys(std::string const& text)
 	lua::LuaTokenizer tokens(checker, KEY_KEPT);
 	tokens.feed(text.data(), text.size());
 	tokens.finish();
-	return std::move(checker.found);
+	return checker.result();
 }
 
 std::string doubledKeyLine(std::string const& file, DoubledKey const& doubled)

@@ -21,333 +21,67 @@ bool isKeyword(std::string const& word)
 	return false;
 }
 
-bool isDigit(char c)
-{
-	return c >= '0' && c <= '9';
-}
-
-bool isBreak(char c)
-{
-	return c == '\n' || c == '\r';
-}
-
 } // namespace
 
-ChunkConstants::ChunkConstants()
+ChunkConstants::ChunkConstants() :
+	m_tokens(*this, SPELLING_KEPT)
 {
 	openFunction();
 }
 
 bool ChunkConstants::feed(char const* data, std::size_t size)
 {
-	for (std::size_t i = 0; i < size && !m_over;)
-	{
-		// The letters of a name and of a quoted string, and blanks between
-		// tokens, are taken as a run: they change nothing but the spelling.
-		std::size_t end = i;
-		if (m_state == State::Name)
-			while (end < size && inName(static_cast<unsigned char>(data[end])))
-				++end;
-		else if (m_state == State::Quoted)
-			while (end < size && data[end] != m_quote && data[end] != '\\' && !isBreak(data[end]))
-				++end;
-		else if (m_state == State::Between)
-			while (end < size && (data[end] == ' ' || data[end] == '\t'))
-				++end;
-		if (end > i)
-		{
-			if (m_state != State::Between)
-				keep(data + i, end - i);
-			m_lastBreak = 0;
-			m_pairedBreak = false;
-			i = end;
-			continue;
-		}
-		countLine(data[i]);
-		step(data[i]);
-		++i;
-	}
+	m_tokens.feed(data, size);
 	return !m_over;
 }
 
-void ChunkConstants::countLine(char c)
+bool ChunkConstants::token(LuaTokenizer::Token const& token)
 {
-	// "\n", "\r", "\r\n" and "\n\r" each end one line, as the compiler counts.
-	m_pairedBreak = false;
-	if (!isBreak(c))
+	m_token.swap(token.spelling);
+	m_tokenLong = token.long_;
+	switch (token.kind)
 	{
-		m_lastBreak = 0;
-		return;
-	}
-	if (m_lastBreak && m_lastBreak != c)
-	{
-		m_lastBreak = 0;
-		m_pairedBreak = true;
-		return;
-	}
-	++m_line;
-	m_lastBreak = c;
-}
-
-bool ChunkConstants::startsName(unsigned char c) const
-{
-	// Bytes past ASCII count as letters: a locale may make them so for the
-	// compiler, and a longer name than the compiler's only counts more.
-	return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c >= 0x80;
-}
-
-bool ChunkConstants::inName(unsigned char c) const
-{
-	return startsName(c) || isDigit(static_cast<char>(c));
-}
-
-void ChunkConstants::keep(char c)
-{
-	if (m_token.size() < SPELLING_KEPT)
-		m_token += c;
-	else
-		m_tokenLong = true;
-}
-
-void ChunkConstants::keep(char const* run, std::size_t size)
-{
-	std::size_t const room = m_token.size() < SPELLING_KEPT ? SPELLING_KEPT - m_token.size() : 0;
-	m_token.append(run, std::min(size, room));
-	if (size > room)
-		m_tokenLong = true;
-}
-
-void ChunkConstants::startToken(char c)
-{
-	m_token.assign(1, c);
-	m_tokenLong = false;
-}
-
-void ChunkConstants::step(char c)
-{
-	switch (m_state)
-	{
-	case State::Between:
-		if (startsName(static_cast<unsigned char>(c)))
-		{
-			startToken(c);
-			m_state = State::Name;
-		}
-		else if (isDigit(c))
-		{
-			startToken(c);
-			m_state = State::Number;
-		}
-		else if (c == '"' || c == '\'')
-		{
-			startToken(c);
-			m_quote = c;
-			m_state = State::Quoted;
-		}
-		else if (c == '.')
-			m_state = State::Dot;
-		else if (c == '-')
-			m_state = State::Dash;
-		else if (c == '[')
-		{
-			m_longIsComment = false;
-			m_state = State::Bracket;
-		}
-		else if (c != ' ' && c != '\t' && c != '\v' && c != '\f' && !isBreak(c))
-			punctuation(c);
-		return;
-	case State::Name:
-		if (inName(static_cast<unsigned char>(c)))
-		{
-			keep(c);
-			return;
-		}
+	case LuaTokenizer::Kind::Name:
 		endName();
 		break;
-	case State::Number:
-		// Digits and dots, then an exponent's letter and sign, then letters
-		// and digits: the compiler's reading of a numeral ("0x1F", "1e-5").
-		if (isDigit(c) || c == '.')
-		{
-			keep(c);
-			return;
-		}
-		if (c == 'e' || c == 'E')
-		{
-			keep(c);
-			m_state = State::NumberExponent;
-			return;
-		}
-		m_state = State::NumberTail;
-		step(c);
-		return;
-	case State::NumberExponent:
-		m_state = State::NumberTail;
-		if (c == '+' || c == '-')
-		{
-			keep(c);
-			return;
-		}
-		step(c);
-		return;
-	case State::NumberTail:
-		if (inName(static_cast<unsigned char>(c)) && static_cast<unsigned char>(c) < 0x80)
-		{
-			keep(c);
-			return;
-		}
+	case LuaTokenizer::Kind::Number:
 		endNumber();
 		break;
-	case State::Dot:
-		if (isDigit(c))
+	case LuaTokenizer::Kind::String:
+		if (!m_tokenLong && m_token.find('\\') == std::string::npos)
 		{
-			startToken('.');
-			keep(c);
-			m_state = State::Number;
-			return;
+			// Without escapes a string is its letters: one constant with a
+			// name of the same letters (a save's keys and values).
+			m_token.erase(0, 1);
+			count('n', true);
+			break;
 		}
-		if (c == '.')
-		{
-			m_state = State::Dots;
-			return;
-		}
-		punctuation('.');
+		if (m_token.size() < SPELLING_KEPT)
+			m_token += m_token[0];
+		else
+			m_tokenLong = true;
+		count('s', true);
 		break;
-	case State::Dots:
-		if (c == '.')
+	case LuaTokenizer::Kind::UnfinishedString:
+	case LuaTokenizer::Kind::LongString:
+		count('s', true);
+		break;
+	case LuaTokenizer::Kind::Punctuation:
+		if (m_token == "-")
+			minus();
+		else if (m_token == "...")
 		{
-			// "...": the arguments, a value.
+			// The arguments, a value.
 			negationTaken();
 			m_afterValue = true;
-			m_state = State::Between;
-			return;
 		}
-		punctuation('.');
+		else
+			punctuation(m_token[0]);
 		break;
-	case State::Dash:
-		if (c == '-')
-		{
-			m_state = State::CommentStart;
-			return;
-		}
-		minus();
-		break;
-	case State::CommentStart:
-		if (c == '[')
-		{
-			m_longIsComment = true;
-			m_level = 0;
-			m_state = State::LongOpen;
-			return;
-		}
-		m_state = isBreak(c) ? State::Between : State::LineComment;
-		return;
-	case State::LineComment:
-		if (isBreak(c))
-			m_state = State::Between;
-		return;
-	case State::Bracket:
-		if (c == '[' || c == '=')
-		{
-			startToken('[');
-			m_level = 0;
-			m_state = State::LongOpen;
-			step(c);
-			return;
-		}
-		punctuation('[');
-		break;
-	case State::LongOpen:
-		if (c == '=')
-		{
-			++m_level;
-			keep(c);
-			return;
-		}
-		if (c == '[')
-		{
-			keep(c);
-			m_state = State::LongBody;
-			return;
-		}
-		if (m_longIsComment)
-		{
-			// "--[=" without its second bracket: a comment to the line's end.
-			m_state = isBreak(c) ? State::Between : State::LineComment;
-			return;
-		}
-		// "[=" without its second bracket: the compiler stops there.
-		punctuation('[');
-		break;
-	case State::LongBody:
-		if (!m_longIsComment)
-			keep(c);
-		if (c == ']')
-		{
-			m_closeLevel = 0;
-			m_state = State::LongClose;
-		}
-		return;
-	case State::LongClose:
-		if (c == '=')
-		{
-			++m_closeLevel;
-			if (!m_longIsComment)
-				keep(c);
-			return;
-		}
-		if (c == ']' && m_closeLevel == m_level)
-		{
-			m_state = State::Between;
-			if (!m_longIsComment)
-			{
-				keep(c);
-				count('s', true);
-			}
-			return;
-		}
-		m_state = State::LongBody;
-		step(c);
-		return;
-	case State::Quoted:
-		if (c == '\\')
-		{
-			keep(c);
-			m_state = State::QuotedEscape;
-			return;
-		}
-		if (c == m_quote)
-		{
-			m_state = State::Between;
-			if (!m_tokenLong && m_token.find('\\') == std::string::npos)
-			{
-				// Without escapes a string is its letters: one constant
-				// with a name of the same letters (a save's keys and values).
-				m_token.erase(0, 1);
-				count('n', true);
-				return;
-			}
-			keep(c);
-			count('s', true);
-			return;
-		}
-		if (isBreak(c) && !m_pairedBreak)
-		{
-			// A line break ends an unfinished string: the compiler stops there.
-			m_state = State::Between;
-			count('s', true);
-			return;
-		}
-		keep(c);
-		return;
-	case State::QuotedEscape:
-		keep(c);
-		m_state = State::Quoted;
-		return;
 	}
-	// The character after a token: read on its own.
-	m_state = State::Between;
-	step(c);
+	m_token.clear();
+	m_tokenLong = false;
+	return !m_over;
 }
 
 void ChunkConstants::endName()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <lua/LuaTokenizer.h>
 #include <cstddef>
 #include <unordered_set>
 #include <string>
@@ -47,7 +48,7 @@ namespace detail
  * benchmark bench_lua TableText). One object per text, on the thread that
  * compiles it; nothing throws but a failed allocation.
  */
-class ChunkConstants
+class ChunkConstants final : private LuaTokenizer::Sink
 {
 public:
 	/**
@@ -77,29 +78,9 @@ public:
 	bool feed(char const* data, std::size_t size);
 
 	/** Line of the text reached (1 for the first). */
-	int line() const { return m_line; }
+	int line() const { return m_tokens.line(); }
 
 private:
-	enum class State
-	{
-		Between,
-		Name,
-		Number,
-		NumberExponent,
-		NumberTail,
-		Dot,
-		Dots,
-		Dash,
-		CommentStart,
-		LineComment,
-		Bracket,
-		LongOpen,
-		LongBody,
-		LongClose,
-		Quoted,
-		QuotedEscape,
-	};
-
 	/** A block the keywords open, matched by its "end". */
 	enum class Block
 	{
@@ -123,18 +104,9 @@ private:
 		long long counted = 0;
 	};
 
-	State m_state = State::Between;
+	LuaTokenizer m_tokens;
 	std::string m_token;
 	bool m_tokenLong = false;
-	/** Equal signs of the long bracket's opening, and of the closing being read. */
-	int m_level = 0;
-	int m_closeLevel = 0;
-	bool m_longIsComment = false;
-	char m_quote = 0;
-	int m_line = 1;
-	char m_lastBreak = 0;
-	/** The last character was the second of a pair of line breaks. */
-	bool m_pairedBreak = false;
 	/** The last token ends a value, so that a minus after it subtracts. */
 	bool m_afterValue = false;
 	/** A minus that can only negate waits for the next token. */
@@ -144,14 +116,7 @@ private:
 	long long m_open = 0;
 	bool m_over = false;
 
-	/** Reads one character in the state reached. */
-	void step(char c);
-	/** Follows the line count; marks the second character of a pair of line breaks. */
-	void countLine(char c);
-	void startToken(char c);
-	/** Adds c to the token's spelling, up to SPELLING_KEPT bytes. */
-	void keep(char c);
-	void keep(char const* run, std::size_t size);
+	bool token(LuaTokenizer::Token const& token) override;
 	/** A name or keyword read: counted, and a keyword opens or ends a block. */
 	void endName();
 	void endNumber();
@@ -165,8 +130,6 @@ private:
 	void openFunction();
 	/** Adds n to the innermost function's count, marking the text as over the limit past it. */
 	void add(int n);
-	bool startsName(unsigned char c) const;
-	bool inName(unsigned char c) const;
 };
 
 } // namespace detail

@@ -7,6 +7,7 @@
 #include <lang/Throwable.h>
 #include <gtest/gtest.h>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <sys/wait.h>
 
@@ -64,7 +65,8 @@ TEST(DataPack, ToolPacksAndUnpacks)
 	ASSERT_EQ(0, status);
 	EXPECT_EQ(s_level, dir.read("back.lua"));
 
-	// Failures name the file and leave the output as it was.
+	// A failed unpack names the file and leaves the output as it was; a
+	// failed pack leaves no output, so that no stale one is used.
 	dir.write("out.lua", "old");
 	std::string out = run(tool + " unpack " + (dir / "dune.lua") + " " + (dir / "out.lua"), status);
 	EXPECT_EQ(1, status);
@@ -73,8 +75,41 @@ TEST(DataPack, ToolPacksAndUnpacks)
 	out = run(tool + " pack " + (dir / "missing.lua") + " " + (dir / "out.lua"), status);
 	EXPECT_EQ(1, status);
 	EXPECT_NE(std::string::npos, out.find(dir / "missing.lua")) << out;
+	EXPECT_FALSE(std::filesystem::exists(dir / "out.lua"));
 	run(tool + " pack " + (dir / "dune.lua"), status);
 	EXPECT_EQ(2, status);
+}
+
+// A key written twice fails the pack with a line for each, naming the file
+// as given, the line and the key, and leaves no output (an earlier one goes).
+TEST(DataPack, ToolRefusesAKeyWrittenTwice)
+{
+	test::TempFolder dir;
+	dir.write("twice.lua", "world = {\r bell1 = { x = 1 };\r bell2 = { x = 840 },\r [\"bell2\"] = { x = 900 },\r"
+		" [1] = 1, \"a\",\r}\r");
+	dir.write("twice.out", "packed before");
+	int status = -1;
+	std::string const out = run(std::string(DATAPACK_PROGRAM) + " pack " + (dir / "twice.lua") + " " + (dir / "twice.out"), status);
+	EXPECT_EQ(1, status);
+	std::string const file = dir / "twice.lua";
+	EXPECT_EQ(file + ":4: world: key bell2 written twice (lines 3 and 4)\n" + file + ":5: world: key [1] written twice (lines 5 and 5)\n"
+		"datapack: " + file + ": 2 keys written twice (above): Lua would keep one value of each without a word; not packed\n", out);
+	EXPECT_FALSE(std::filesystem::exists(dir / "twice.out"));
+}
+
+// A script that assigns a name again at the top packs without a word: its
+// names are variables, not the keys of a table.
+TEST(DataPack, ToolPacksAScriptThatAssignsANameAgain)
+{
+	test::TempFolder dir;
+	std::string const script = "count = 0\nstate = \"a\"\nstart()\ncount = 5\nstate = \"b\"\n";
+	dir.write("script.lua", script);
+	int status = -1;
+	std::string const out = run(std::string(DATAPACK_PROGRAM) + " pack " + (dir / "script.lua") + " " + (dir / "script.out"), status);
+	EXPECT_EQ(0, status);
+	EXPECT_EQ("", out);
+	std::string const packed = dir.read("script.out");
+	EXPECT_EQ(script, ShippedFile::unpack(cipher::Bytes(packed.begin(), packed.end()), "script.out"));
 }
 
 } // namespace

@@ -240,14 +240,6 @@ Row const s_api[] = {
 	{"setRevertGravityWithMultiplier", "WorldForce"},
 };
 
-/**
- * Rows the host adds to the table above: the text of a shipped file, for a
- * check that the table the file makes cannot answer (a key written twice).
- */
-Row const s_added[] = {
-	{"readShippedText", "LevelFile"},
-};
-
 /** Areas whose rows are registered. */
 std::set<std::string> const s_builtAreas = {"ScriptUtil", "SceneObject", "WorldQuery", "LevelFile", "StoreGlue", "CompoundBody", "Joint", "WorldForce", "SceneDrawing", "Theme", "Download", "Particle", "AimingAid", "GameCenter"};
 
@@ -267,8 +259,6 @@ std::set<std::string> expectedNames()
 		if ((s_builtAreas.count(row.area) && !s_waiting.count(row.name)) || s_builtRows.count(row.name))
 			names.insert(row.name);
 	}
-	for (Row const& row : s_added)
-		names.insert(row.name);
 	return names;
 }
 
@@ -313,7 +303,7 @@ TEST_F(HostApi, HostTableHoldsExactlyTheBuiltNamesAsCFunctions)
 		lua_pop(L, 1);
 	}
 	std::set<std::string> expected = expectedNames();
-	EXPECT_EQ(219u + std::size(s_added), expected.size());
+	EXPECT_EQ(219u, expected.size());
 	EXPECT_EQ(expected, functions);
 }
 

@@ -713,8 +713,8 @@ TEST(SampleGameProgram, ReadyMadeSoundsArePackedAsTheyAreAndPlay)
 
 // A level that cannot be won as written says so in one line when it loads
 // (and is never won at once); one with a target to reach says nothing. (A
-// target of an unknown definition stops the game at start:
-// EveryDataMistakeIsOneLineAtStart.)
+// target of an unknown definition, or outside the bounds, stops the game at
+// start: EveryDataMistakeIsOneLineAtStart.)
 TEST(SampleGameProgram, ALevelThatCannotBeWonSaysSoWhenItLoads)
 {
 	std::string const block = "\tbox = { name = \"box\", definition = \"BLOCK_STRAW_SQUARE\", type = \"box\", x = 700, y = -16, angle = 0, scale = 1 },\n";
@@ -726,10 +726,7 @@ TEST(SampleGameProgram, ALevelThatCannotBeWonSaysSoWhenItLoads)
 	};
 	Case const cases[] = {
 		{"no targets", block, "level meadow cannot be won: it has no targets (none of its entries names a target definition)\n"},
-		{"a target past the right bound", gloomAt("far", 1400, -14), "level meadow cannot be won: none of its 1 targets lies within the level's bounds"},
-		{"targets in the ground and above the top", gloomAt("deep", 600, 60) + gloomAt("high", 600, -1700),
-			"level meadow cannot be won: none of its 2 targets lies within the level's bounds above the ground\n"},
-		{"one target within the bounds", gloomAt("far", 1400, -14) + gloomAt("near", 700, -14), nullptr},
+		{"a target within the bounds", gloomAt("near", 700, -14), nullptr},
 	};
 	for (Case const& c : cases)
 	{
@@ -989,6 +986,8 @@ TEST(SampleGameProgram, EveryDataMistakeIsOneLineAtStart)
 		std::string line;
 		// The level reached, as the saves' settings hold it ("" for none).
 		std::string reached = "";
+		// A second problem's line, after the first ("" for none).
+		std::string second = "";
 	};
 	Case const cases[] = {
 		{"a misspelt entry field", {{level, levelWith(gloom + edited(squareAt("slab", 600, -16), "definition", "defintion"))}}, "",
@@ -1062,8 +1061,22 @@ TEST(SampleGameProgram, EveryDataMistakeIsOneLineAtStart)
 										"material = \"timber\", strength = 8, density = -1 },\n\tTARGET_GLOOM = "}})},
 				{second, riverbankWith(gate)}},
 			"", "scripts_common/gamelogic.lua: definition BLOCK_GATE: density is -1, not a number of 0 or more"},
-		{"a key twice in a level's world", {{level, levelWith(gloom + squareAt("bell2", 600, -16) + squareAt("bell2", 640, -16))}}, "",
-			"levels/meadow.lua: world: key bell2 written twice (lines 8 and 9); Lua keeps the second only"},
+		// (A key written twice is the pack step's to find: DataPack.ToolRefusesAKeyWrittenTwice.)
+		{"a target outside the bounds beside one inside", {{level, levelWith(gloom + gloomAt("far", 1400, -14))}}, "",
+			"levels/meadow.lua: entry far: the target at x 1400, y -14 lies outside the level's bounds (x -100 to 1240, y -1600 to 0; "
+			"BOUNDS of scripts_common/gamelogic.lua): the level can never be won"},
+		{"targets in the ground and above the top", {{level, levelWith(gloomAt("deep", 600, 60) + gloomAt("high", 600, -1700))}}, "",
+			"levels/meadow.lua: entry deep: the target at x 600, y 60 lies outside the level's bounds (x -100 to 1240, y -1600 to 0; "
+			"BOUNDS of scripts_common/gamelogic.lua): the level can never be won",
+			"", "levels/meadow.lua: entry high: the target at x 600, y -1700 lies outside the level's bounds (x -100 to 1240, y -1600 to 0; "
+			"BOUNDS of scripts_common/gamelogic.lua): the level can never be won"},
+		{"two faulty levels, both named", {{level, levelWith(gloom + edited(squareAt("slab", 600, -16), "definition", "defintion"))},
+			{second, riverbankWith(selfJoint)}}, "",
+			"levels/meadow.lua: entry slab: unknown field \"defintion\" (nearest known: \"definition\")", "",
+			"levels/riverbank.lua: joint hinge5: end1 and end2 are both \"archTop\""},
+		{"a level twice in LEVELS", {{logic, gameLogicWith({{"{ \"meadow\", \"riverbank\", \"hilltop\" }", "{ \"meadow\", \"riverbank\", \"meadow\", \"hilltop\" }"}})}},
+			"", "scripts_common/gamelogic.lua: LEVELS names \"meadow\" twice (entries 1 and 3): the saves keep the level reached by its name, "
+			"so play would resume at one place and skip levels"},
 		{"a byte-order mark, then a stray byte", {{level, "\xEF\xBB\xBF" + levelWith(gloom + "\t\xEF = 1,\n")}}, "",
 			"levels/meadow.lua: cannot be read: levels/meadow.lua:8: unexpected symbol near '<0xEF>'"},
 		{"a level's name that is no Lua name",
@@ -1095,15 +1108,20 @@ TEST(SampleGameProgram, EveryDataMistakeIsOneLineAtStart)
 		std::string const expected = "Lantern Drift: " + c.line;
 		size_t const at = lines.find(expected);
 		EXPECT_NE(std::string::npos, at) << c.what << ": expected " << expected << "\n" << lines;
-		EXPECT_NE(std::string::npos, lines.find("Lantern Drift: 1 problem in the game's data (above): the game does not start\n")) << c.what << "\n" << lines;
-		// Nothing else about it: the problem's line and the summary are the
+		int const problems = c.second.empty() ? 1 : 2;
+		if (!c.second.empty())
+			EXPECT_LT(at, lines.find("Lantern Drift: " + c.second)) << c.what << ": expected after it " << c.second << "\n" << lines;
+		std::string const summary = problems == 1 ? "Lantern Drift: 1 problem in the game's data (above): the game does not start\n"
+												  : "Lantern Drift: 2 problems in the game's data (above): the game does not start\n";
+		EXPECT_NE(std::string::npos, lines.find(summary)) << c.what << "\n" << lines;
+		// Nothing else about it: the problems' lines and the summary are the
 		// game's only lines (but for the launch count and the count of the
 		// star limits read).
 		std::istringstream in(lines);
 		int others = 0;
 		for (std::string line; std::getline(in, line);)
 			others += line.find(" levels with star limits") == std::string::npos && line.rfind("Lantern Drift: launch ", 0) != 0 ? 1 : 0;
-		EXPECT_EQ(2, others) << c.what << "\n" << lines;
+		EXPECT_EQ(problems + 1, others) << c.what << "\n" << lines;
 		EXPECT_EQ(std::string::npos, ("\n" + log).find("\nFailed to ")) << c.what << "\n" << log;
 		// No level started, no frame ran.
 		EXPECT_EQ(std::string::npos, lines.find("Lantern Drift: level ")) << c.what << "\n" << lines;

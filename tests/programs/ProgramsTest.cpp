@@ -632,6 +632,38 @@ TEST(DataBuild, ThePackStepWritesTheSourceOfEachFile)
 	EXPECT_EQ(std::string::npos, map.find("audio/hit.wav")) << map;
 }
 
+// The bundle's data folder mirrors the repository: a file the build no
+// longer makes (a sound taken out of data/game/audio, a level taken out of
+// shipped_files) is removed, with a line naming it, and so is a folder it
+// leaves empty. The build runs this after each build of the bundle.
+TEST(DataBuild, AFileTheBuildNoLongerMakesLeavesTheBundle)
+{
+	test::TempFolder folder;
+	std::filesystem::create_directories(folder / "data_ipad/audio");
+	std::filesystem::create_directories(folder / "data_ipad/levels");
+	for (char const* file : {"pack-sources.txt", "audio/hit.wav", "audio/creak.wav", "levels/meadow.lua", "levels/old.lua"})
+		folder.write(std::string("data_ipad/") + file, file);
+	std::filesystem::create_directories(folder / "data_ipad/old/empty");
+	folder.write("keep.txt", "pack-sources.txt\naudio/hit.wav\nlevels/meadow.lua\n");
+	Finished const run = runIn(folder.path(),
+		{CMAKE_PROGRAM, "-DFOLDER=" + (folder / "data_ipad"), "-DKEEP=" + (folder / "keep.txt"), "-P", PRUNE_BUNDLE_SCRIPT}, {});
+	ASSERT_EQ(0, run.status) << run.output;
+	EXPECT_EQ("Removed " + (folder / "data_ipad/audio/creak.wav") + ": the build no longer makes it\nRemoved " +
+			(folder / "data_ipad/levels/old.lua") + ": the build no longer makes it\n",
+		run.output);
+	for (char const* file : {"pack-sources.txt", "audio/hit.wav", "levels/meadow.lua"})
+		EXPECT_TRUE(std::filesystem::exists(folder / (std::string("data_ipad/") + file))) << file;
+	for (char const* gone : {"audio/creak.wav", "levels/old.lua", "old"})
+		EXPECT_FALSE(std::filesystem::exists(folder / (std::string("data_ipad/") + gone))) << gone;
+
+	// The build's own bundle holds what its list names, nothing else.
+	std::string const list = readFile(BUNDLE_FILES_LIST);
+	std::string const data = std::string(ENGINE_BUNDLE_DIR) + "/data_ipad";
+	for (auto const& entry : std::filesystem::recursive_directory_iterator(data))
+		if (entry.is_regular_file())
+			EXPECT_NE(std::string::npos, list.find(std::filesystem::relative(entry.path(), data).string() + "\n")) << entry.path();
+}
+
 // A sheet or font description whose image or rectangles do not fit fails
 // the pack step with one line naming the description's line; nothing is
 // written. The image is the sample's menu sheet, 128 x 64.
@@ -648,6 +680,8 @@ TEST(Datagen, ADescriptionThatDoesNotFitItsImageFailsNamingTheLine)
 		{"sheet", "image menu.png 128\n", "d.txt:1: \"image\" takes the image file and its width and height in pixels"},
 		{"sheet", "image none.png 16 16\n", "none.png: cannot be read as an image: "},
 		{"sheet", "image d.txt 16 16\n", "d.txt: cannot be read as an image: "},
+		// Half the menu sheet: its size is there, its pixels are not.
+		{"sheet", "image cut.png 128 64\n", "cut.png: cannot be read as an image: "},
 		{"sheet", "image menu.png 64 64\n", "d.txt:1: image menu.png is 128 x 64 pixels, not the 64 x 64 this line gives"},
 		{"sheet", "image menu.png 128 64\nsprite wide 1 0 128 64 0 0\n",
 			"d.txt:2: sprite wide (x 1, y 0, 128 x 64) does not lie inside menu.png (128 x 64)"},
@@ -660,7 +694,9 @@ TEST(Datagen, ADescriptionThatDoesNotFitItsImageFailsNamingTheLine)
 	{
 		SCOPED_TRACE(c.description);
 		test::TempFolder folder;
-		folder.write("menu.png", readFile(std::string(ENGINE_GAME_DATA) + "/sprites/menu.png"));
+		std::string const menu = readFile(std::string(ENGINE_GAME_DATA) + "/sprites/menu.png");
+		folder.write("menu.png", menu);
+		folder.write("cut.png", menu.substr(0, menu.size() / 2));
 		folder.write("d.txt", c.description);
 		Finished const run = runIn(folder.path(), {DATAGEN_PROGRAM, c.kind, "d.txt", "out.dat"}, {"ENGINE_VERBOSE="});
 		if (c.line.empty())

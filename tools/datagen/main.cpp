@@ -46,6 +46,7 @@
 #include <toolargs/ToolArguments.h>
 #include <datawriter/DataWriter.h>
 #include <datawriter/TextSetWriter.h>
+#include <gr/SurfaceFormat.h>
 #include <img/ImageReader.h>
 #include <io/FileFormat.h>
 #include <io/std/FileInputStream.h>
@@ -389,13 +390,22 @@ void writeComposites(datawriter::DataWriter& out, Description const& d)
 	end(out, d);
 }
 
-/** The width and height of the image file at path; an error names it. */
+/**
+ * The width and height of the image file at path, read to its end so that
+ * a damaged image (one cut short) fails here rather than in the game; an
+ * error names it.
+ */
 std::pair<int, int> imageSize(std::string const& path)
 {
 	try
 	{
 		lang::Ptr<img::ImageReader> reader = new img::ImageReader(new io::FileInputStream(path), io::guessFileFormat(path));
-		return {reader->surfaceWidth(), reader->surfaceHeight()};
+		int const width = reader->surfaceWidth();
+		int const height = reader->surfaceHeight();
+		gr::SurfaceFormat const rgba(gr::SurfaceFormat::SURFACE_A8R8G8B8);
+		std::vector<unsigned char> pixels(static_cast<size_t>(width) * static_cast<size_t>(height) * 4u);
+		reader->readSurface(pixels.data(), width * 4, width, height, rgba);
+		return {width, height};
 	}
 	catch (lang::Throwable const& e)
 	{

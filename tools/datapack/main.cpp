@@ -1,13 +1,17 @@
 // datapack: packs Lua text into a shipped data file and back.
 //
 //   datapack pack <text> <out>     <out> = encrypted 7z of <text>, entry named
-//                                  by <out>'s base name
+//                                  by <out>'s base name; a key written twice
+//                                  in a table of <text> is one line each and
+//                                  packs nothing
 //   datapack unpack <in> <text>    <text> = the Lua text of shipped file <in>
 //
 // A failure prints a message naming the file and exits with status 1 (2 for
-// wrong usage); the output file is then left as it was.
+// wrong usage). A failed pack leaves no <out> (an earlier one is removed, so
+// that nothing stale is used); a failed unpack leaves <text> as it was.
 #include <toolargs/ToolArguments.h>
 #include <datapack/DataPack.h>
+#include <datapack/DoubledKeys.h>
 #include <FileBytes.h>
 #include <ShippedFile.h>
 #include <lang/Throwable.h>
@@ -18,6 +22,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -88,18 +93,27 @@ int main(int argc, char** argv)
 	std::string const out = argv[3];
 	try
 	{
-		cipher::Bytes const bytes = readFile(in);
 		if (command == "pack")
 		{
+			// Whatever stops the pack leaves no output behind.
+			std::error_code ignored;
+			std::filesystem::remove(out, ignored);
+			cipher::Bytes const bytes = readFile(in);
+			std::string const text(bytes.begin(), bytes.end());
+			std::vector<datapack::DoubledKey> const doubled = datapack::findDoubledKeys(text);
+			for (datapack::DoubledKey const& d : doubled)
+				std::fprintf(stderr, "%s\n", datapack::doubledKeyLine(in, d).c_str());
+			if (!doubled.empty())
+				throw Failure{in + ": " + std::to_string(doubled.size()) + (doubled.size() == 1 ? " key" : " keys")
+					+ " written twice (above): Lua would keep one value of each without a word; not packed"};
 			std::string const name = std::filesystem::path(out).filename().string();
-			cipher::Bytes const packed = datapack::packShippedFile(name, std::string(bytes.begin(), bytes.end()));
+			cipher::Bytes const packed = datapack::packShippedFile(name, text);
 			writeFile(out, packed.data(), packed.size());
+			return 0;
 		}
-		else
-		{
-			std::string const text = ShippedFile::unpack(bytes, in);
-			writeFile(out, text.data(), text.size());
-		}
+		cipher::Bytes const bytes = readFile(in);
+		std::string const text = ShippedFile::unpack(bytes, in);
+		writeFile(out, text.data(), text.size());
 	}
 	catch (Failure const& f)
 	{

@@ -21,7 +21,6 @@ void registerLevelFileApi(lua::LuaObject& host, Levels& levels, SaveTables& save
 	host.registerMethod("createDirectory", &saves, &SaveTables::createDirectory);
 	host.registerMethod("checkDirectory", &saves, &SaveTables::checkDirectory);
 	host.registerMethod("checkForLuaFile", &levels, &Levels::checkForLuaFile);
-	host.registerMethod("readShippedText", &levels, &Levels::readShippedText);
 	host.registerMethod("onLoadLuaFileFail", &levels, &Levels::onLoadLuaFileFail);
 	host.registerLuaMethod("loadLuaFileToObject", &levels, &Levels::loadLuaFileToObject);
 	host.registerMethod("loadLuaFile", &levels, &Levels::loadLuaFile);

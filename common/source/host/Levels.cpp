@@ -156,11 +156,6 @@ int Levels::loadLuaFileToObject(lua::LuaState* state)
 	return 0;
 }
 
-std::string Levels::readShippedText(std::string const& file)
-{
-	return ShippedFile::read(m_core.app->path(file));
-}
-
 bool Levels::checkForLuaFile(std::string const& file)
 {
 	io::BundleInputStream in(m_core.app->path(file));

@@ -98,14 +98,6 @@ public:
 	int loadLuaFileToObject(lua::LuaState* state);
 
 	/**
-	 * The text of the shipped file (path under the application's data
-	 * path), as the pack step read it: for a check that reads what the
-	 * table a file makes cannot tell (a key written twice).
-	 * @exception lang::Throwable The shipped file's failure (ShippedFile::read).
-	 */
-	std::string readShippedText(std::string const& file);
-
-	/**
 	 * True when the bundle file (path under the application's data path)
 	 * opens.
 	 * @exception io::IOException The open failure for a missing file

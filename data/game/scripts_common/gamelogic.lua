@@ -225,7 +225,6 @@ local flyer = nil      -- the flyer in flight: name, time, slow frames
 local flyersLeft = 0
 local flyersLaunched = 0
 local targetsLeft = 0
-local targetsReachable = 0 -- the level's targets placed within its bounds
 local blocksBroken = 0
 local strengths = {}   -- each block's strength at the start
 local cracked = {}     -- blocks drawn cracked
@@ -355,9 +354,6 @@ local function placeObject(key, entry)
 	if definition.target then
 		t.target = true
 		targetsLeft = targetsLeft + 1
-		if inBounds(entry.x, entry.y) then
-			targetsReachable = targetsReachable + 1
-		end
 	end
 	if entry.sensorType == "gravitation" then
 		-- A gravity well: it pulls flyers within its radius, and the aiming
@@ -377,6 +373,12 @@ end
 -- packed anew). Each problem is one line naming the file (its path in the
 -- data folder), the entry or definition and the field.
 local DEFINITIONS_FILE = "scripts_common/gamelogic.lua"
+
+-- A level of more entries than this takes seconds to check and build
+-- before the first frame (about a quarter of a millisecond an entry): the
+-- start says so once, rather than waiting without a word.
+local LARGE_LEVEL = 4000
+local largeLevelSaid = false
 
 -- The fields each table may hold, with the kind of value each takes:
 -- "text", "number", "positive" (a number above 0), "nonnegative" (a number
@@ -594,102 +596,6 @@ local function checkDefinitions(problems)
 	end
 end
 
--- The tokens of a Lua text that matter to doubledKeys: names, brackets,
--- "=", "," and ";", "." and ":", each with its line; other tokens are
--- "other"; strings and comments are passed over (counting their lines).
-local function luaTokens(text)
-	local sub, find, match = _G.string.sub, _G.string.find, _G.string.match
-	local tokens = {}
-	local line = 1
-	local at = sub(text, 1, 3) == "\239\187\191" and 4 or 1
-	local function add(kind, value)
-		tokens[#tokens + 1] = { kind = kind, value = value, line = line }
-	end
-	-- Passes over text up to (and with) stop from at, counting its lines.
-	local function passTo(stop, plain)
-		local from, to = find(text, stop, at, plain)
-		local last = to or #text
-		line = line + _G.select(2, _G.string.gsub(sub(text, at, last), "\n", ""))
-		at = last + 1
-	end
-	while at <= #text do
-		local c = sub(text, at, at)
-		local long = match(text, "^%[(=*)%[", at)
-		if find(c, "^%s") then
-			passTo("^%s+")
-		elseif sub(text, at, at + 1) == "--" then
-			long = match(text, "^%-%-%[(=*)%[", at)
-			passTo(long and "]" .. long .. "]" or "\n", true)
-		elseif long then
-			add("other")
-			passTo("]" .. long .. "]", true)
-		elseif c == "\"" or c == "'" then
-			add("other")
-			at = at + 1
-			-- To the closing quote that no backslash escapes (or the line's end).
-			passTo("^[^" .. c .. "\\\n]*")
-			while sub(text, at, at) == "\\" do
-				at = at + 1
-				passTo("^.[^" .. c .. "\\\n]*")
-			end
-			passTo("^.")
-		elseif find(c, "^[%a_]") then
-			local name = match(text, "^[%a_][%w_]*", at)
-			add("name", name)
-			at = at + #name
-		elseif find(text, "^%.?%d", at) then
-			add("other")
-			passTo("^%.?[%w_%.]+")
-		elseif find(text, "^[=~<>]=", at) or sub(text, at, at + 1) == ".." then
-			add("other")
-			at = at + 2
-		else
-			add(find(c, "^[{}%(%)%[%]=,;%.:]") and c or "other", c)
-			at = at + 1
-		end
-	end
-	return tokens
-end
-
--- The keys written twice in one table of a level's text (Lua keeps the last
--- without a word, and the table read cannot tell): each { key, path of its
--- table ("" at the top: a name assigned twice), first line, second line },
--- in the order of the text.
-local function doubledKeys(text)
-	local tokens = luaTokens(text)
-	local found = {}
-	-- The open brackets, innermost last; a table constructor's keys and
-	-- whether a field starts next. The top is the file's assignments.
-	local open = { { path = "", keys = {}, items = 0, table = true, top = true, fieldStart = true } }
-	for i, t in ipairs(tokens) do
-		local frame = open[#open]
-		local before, after = tokens[i - 1], tokens[i + 1]
-		if t.kind == "name" and after and after.kind == "=" and frame.table
-			and (frame.fieldStart or frame.top and not (before and (before.kind == "." or before.kind == ":"))) then
-			local seen = frame.keys[t.value]
-			if seen then
-				found[#found + 1] = { t.value, frame.path, seen, t.line }
-			else
-				frame.keys[t.value] = t.line
-			end
-		elseif t.kind == "{" or t.kind == "(" or t.kind == "[" then
-			local path = frame.path
-			if t.kind == "{" and before and before.kind == "=" and tokens[i - 2].kind == "name" then
-				path = (path == "" and "" or path .. ".") .. tokens[i - 2].value
-			elseif t.kind == "{" and frame.table and frame.fieldStart then
-				frame.items = frame.items + 1
-				path = format("%s[%d]", path, frame.items)
-			end
-			open[#open + 1] = { path = path, keys = {}, items = 0, table = t.kind == "{", fieldStart = true }
-		elseif (t.kind == "}" or t.kind == ")" or t.kind == "]") and #open > 1 then
-			open[#open] = nil
-			frame = open[#open]
-		end
-		frame.fieldStart = t.kind == "," or t.kind == ";" or t.kind == "{"
-	end
-	return found
-end
-
 -- The problems of level name (LEVELS) as packed in the data folder, and the
 -- level's table when it could be read.
 local function checkLevel(problems, name)
@@ -718,14 +624,6 @@ local function checkLevel(problems, name)
 	local add = function(text, ...)
 		problems[#problems + 1] = file .. ": " .. format(text, ...)
 	end
-	local text = readShippedText(file)
-	for _, d in ipairs(doubledKeys(text)) do
-		if d[2] == "" then
-			add("%s written twice (lines %d and %d); Lua keeps the second only", d[1], d[3], d[4])
-		else
-			add("%s: key %s written twice (lines %d and %d); Lua keeps the second only", d[2], d[1], d[3], d[4])
-		end
-	end
 	checkFields(problems, file, "", level, "level")
 	if level.filename ~= name .. ".lua" then
 		add("filename is \"%s\", not \"%s\" (the file's own name)", _G.tostring(level.filename), name .. ".lua")
@@ -741,7 +639,12 @@ local function checkLevel(problems, name)
 	end
 	local names = {}
 	local world = _G.type(level.world) == "table" and level.world or {}
-	for _, key in ipairs(keysOf(world)) do
+	local keys = keysOf(world)
+	if #keys > LARGE_LEVEL and not largeLevelSaid then
+		largeLevelSaid = true
+		print(format("Lantern Drift: level %s holds %d entries: checking and building it takes a few seconds\n", name, #keys))
+	end
+	for _, key in ipairs(keys) do
 		local entry = world[key]
 		local where = format("entry %s: ", _G.tostring(key))
 		if _G.type(entry) ~= "table" then
@@ -769,6 +672,11 @@ local function checkLevel(problems, name)
 				end
 				if definition.sensor and not entry.radius then
 					add("%sa sensor (%s) needs radius (world pixels)", where, entry.definition)
+				end
+				-- A target beyond the bounds never breaks: the level is never won.
+				if definition.target and ofKind(entry.x, "number") and ofKind(entry.y, "number") and not inBounds(entry.x, entry.y) then
+					add("%sthe target at x %s, y %s lies outside the level's bounds (x %d to %d, y %d to 0; BOUNDS of %s): the level can never be won",
+						where, shown(entry.x), shown(entry.y), BOUNDS.left, BOUNDS.right, BOUNDS.top, DEFINITIONS_FILE)
 				end
 			end
 			if entry.sensorType ~= nil and entry.sensorType ~= "gravitation" then
@@ -933,7 +841,6 @@ local function buildLevel(name)
 	local count = 0
 	local built, why = _G.pcall(function()
 		targetsLeft = 0
-		targetsReachable = 0
 		blocksBroken = 0
 		strengths = {}
 		cracked = {}
@@ -1011,11 +918,10 @@ local function startLevel(index)
 	settings.level = name
 	savePersistentLuaFile("settings.lua", "settings")
 	print(format("Lantern Drift: level %s with %d objects, %d targets, %d flyers\n", name, count, targetsLeft, flyersLeft))
-	-- A level that cannot be won as written says so (and is never won).
+	-- A level that cannot be won as written says so (and is never won); a
+	-- target outside the bounds stops the start (checkLevel).
 	if targetsLeft == 0 then
 		print(format("Lantern Drift: level %s cannot be won: it has no targets (none of its entries names a target definition)\n", name))
-	elseif targetsReachable == 0 then
-		print(format("Lantern Drift: level %s cannot be won: none of its %d targets lies within the level's bounds above the ground\n", name, targetsLeft))
 	end
 	return true
 end
@@ -1343,8 +1249,13 @@ function createStartUpAssets()
 	-- Each level is built as it plays, in a world made afresh for each (and
 	-- for the level that then starts); one whose file has problems is not.
 	setGameParameters({ deterministicPhysics = true })
+	local placeOf = {}
 	for i, name in ipairs(LEVELS) do
-		if _G.type(name) ~= "string" then
+		if placeOf[name] then
+			-- Play resumes at a level by its name: the second place would never be reached.
+			problems[#problems + 1] = format("%s: LEVELS names %s twice (entries %d and %d): the saves keep the level reached by its name, so play would resume at one place and skip levels", DEFINITIONS_FILE, shown(name),
+				placeOf[name], i)
+		elseif _G.type(name) ~= "string" then
 			problems[#problems + 1] = format("%s: LEVELS holds %s (entry %d), not a level's name", DEFINITIONS_FILE, shown(name), i)
 		elseif not isLuaName(name) then
 			problems[#problems + 1] = format("%s: LEVELS names %s, not a Lua name (letters, digits and _, not first a digit, no keyword): "
@@ -1359,6 +1270,9 @@ function createStartUpAssets()
 			if not built then
 				problems[#problems + 1] = _G.tostring(why)
 			end
+		end
+		if _G.type(name) == "string" then
+			placeOf[name] = placeOf[name] or i
 		end
 	end
 	-- What the builds left behind goes with them.

@@ -220,9 +220,22 @@ TEST_F(WebViewFrames, PageThatOutrunsTheShareIsEnded)
 
 // 64 workers that spin together for a quarter of every second (under the
 // bound of the engine's processor time): each runs below the game (the
-// idle policy), and the game's frames go on as beside an idle page.
+// idle policy), and the game's frames go on as beside an idle page. On an
+// idle machine with many cores the idle policy gives them every core no
+// other thread wants, which can pass the machine's bound of the engine's
+// processor time; that bound is not what is held here, so it is lifted
+// for the test.
 TEST_F(WebViewFrames, PulsingWorkersRunBelowTheGame)
 {
+	pf::PageLimits const before = pf::pageLimits();
+	pf::PageLimits limits = before;
+	limits.processCores = 1000;
+	pf::setPageLimits(limits);
+	struct Restore
+	{
+		pf::PageLimits limits;
+		~Restore() { pf::setPageLimits(limits); }
+	} const restore{before};
 	long const window = 5000;
 	show("/idle", "idle");
 	GameFrames const idle = makeFrames(window, FRAME_WORK_MICROS);

@@ -596,10 +596,16 @@ local function checkDefinitions(problems)
 	end
 end
 
+local checkLevelTable
+
 -- The problems of level name (LEVELS) as packed in the data folder, and the
--- level's table when it could be read.
-local function checkLevel(problems, name)
+-- level's table when it could be read: the table given (read already, as
+-- loadLevel reads it), else the file read here.
+local function checkLevel(problems, name, given)
 	local file = levelPath .. "/" .. name .. ".lua"
+	if given then
+		return checkLevelTable(problems, name, file, given)
+	end
 	local found, why = _G.pcall(checkForLuaFile, file)
 	if not found then
 		why = _G.tostring(why):match("^[^\n]*")
@@ -620,7 +626,11 @@ local function checkLevel(problems, name)
 		problems[#problems + 1] = format("%s: cannot be read: %s", file, at and why:sub(at) or why)
 		return nil
 	end
-	local level = holder.level
+	return checkLevelTable(problems, name, file, holder.level)
+end
+
+-- The problems of level name's table level, read from file.
+checkLevelTable = function(problems, name, file, level)
 	local add = function(text, ...)
 		problems[#problems + 1] = file .. ": " .. format(text, ...)
 	end
@@ -828,13 +838,29 @@ local function refusal(why)
 	return (why:gsub("^create%a*: joint \"[^\"]*\": ", ""):gsub("^create%a*: ", ""))
 end
 
--- Builds level name of LEVELS in the world, as it plays: the theme and
--- bounds, blocks, targets and wells, joints, gravity and the launcher. The
--- start check builds every level so before the first frame (each build
--- clears the one before), so what a level's load does is tried where it
--- can still stop the start. Returns the count of the level's objects. An
--- error is one line naming the level's file and the entry or joint being
--- built.
+-- Reads level name of LEVELS once and checks it: loadLevel reads it into
+-- the world as loadedObjects (clearing the level before), and the check
+-- runs on that table. Where the load fails (no such file, a text the
+-- interpreter refuses, the wrong filename) the check reads the file itself
+-- for its lines. Nil when the level can be built (buildLevel), else the
+-- line the load failed with.
+local function loadCheckedLevel(problems, name)
+	local loaded, why = _G.pcall(loadLevel, levelPath .. "/" .. name)
+	if loaded then
+		checkLevel(problems, name, loadedObjects)
+		return nil
+	end
+	checkLevel(problems, name)
+	return levelPath .. "/" .. name .. ".lua: " .. refusal(why)
+end
+
+-- Builds level name of LEVELS in the world from what loadCheckedLevel
+-- loaded, as it plays: the theme and bounds, blocks, targets and wells,
+-- joints, gravity and the launcher. The start check builds every level so
+-- before the first frame (each load clears the one before), so what a
+-- level's load does is tried where it can still stop the start. Returns the
+-- count of the level's objects. An error is one line naming the level's
+-- file and the entry or joint being built.
 local function buildLevel(name)
 	local file = levelPath .. "/" .. name .. ".lua"
 	local where = ""
@@ -845,7 +871,6 @@ local function buildLevel(name)
 		strengths = {}
 		cracked = {}
 		deadBlocks = {}
-		loadLevel(levelPath .. "/" .. name)
 		setLevelLimits(BOUNDS.left / PPM, BOUNDS.top / PPM, BOUNDS.right / PPM, BOUNDS.bottom / PPM)
 		local theme = loadedObjects.theme or "dusk"
 		where = format("theme %s (the themes table of %s): ", _G.tostring(theme), DEFINITIONS_FILE)
@@ -892,11 +917,14 @@ local function startLevel(index)
 	local name = LEVELS[index]
 	-- Checked again: the file may have been packed anew since the start.
 	local problems = {}
-	checkLevel(problems, name)
+	local failed = loadCheckedLevel(problems, name)
 	if not reportProblems(problems) then
 		return false
 	end
-	local built, count = _G.pcall(buildLevel, name)
+	local built, count = false, failed
+	if not failed then
+		built, count = _G.pcall(buildLevel, name)
+	end
 	if not built then
 		-- (count is then the line saying why.)
 		reportProblems({ _G.tostring(count) })
@@ -1262,10 +1290,16 @@ function createStartUpAssets()
 				.. "the star limits and the saves keep a level under its name", DEFINITIONS_FILE, shown(name))
 		else
 			local before = #problems
-			check(levelPath .. "/" .. name .. ".lua", checkLevel, name)
+			local failed = nil
+			check(levelPath .. "/" .. name .. ".lua", function(_, level)
+				failed = loadCheckedLevel(problems, level)
+			end, name)
 			local built, why = true, nil
 			if definitionsRight and #problems == before then
-				built, why = _G.pcall(buildLevel, name)
+				built, why = failed == nil, failed
+				if built then
+					built, why = _G.pcall(buildLevel, name)
+				end
 			end
 			if not built then
 				problems[#problems + 1] = _G.tostring(why)

@@ -14,17 +14,23 @@
 namespace
 {
 
-/** The sample's game logic as written in data/game. */
-std::string gameLogic()
+/** The sample's script file (its path under scripts_common) as written in data/game. */
+std::string gameScript(std::string const& file)
 {
-	std::ifstream in(std::string(ENGINE_GAME_DATA) + "/scripts_common/gamelogic.lua", std::ios::binary);
+	std::ifstream in(std::string(ENGINE_GAME_DATA) + "/scripts_common/" + file, std::ios::binary);
 	return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-/** The table constructor of "local <name> = {...}" in the game logic; "" when missing. */
-std::string gameTable(std::string const& name)
+/** The sample's game logic as written in data/game. */
+std::string gameLogic()
 {
-	std::string const text = gameLogic();
+	return gameScript("gamelogic.lua");
+}
+
+/** The table constructor of "local <name> = {...}" in the script file (under scripts_common); "" when missing. */
+std::string gameTable(std::string const& name, std::string const& file = "gamelogic.lua")
+{
+	std::string const text = gameScript(file);
 	std::string const head = "\nlocal " + name + " = {";
 	size_t const at = text.find(head);
 	if (at == std::string::npos)
@@ -57,7 +63,7 @@ class SampleGameLists : public test::HostFixture
 
 TEST_F(SampleGameLists, EveryLevelKeyTheGameReadsIsWrittenAndNoDefinitionOfItIsLeftOut)
 {
-	std::string const fields = gameTable("FIELDS");
+	std::string const fields = gameTable("FIELDS", "datacheck.lua");
 	std::string const definitions = gameTable("DEFINITIONS");
 	ASSERT_NE(fields, "");
 	ASSERT_NE(definitions, "");

@@ -1094,6 +1094,9 @@ TEST(SampleGameProgram, EveryDataMistakeIsOneLineAtStart)
 			{{logic, gameLogicWith({{"BLOCK_GROUND = { shape = \"box\", width = 70, height = 4, density = 0, friction = 0.9, material = \"ground\" }",
 						 "BLOCK_GROUND = \"x\""}})}},
 			"", "scripts_common/gamelogic.lua: definition BLOCK_GROUND: is \"x\", not a table of fields"},
+		// The start check's own file, beside the game logic.
+		{"the data check's file unreadable", {{"data_ipad/scripts_common/datacheck.lua", "function newDataCheck(given)\n"}}, "",
+			"scripts_common/datacheck.lua: cannot be read: scripts_common/datacheck.lua:2: 'end' expected (to close 'function' at line 1) near '<eof>'"},
 	};
 	for (Case const& c : cases)
 	{

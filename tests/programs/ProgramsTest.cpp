@@ -622,14 +622,25 @@ TEST(GameProgram, HeadlessSoundFollowsTheGamesClock)
 }
 
 // The data build writes which file of the repository each packed file came
-// from, the name the game's lines give it; a generated sound has none.
+// from, the name the game's lines give it; a file made from none (a
+// generated sound, the list itself) is named by its own path. Every file
+// of the bundle's data folder has its line.
 TEST(DataBuild, ThePackStepWritesTheSourceOfEachFile)
 {
-	std::string const map = readFile(std::string(ENGINE_BUNDLE_DIR) + "/data_ipad/pack-sources.txt");
+	std::string const data = std::string(ENGINE_BUNDLE_DIR) + "/data_ipad";
+	std::string const map = readFile(data + "/pack-sources.txt");
 	for (char const* line : {"audio/launch.wav\tdata/game/audio/launch.wav\n", "levels/meadow.lua\tdata/game/levels/meadow.lua\n",
-			 "sprites/play.dat\tdata/game/sprites/play.sheet\n", "localization/TEXTS_BASIC.dat\tdata/game/localization/TEXTS_BASIC.text\n"})
+			 "sprites/play.dat\tdata/game/sprites/play.sheet\n", "localization/TEXTS_BASIC.dat\tdata/game/localization/TEXTS_BASIC.text\n",
+			 "audio/hit.wav\taudio/hit.wav\n", "pack-sources.txt\tpack-sources.txt\n"})
 		EXPECT_NE(std::string::npos, map.find(line)) << line;
-	EXPECT_EQ(std::string::npos, map.find("audio/hit.wav")) << map;
+	int files = 0;
+	for (auto const& entry : std::filesystem::recursive_directory_iterator(data))
+		if (entry.is_regular_file())
+		{
+			++files;
+			EXPECT_NE(std::string::npos, ("\n" + map).find("\n" + std::filesystem::relative(entry.path(), data).string() + "\t")) << entry.path();
+		}
+	EXPECT_GT(files, 20);
 }
 
 // The bundle's data folder mirrors the repository: a file the build no

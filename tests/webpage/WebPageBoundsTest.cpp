@@ -1,13 +1,16 @@
 #include "WebPageFixture.h"
 #include <pf/PageLimits.h>
 #include <pf/linux/webkit/AddressSpace.h>
+#include <pf/linux/webkit/CpuWindow.h>
 #include <pf/linux/webkit/ProcessLimit.h>
 #include <pf/linux/webkit/ProcessStat.h>
 #include <support/DeathRun.h>
 #include <support/OutputCapture.h>
+#include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <cstdio>
+#include <map>
 #include <thread>
 #include <grp.h>
 #include <pwd.h>
@@ -67,14 +70,27 @@ protected:
 
 	~WebViewProcessBounds() override { pf::setPageLimits(before); }
 
-	/** Sends the view to the foreign page script, waits for the line (the view's own, that its page ended), and checks that the game's page lands after; returns the log. */
-	std::string endedWith(std::string const& script, std::string const& line)
+	/** Sends the view to the game's page that leads to the foreign page script. */
+	void toForeign(std::string const& script)
 	{
 		std::string const E = evil.url("");
 		gamePages["/home"] = html("<title>home</title>" + REPORT + "<script>report('home');</script>");
 		gamePages["/to-foreign"] = html("<title>game</title><script>location.href = '" + E + "/foreign';</script>");
 		evilPages["/foreign"] = html("<title>foreign</title><script>" + script + "</script>");
 		run("loads = '' calls = '' v:loadPage('" + game.url("/to-foreign") + "')");
+	}
+
+	/** Checks that the game's next page lands. */
+	void homeLands()
+	{
+		run("loads = '' calls = '' v:loadPage('" + game.url("/home") + "')");
+		EXPECT_TRUE(turnUntil([&] { return global("calls") == "home;"; })) << global("loads");
+	}
+
+	/** Sends the view to the foreign page script, waits for the line (the view's own, that its page ended), and checks that the game's page lands after; returns the log. */
+	std::string endedWith(std::string const& script, std::string const& line)
+	{
+		toForeign(script);
 		int64_t const start = lang::System::currentTimeMillis();
 		// The page loads within its bound, then is looked at over a window
 		// and a look or two more; a busy machine adds to each.
@@ -82,8 +98,7 @@ protected:
 		std::string const out = turnUntilLogged(line, limits.loadMs + limits.cpuWindowMs + 2 * limits.processPollMs + 5000);
 		std::printf("attack: %s in %.1f s\n", line.c_str(), (lang::System::currentTimeMillis() - start) / 1000.0);
 		EXPECT_NE(std::string::npos, out.find(line)) << out.substr(0, 3000);
-		run("loads = '' calls = '' v:loadPage('" + game.url("/home") + "')");
-		EXPECT_TRUE(turnUntil([&] { return global("calls") == "home;"; })) << global("loads");
+		homeLands();
 		return out;
 	}
 };
@@ -104,16 +119,87 @@ TEST_F(WebViewProcessBounds, BlobsThatGrowEndTheNetworkProcess)
 		<< out;
 }
 
-// 64 workers in busy loops, while the page itself answers: its web process
-// is ended at the bound of its processor time, with a line naming the page
-// and the cause, and the game's next page lands.
+// 64 workers in busy loops, while the page itself answers. The workers run
+// only on cores nothing else wants (below the game), so what they take is
+// the machine's to give. The test measures it as the watch does (each web
+// process's processor time over the watch's window): once the workers took
+// twice the bound over a window, the web process is ended within a window
+// and two looks more, with a line naming the page and the cause, and the
+// game's next page lands. When the machine gave them less (a busy one
+// gives them nothing), nothing may end the page: that is checked, and the
+// test is skipped with the figure, as the bound itself was not reached.
 TEST_F(WebViewProcessBounds, BusyWorkersEndTheWebProcess)
 {
-	std::string const out = endedWith("var source = URL.createObjectURL(new Blob(['for (;;) {}'], {type: 'text/javascript'}));"
-		" for (var i = 0; i < 64; ++i) new Worker(source);",
-		"cores busy for ");
-	EXPECT_NE(std::string::npos, out.find("WebView: the web process of the page at " + evil.url("/foreign") + " ended: it kept")) << out;
-	EXPECT_NE(std::string::npos, out.find("past its bound of 0.5")) << out;
+	toForeign("var source = URL.createObjectURL(new Blob(['for (;;) {}'], {type: 'text/javascript'}));"
+		" for (var i = 0; i < 64; ++i) new Worker(source);");
+	pf::PageLimits const limits = pf::pageLimits();
+	long long const window = limits.cpuWindowMs * 1000LL;
+	// What the watch owes once it could see the bound passed: a window,
+	// two looks and a busy machine's delay of each.
+	int64_t const owedMs = limits.cpuWindowMs + 2 * limits.processPollMs + 5000;
+	int64_t const start = lang::System::currentTimeMillis();
+	// The page loads within its bound; its workers then have a window to pass the bound in.
+	int64_t end = start + limits.loadMs + owedMs;
+	std::map<pid_t, pf::CpuWindow> seen;
+	double most = 0;
+	bool owed = false;
+	int64_t next = 0;
+	std::string const line = "cores busy for ";
+	std::string out;
+	test::captureStdout();
+	turnUntil([&] {
+		int64_t const now = lang::System::currentTimeMillis();
+		if (now < next)
+			return false;
+		next = now + limits.processPollMs;
+		out += test::capturedStdout();
+		test::captureStdout();
+		if (out.find(line) != std::string::npos)
+			return true;
+		for (pid_t pid : webProcesses())
+		{
+			std::string name;
+			pid_t parent = 0;
+			unsigned long long ticks = 0;
+			if (!pf::readProcessStat(pid, name, parent, ticks))
+				continue;
+			pf::CpuWindow& samples = seen[pid];
+			samples.add(now * 1000LL, pf::CpuWindow::ticksToMicros(ticks), window);
+			long long span = 0;
+			long long const used = samples.over(window, &span);
+			if (used < 0 || span <= 0)
+				continue;
+			double const cores = double(used) / double(span);
+			most = std::max(most, cores);
+			// The first window past twice the bound: the line is owed by then.
+			if (cores > 2 * limits.processCores && !owed)
+			{
+				owed = true;
+				end = std::max(end, now + owedMs);
+			}
+		}
+		return now > end;
+	}, 10 * 60 * 1000);
+	out += test::capturedStdout();
+	bool const ended = out.find(line) != std::string::npos;
+	std::printf("attack: 64 busy workers took %.2f cores at most over %.0f s; %s in %.1f s\n", most, limits.cpuWindowMs / 1000.0,
+		ended ? "ended" : "not ended", (lang::System::currentTimeMillis() - start) / 1000.0);
+	if (ended)
+	{
+		EXPECT_NE(std::string::npos, out.find("WebView: the web process of the page at " + evil.url("/foreign") + " ended: it kept")) << out;
+		EXPECT_NE(std::string::npos, out.find("past its bound of 0.5")) << out;
+		homeLands();
+		return;
+	}
+	EXPECT_LE(most, 2 * limits.processCores) << "the workers passed the bound and were not ended: " << out.substr(0, 3000);
+	EXPECT_EQ(std::string::npos, out.find("the page at " + evil.url("/foreign") + " ended")) << out.substr(0, 3000);
+	EXPECT_NE(std::string::npos, global("loads").find("true foreign;")) << global("loads");
+	homeLands();
+	char why[240];
+	std::snprintf(why, sizeof why, "the machine gave the page's workers %.2f cores at most over a window (they run only on cores nothing else wants),"
+		" not twice the bound of %.1f: nothing was ended, as it must be, and the bound was not reached", most, limits.processCores);
+	if (most <= 2 * limits.processCores)
+		GTEST_SKIP() << why;
 }
 
 // Under a limit of address space (ulimit -v) that leaves the page engine

@@ -10,6 +10,7 @@
 #include <pf/MainThread.h>
 #include <pf/PageEngine.h>
 #include <pf/linux/webkit/GtkPageEngine.h>
+#include <pf/linux/webkit/ProcessStat.h>
 #include <io/ByteArrayInputStream.h>
 #include <io/detail/detail.h>
 #include <lang/System.h>
@@ -23,18 +24,60 @@
 #include <support/TempFolder.h>
 #include <support/VideoClip.h>
 #include <algorithm>
+#include <dirent.h>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <webkit2/webkit2.h>
 
 namespace webpage
 {
+
+/** The parent of process pid (0 when it cannot be read), and its name. */
+inline pid_t parentOf(pid_t pid, std::string* name = nullptr)
+{
+	std::string called;
+	pid_t parent = 0;
+	unsigned long long ticks = 0;
+	if (!pf::readProcessStat(pid, called, parent, ticks))
+		return 0;
+	if (name)
+		*name = called;
+	return parent;
+}
+
+/** The page engine's web processes this test started (its descendants named so). */
+inline std::vector<pid_t> webProcesses()
+{
+	std::vector<pid_t> found;
+	DIR* proc = opendir("/proc");
+	if (!proc)
+		return found;
+	while (dirent* entry = readdir(proc))
+	{
+		pid_t const pid = pid_t(std::atoi(entry->d_name));
+		if (pid <= 0)
+			continue;
+		std::string name;
+		pid_t const parent = parentOf(pid, &name);
+		if (!pf::isWebProcessName(name))
+			continue;
+		for (pid_t up = parent; up > 1; up = parentOf(up))
+			if (up == getpid())
+			{
+				found.push_back(pid);
+				break;
+			}
+	}
+	closedir(proc);
+	return found;
+}
 
 /** The scripts' WebView module on the real page engine, with the sample page loaded as view v. */
 class WebViewPage : public ::testing::Test

@@ -33,46 +33,6 @@ struct ShortLimits
 	~ShortLimits() { pf::setPageLimits(before); }
 };
 
-/** The parent of process pid (0 when it cannot be read), and its name. */
-pid_t parentOf(pid_t pid, std::string* name = nullptr)
-{
-	std::string called;
-	pid_t parent = 0;
-	unsigned long long ticks = 0;
-	if (!pf::readProcessStat(pid, called, parent, ticks))
-		return 0;
-	if (name)
-		*name = called;
-	return parent;
-}
-
-/** The page engine's web processes this test started (its descendants named so). */
-std::vector<pid_t> webProcesses()
-{
-	std::vector<pid_t> found;
-	DIR* proc = opendir("/proc");
-	if (!proc)
-		return found;
-	while (dirent* entry = readdir(proc))
-	{
-		pid_t const pid = pid_t(std::atoi(entry->d_name));
-		if (pid <= 0)
-			continue;
-		std::string name;
-		pid_t const parent = parentOf(pid, &name);
-		if (!pf::isWebProcessName(name))
-			continue;
-		for (pid_t up = parent; up > 1; up = parentOf(up))
-			if (up == getpid())
-			{
-				found.push_back(pid);
-				break;
-			}
-	}
-	closedir(proc);
-	return found;
-}
-
 /** The visible windows of the test (the view's, a dialog's, a menu's). */
 int visibleWindows()
 {

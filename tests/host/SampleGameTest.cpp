@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <tuple>
 #include <sstream>
@@ -970,8 +971,16 @@ std::string squareAt(std::string const& name, int x, int y, std::string const& e
 // the entry and field (with the nearest known name), then the game ends
 // with status 1 without starting a level. What a level's load refuses is
 // found by building every level so, the last one as well as the first;
-// the start check itself stops on no value of an unforeseen kind.
-TEST(SampleGameProgram, EveryDataMistakeIsOneLineAtStart)
+// the start check itself stops on no value of an unforeseen kind. Each run
+// of the sanitized game takes seconds: the rows are dealt out over four
+// tests, each its own CTest entry with its own time bound.
+class SampleGameDataMistakes : public testing::TestWithParam<size_t>
+{
+public:
+	static constexpr size_t SHARES = 4;
+};
+
+TEST_P(SampleGameDataMistakes, EveryDataMistakeIsOneLineAtStart)
 {
 	std::string const level = "data_ipad/levels/meadow.lua", logic = "data_ipad/scripts_common/gamelogic.lua";
 	std::string const stars = "data_ipad/scripts/starLimits.lua", second = "data_ipad/levels/riverbank.lua";
@@ -1098,8 +1107,9 @@ TEST(SampleGameProgram, EveryDataMistakeIsOneLineAtStart)
 		{"the data check's file unreadable", {{"data_ipad/scripts_common/datacheck.lua", "function newDataCheck(given)\n"}}, "",
 			"scripts_common/datacheck.lua: cannot be read: scripts_common/datacheck.lua:2: 'end' expected (to close 'function' at line 1) near '<eof>'"},
 	};
-	for (Case const& c : cases)
+	for (size_t row = GetParam(); row < std::size(cases); row += SHARES)
 	{
+		Case const& c = cases[row];
 		test::TempFolder out;
 		mirrorBundle(out, c.files);
 		if (!c.reached.empty())
@@ -1135,6 +1145,8 @@ TEST(SampleGameProgram, EveryDataMistakeIsOneLineAtStart)
 		EXPECT_TRUE(std::all_of(lines.begin(), lines.end(), [](char ch) { return static_cast<unsigned char>(ch) < 0x80; })) << c.what;
 	}
 }
+
+INSTANTIATE_TEST_SUITE_P(Shares, SampleGameDataMistakes, testing::Range(size_t(0), SampleGameDataMistakes::SHARES));
 
 // A level's entry stretched by scaleX, or sized by scale, is drawn as wide
 // as its body: on bare ground at 1024 x 768 (a world pixel a screen pixel,

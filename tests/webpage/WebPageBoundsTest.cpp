@@ -110,6 +110,14 @@ protected:
 // naming the page and the cause), and the game's next page lands.
 TEST_F(WebViewProcessBounds, BlobsThatGrowEndTheNetworkProcess)
 {
+	// The page that makes the Blobs works hard to do it: on a busy machine
+	// its web process can pass the small bound of processor time before the
+	// network process passes its memory bound. What is held here is the
+	// memory bound, so the processor bound is the engine's own.
+	pf::PageLimits limits = pf::pageLimits();
+	limits.processCores = before.processCores;
+	limits.cpuWindowMs = before.cpuWindowMs;
+	pf::setPageLimits(limits);
 	std::string const out = endedWith("var keep = []; function grow() { for (var i = 0; i < 4; ++i) keep.push(new Blob([new Uint8Array(8 << 20).fill(i + 1)]));"
 		" setTimeout(grow, 20); } grow();",
 		"ended: the page engine's network process was ended: it held ");

@@ -1,3 +1,4 @@
+#include <support/BareShader.h>
 #include <benchmark/benchmark.h>
 #include <framework/linux/HeadlessGL.h>
 #include <gr/Image.h>
@@ -110,19 +111,6 @@ std::string readShader(char const* name)
 	return "#define TEXTURED\n" + std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-GLuint compile(GLenum type, std::string const& text)
-{
-	char const* src = text.c_str();
-	GLuint shader = glCreateShader(type);
-	glShaderSource(shader, 1, &src, nullptr);
-	glCompileShader(shader);
-	GLint ok = 0;
-	glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-	if (!ok)
-		throw std::runtime_error("bare shader compilation failed");
-	return shader;
-}
-
 struct Bare
 {
 	framework::HeadlessGL gl;
@@ -171,8 +159,8 @@ struct Bare
 		if (es2)
 		{
 			program = glCreateProgram();
-			glAttachShader(program, compile(GL_VERTEX_SHADER, readShader("2d.vsh")));
-			glAttachShader(program, compile(GL_FRAGMENT_SHADER, readShader("2d.fsh")));
+			glAttachShader(program, compileBareShader(GL_VERTEX_SHADER, readShader("2d.vsh")));
+			glAttachShader(program, compileBareShader(GL_FRAGMENT_SHADER, readShader("2d.fsh")));
 			glBindAttribLocation(program, 0, "DT_POSITION");
 			glBindAttribLocation(program, 1, "DT_TEX0");
 			glBindAttribLocation(program, 2, "DT_DIFFUSE");

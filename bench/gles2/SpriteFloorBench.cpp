@@ -1,4 +1,4 @@
-#include "BareShader.h"
+#include <support/BareShader.h>
 #include <benchmark/benchmark.h>
 #include <framework/linux/HeadlessGL.h>
 #include <gr/Image.h>

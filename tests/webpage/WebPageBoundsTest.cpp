@@ -103,6 +103,39 @@ protected:
 	}
 };
 
+/**
+ * In a child whose limit leaves the page engine no room to start: makes a
+ * view, asks it for a local page and a web page, and turns until both loads
+ * failed (1,000 turns at most). Writes the log and "loads: <results>" to
+ * standard error, then ends the child: status 0 when both failed, 4 if not.
+ */
+[[noreturn]] void bothLoadsFailAndExit()
+{
+	io::detail::setBundlePath(ENGINE_BUNDLE_DIR);
+	lua::LuaState lua;
+	lang::Ptr<lua::WebViewLuaInterface> module = new lua::WebViewLuaInterface(nullptr, &lua);
+	std::string const code = "v = WebView.new(0, 0, 320, 200)\n"
+		"v:setOnPageLoadedCallback(function(view, ok) loads = (loads or '') .. tostring(ok) .. ';' end)\n"
+		"v:loadLocalPage('data_ipad/web/bridge.html') v:loadPage('http://127.0.0.1:9/')";
+	test::captureStdout();
+	io::ByteArrayInputStream in(code.data(), int(code.size()));
+	lua.compile(in, "test", nullptr);
+	lua_State* l = lua::LuaAccess::get(&lua);
+	std::string loads;
+	for (int turn = 0; turn < 1000 && loads != "false;false;"; ++turn)
+	{
+		pf::runMainThreadQueue();
+		pf::turnPageLoop();
+		lua_getglobal(l, "loads");
+		loads = lua_tostring(l, -1) ? lua_tostring(l, -1) : "";
+		lua_pop(l, 1);
+	}
+	std::string const out = test::capturedStdout();
+	std::fprintf(stderr, "%s\nloads: %s\n", out.c_str(), loads.c_str());
+	module = nullptr;
+	std::exit(loads == "false;false;" ? 0 : 4);
+}
+
 } // namespace
 
 // A page's Blobs, which the page engine's network process holds: that
@@ -231,29 +264,7 @@ TEST(WebViewAddressSpace, TooSmallALimitIsALineAndFailedLoads)
 		rlimit const limit{rlim_t(vmKb * 1024 + (1ULL << 30)), rlim_t(vmKb * 1024 + (1ULL << 30))};
 		if (vmKb == 0 || setrlimit(RLIMIT_AS, &limit) != 0)
 			std::exit(3);
-		io::detail::setBundlePath(ENGINE_BUNDLE_DIR);
-		lua::LuaState lua;
-		lang::Ptr<lua::WebViewLuaInterface> module = new lua::WebViewLuaInterface(nullptr, &lua);
-		std::string const code = "v = WebView.new(0, 0, 320, 200)\n"
-			"v:setOnPageLoadedCallback(function(view, ok) loads = (loads or '') .. tostring(ok) .. ';' end)\n"
-			"v:loadLocalPage('data_ipad/web/bridge.html') v:loadPage('http://127.0.0.1:9/')";
-		test::captureStdout();
-		io::ByteArrayInputStream in(code.data(), int(code.size()));
-		lua.compile(in, "test", nullptr);
-		lua_State* l = lua::LuaAccess::get(&lua);
-		std::string loads;
-		for (int turn = 0; turn < 1000 && loads != "false;false;"; ++turn)
-		{
-			pf::runMainThreadQueue();
-			pf::turnPageLoop();
-			lua_getglobal(l, "loads");
-			loads = lua_tostring(l, -1) ? lua_tostring(l, -1) : "";
-			lua_pop(l, 1);
-		}
-		std::string const out = test::capturedStdout();
-		std::fprintf(stderr, "%s\nloads: %s\n", out.c_str(), loads.c_str());
-		module = nullptr;
-		std::exit(loads == "false;false;" ? 0 : 4);
+		bothLoadsFailAndExit();
 	}, "WebView: cannot load file:.*bridge.html: the process's limit of address space \\(ulimit -v\\) is [0-9]+ MiB, of which [0-9]+ MiB are free, and the page engine needs [0-9]+ MiB to start"));
 }
 
@@ -429,29 +440,7 @@ TEST(WebViewProcessLimit, TooSmallALimitIsALineAndFailedLoads)
 		rlimit const limit{rlim_t(running + pf::pageLimits().engineTasks / 2), rlim_t(running + pf::pageLimits().engineTasks / 2)};
 		if (setrlimit(RLIMIT_NPROC, &limit) != 0)
 			std::exit(3);
-		io::detail::setBundlePath(ENGINE_BUNDLE_DIR);
-		lua::LuaState lua;
-		lang::Ptr<lua::WebViewLuaInterface> module = new lua::WebViewLuaInterface(nullptr, &lua);
-		std::string const code = "v = WebView.new(0, 0, 320, 200)\n"
-			"v:setOnPageLoadedCallback(function(view, ok) loads = (loads or '') .. tostring(ok) .. ';' end)\n"
-			"v:loadLocalPage('data_ipad/web/bridge.html') v:loadPage('http://127.0.0.1:9/')";
-		test::captureStdout();
-		io::ByteArrayInputStream in(code.data(), int(code.size()));
-		lua.compile(in, "test", nullptr);
-		lua_State* l = lua::LuaAccess::get(&lua);
-		std::string loads;
-		for (int turn = 0; turn < 1000 && loads != "false;false;"; ++turn)
-		{
-			pf::runMainThreadQueue();
-			pf::turnPageLoop();
-			lua_getglobal(l, "loads");
-			loads = lua_tostring(l, -1) ? lua_tostring(l, -1) : "";
-			lua_pop(l, 1);
-		}
-		std::string const out = test::capturedStdout();
-		std::fprintf(stderr, "%s\nloads: %s\n", out.c_str(), loads.c_str());
-		module = nullptr;
-		std::exit(loads == "false;false;" ? 0 : 4);
+		bothLoadsFailAndExit();
 	}, "WebView: cannot load file:.*bridge.html: the user's limit of processes and threads \\(ulimit -u\\) is [0-9]+, of which [0-9]+ are running, "
 	   "and the page engine needs room for [0-9]+ to start.*loads: false;false;"));
 }

@@ -64,6 +64,39 @@ TEST_F(SampleGame, StartsAtTheLevelReachedAndCountsLaunches)
 	EXPECT_NE(std::string::npos, second.find("Lantern Drift: level hilltop with 11 objects, 3 targets, 4 flyers\n")) << second;
 }
 
+// The start reads each level's file once, whichever level it starts at:
+// the host's debug line of a level's load ("Loading level from file...")
+// comes once for each level of LEVELS, the starting one included. R, later,
+// loads the level afresh (it may have been packed anew since the start).
+TEST_F(SampleGame, TheStartReadsEachLevelOnce)
+{
+	for (char const* level : {"meadow", "riverbank", "hilltop"})
+	{
+		SCOPED_TRACE(level);
+		appData.write("settings.lua", "level = \"" + std::string(level) + "\"\n");
+		test::captureStdout();
+		start();
+		game->update(1.f / 60.f, context, 3);
+		std::string const started = test::capturedStdout();
+		test::captureStdout();
+		game->keyDown(framework::App::R);
+		game->update(1.f / 60.f, context, 3);
+		game->keyUp(framework::App::R);
+		stop();
+		std::string const restarted = test::capturedStdout();
+		auto reads = [](std::string const& log) {
+			int count = 0;
+			for (size_t at = log.find("Loading level from file...\n"); at != std::string::npos; at = log.find("Loading level from file...\n", at + 1))
+				++count;
+			return count;
+		};
+		ASSERT_NE(std::string::npos, started.find("Lantern Drift: level " + std::string(level) + " with ")) << started;
+		EXPECT_EQ(3, reads(started)) << started;
+		ASSERT_NE(std::string::npos, restarted.find("Lantern Drift: level " + std::string(level) + " restarted at frame ")) << restarted;
+		EXPECT_EQ(1, reads(restarted)) << restarted;
+	}
+}
+
 TEST_F(SampleGame, AFlyerBreaksABlockThroughTheContactCallbacks)
 {
 	// A lantern thrown down on the right end of the gate's beam: the host

@@ -369,8 +369,8 @@ local function placeObject(key, entry)
 end
 
 -- The data check: every level of LEVELS and every definition, before the
--- first frame (and each level again when it starts, as R reloads a level
--- packed anew). Each problem is one line naming the file (its path in the
+-- first frame (and each level again when play reaches it or R starts it
+-- again, as the level may have been packed anew). Each problem is one line naming the file (its path in the
 -- data folder), the entry or definition and the field. The checks of the
 -- definitions, the levels and the star limits are those of CHECK_FILE
 -- (newDataCheck); the names they share with the game are here.
@@ -548,7 +548,8 @@ end
 -- loaded, as it plays: the theme and bounds, blocks, targets and wells,
 -- joints, gravity and the launcher. The start check builds every level so
 -- before the first frame (each load clears the one before), so what a
--- level's load does is tried where it can still stop the start. Returns the
+-- level's load does is tried where it can still stop the start; the level
+-- the game starts at last, and play starts on that build. Returns the
 -- count of the level's objects. An error is one line naming the level's
 -- file and the entry or joint being built.
 local function buildLevel(name)
@@ -600,25 +601,32 @@ local function buildLevel(name)
 	return count
 end
 
--- Loads level index of LEVELS and builds it (buildLevel); the flyers wait
--- at the launcher. False, with the lines printed, when the level's file has
--- problems or its load fails.
-local function startLevel(index)
+-- Starts level index of LEVELS; the flyers wait at the launcher. The level
+-- is loaded and built afresh (loadCheckedLevel, buildLevel), unless built
+-- is given: then the start check built it last, from its one read, and the
+-- world holds that build (built is the count of its objects). False, with
+-- the lines printed, when the level's file has problems or its load fails.
+local function startLevel(index, built)
 	local name = LEVELS[index]
-	-- Checked again: the file may have been packed anew since the start.
-	local problems = {}
-	local failed = loadCheckedLevel(problems, name)
-	if not reportProblems(problems) then
-		return false
-	end
-	local built, count = false, failed
-	if not failed then
-		built, count = _G.pcall(buildLevel, name)
-	end
-	if not built then
-		-- (count is then the line saying why.)
-		reportProblems({ _G.tostring(count) })
-		return false
+	local count = built
+	if not count then
+		-- Checked again: the file may have been packed anew since the start.
+		local problems = {}
+		local failed = loadCheckedLevel(problems, name)
+		if not reportProblems(problems) then
+			return false
+		end
+		local loaded = false
+		if failed then
+			count = failed
+		else
+			loaded, count = _G.pcall(buildLevel, name)
+		end
+		if not loaded then
+			-- (count is then the line saying why.)
+			reportProblems({ _G.tostring(count) })
+			return false
+		end
 	end
 	setPhysicsEnabled(true)
 	scoreTable.blocks.score = 0
@@ -978,9 +986,42 @@ function createStartUpAssets()
 	end
 	check(DEFINITIONS_FILE, dataCheck.definitions)
 	local definitionsRight = #problems == 0
-	-- Each level is built as it plays, in a world made afresh for each (and
-	-- for the level that then starts); one whose file has problems is not.
+	-- The level to start at: the shell's --level, else the one reached.
+	local asked = _G.os and _G.os.getenv and _G.os.getenv("ENGINE_LEVEL") or ""
+	local index = 1
+	for i, name in ipairs(LEVELS) do
+		if name == (asked ~= "" and asked or settings.level) then
+			index = i
+		end
+	end
+	-- Each level is built as it plays, in a world made afresh for each; one
+	-- whose file has problems is not. Checks and builds level name of
+	-- LEVELS: the count of its objects once built, else nil with its lines
+	-- in problems.
 	setGameParameters({ deterministicPhysics = true })
+	local function checkLevel(name)
+		local before = #problems
+		local failed = nil
+		check(levelPath .. "/" .. name .. ".lua", function(_, level)
+			failed = loadCheckedLevel(problems, level)
+		end, name)
+		if not definitionsRight or #problems ~= before then
+			return nil
+		end
+		local built, count = false, failed
+		if not failed then
+			built, count = _G.pcall(buildLevel, name)
+		end
+		if not built then
+			problems[#problems + 1] = _G.tostring(count)
+			return nil
+		end
+		return count
+	end
+	-- The level to start at is checked and built last: the game starts on
+	-- that build, so that each level's file is read once. Its lines keep
+	-- their place among the others' (startLines: where they go).
+	local startLines = nil
 	local placeOf = {}
 	for i, name in ipairs(LEVELS) do
 		if placeOf[name] then
@@ -992,53 +1033,41 @@ function createStartUpAssets()
 		elseif not isLuaName(name) then
 			problems[#problems + 1] = format("%s: LEVELS names %s, not a Lua name (letters, digits and _, not first a digit, no keyword): "
 				.. "the star limits and the saves keep a level under its name", DEFINITIONS_FILE, shown(name))
+		elseif i == index then
+			startLines = #problems + 1
 		else
-			local before = #problems
-			local failed = nil
-			check(levelPath .. "/" .. name .. ".lua", function(_, level)
-				failed = loadCheckedLevel(problems, level)
-			end, name)
-			local built, why = true, nil
-			if definitionsRight and #problems == before then
-				built, why = failed == nil, failed
-				if built then
-					built, why = _G.pcall(buildLevel, name)
-				end
-			end
-			if not built then
-				problems[#problems + 1] = _G.tostring(why)
-			end
+			checkLevel(name)
 		end
 		if _G.type(name) == "string" then
 			placeOf[name] = placeOf[name] or i
 		end
 	end
-	-- What the builds left behind goes with them.
+	-- What the other builds left behind goes with them.
 	objects.world = {}
+	local startBuilt = nil
+	if startLines then
+		local after = #problems
+		startBuilt = checkLevel(LEVELS[index])
+		for k = after + 1, #problems do
+			_G.table.insert(problems, startLines + k - after - 1, _G.table.remove(problems, k))
+		end
+	end
 	-- (Limits that could not be read have their one line above.)
 	if not failedFiles[STARS_FILE] then
 		check(STARS_FILE, dataCheck.stars)
 	end
-	-- The level to start at: the shell's --level, else the one reached.
-	local asked = _G.os and _G.os.getenv and _G.os.getenv("ENGINE_LEVEL") or ""
 	if asked ~= "" and not contains(LEVELS, asked) then
 		problems[#problems + 1] = format("--level %s: no such level in LEVELS of %s (%s)", asked, DEFINITIONS_FILE, nearest(asked, LEVELS))
 	end
 	if not startsWith(problems) then
 		return
 	end
-	local index = 1
-	for i, name in ipairs(LEVELS) do
-		if name == (asked ~= "" and asked or settings.level) then
-			index = i
-		end
-	end
 	if asked == "" and settings.level ~= nil and not contains(LEVELS, settings.level) then
 		-- A level renamed or taken out since the saves were written.
 		print(printable(format("Lantern Drift: the level reached in the saves (settings.lua), %s, is not in LEVELS of %s: the game starts at %s\n",
 			shown(settings.level), DEFINITIONS_FILE, LEVELS[1])))
 	end
-	local started = startLevel(index)
+	local started = startLevel(index, startBuilt)
 	setGameParameters({ deterministicPhysics = false })
 	if not started then
 		-- Its lines are above; the game cannot start at it as things are.

@@ -370,10 +370,11 @@ end
 
 -- The data check: every level of LEVELS and every definition, before the
 -- first frame (and each level again when play reaches it or R starts it
--- again, as the level may have been packed anew). Each problem is one line naming the file (its path in the
--- data folder), the entry or definition and the field. The checks of the
--- definitions, the levels and the star limits are those of CHECK_FILE
--- (newDataCheck); the names they share with the game are here.
+-- again, as the level may have been packed anew). Each problem is one line
+-- naming the file (its path in the data folder), the entry or definition
+-- and the field. The checks of the definitions, the levels and the star
+-- limits are those of CHECK_FILE (newDataCheck); the names they share with
+-- the game are here.
 local DEFINITIONS_FILE = "scripts_common/gamelogic.lua"
 local CHECK_FILE = "scripts_common/datacheck.lua"
 -- The checks of CHECK_FILE once read at start (createStartUpAssets):

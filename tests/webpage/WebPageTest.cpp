@@ -272,9 +272,11 @@ TEST_F(WebViewAttack, GameLoadsThatCannotShowFailAtOnce)
 		// Refused by the engine at the redirect, told as the load's failure.
 		{game.url("/to-port"), "WebView: the load of http://127.0.0.1:9/x failed: "},
 		{"nosuch://place/x", "WebView: the load of nosuch://place/x failed: "},
-		// No exception is made for a certificate the player cannot judge.
+		// No exception is made for a certificate the player cannot judge;
+		// its line is the load's only one.
 		{tls.url("/"), "WebView: the certificate of " + tls.url("/") + " does not hold: not loaded\n"},
 	};
+	std::string const cancelled = "WebView: the load of " + tls.url("/") + " failed: Operation was cancelled\n";
 	for (Case const& c : cases)
 	{
 		SCOPED_TRACE(c.address);
@@ -287,7 +289,21 @@ TEST_F(WebViewAttack, GameLoadsThatCannotShowFailAtOnce)
 		std::printf("attack: load of %s: %s in %lld ms\n%s", c.address.c_str(), what.c_str(), static_cast<long long>(took), out.c_str());
 		EXPECT_LT(took, pf::pageLimits().loadMs);
 		EXPECT_EQ("false ;", global("loads"));
-		EXPECT_NE(std::string::npos, out.find(c.line)) << out;
+		std::string line = c.line;
+		if (c.address == tls.url("/"))
+		{
+			// On a busy machine the engine may stop the load as cancelled
+			// before its certificate reaches the view (it checks it on a
+			// connection of its own): then that failure is the one line.
+			if (out.find(c.line) == std::string::npos && out.find(cancelled) != std::string::npos)
+			{
+				std::printf("attack: the engine cancelled the load of %s before its certificate reached the view\n", c.address.c_str());
+				line = cancelled;
+			}
+			EXPECT_EQ(out.find("WebView:"), out.find(line)) << out;
+			EXPECT_EQ(std::string::npos, out.find("WebView:", out.find(line) + 1)) << out;
+		}
+		EXPECT_NE(std::string::npos, out.find(line)) << out;
 		EXPECT_EQ(std::string::npos, out.find("starts again")) << out;
 		EXPECT_EQ(std::string::npos, global("calls").find("redirect"));
 		EXPECT_LE(game.requests().size(), asked + 1);

@@ -7,6 +7,8 @@
 #include <support/VideoClip.h>
 #include <gtest/gtest.h>
 #include <algorithm>
+#include <filesystem>
+#include <pwd.h>
 #include <sys/stat.h>
 
 using namespace webpage;
@@ -459,6 +461,38 @@ TEST_F(WebViewAttack, PagesCannotDownload)
 		EXPECT_EQ(watched[3], now[3]) << "the save folder";
 	}
 	std::filesystem::current_path(before);
+}
+
+// The media stack under the page engine writes its registry of plugins
+// once, when a process first asks it what it can play (here a page's
+// script), however late that comes: into the test's own folder, never under
+// the HOME the tests watch for what pages write, nor the user's own home.
+TEST_F(WebViewAttack, MediaStackWritesInTheTestsFolder)
+{
+	char const* const registry = getenv("GST_REGISTRY_1_0");
+	ASSERT_NE(nullptr, registry) << "the tests' environment names no registry of the media stack (support/TestHome.cpp)";
+	std::string const home = getenv("HOME");
+	char const* const testHome = getenv("ENGINE_TEST_HOME");
+	ASSERT_NE(nullptr, testHome) << "the tests' environment made no folder of its own (support/TestHome.cpp)";
+	std::string const own = std::filesystem::path(testHome).parent_path().string();
+	passwd const* user = getpwuid(getuid());
+	std::string const userHome = user && user->pw_dir ? user->pw_dir : "";
+	auto below = [](std::string const& path, std::string const& folder) {
+		return !folder.empty() && folder != "/" && path.compare(0, folder.size() + 1, folder + "/") == 0;
+	};
+	EXPECT_FALSE(below(registry, home)) << registry;
+	for (char const* variable : {"HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_STATE_HOME", "GST_REGISTRY_1_0"})
+	{
+		std::string const path = getenv(variable) ? getenv(variable) : "";
+		EXPECT_TRUE(below(path, own)) << variable << "=" << path << " lies outside the test's folder " << own;
+		EXPECT_NE(userHome, path) << variable << " is the user's home";
+	}
+	gamePages["/media"] = html("<title>media</title>" + REPORT + "<script>report('plays-' + (document.createElement('video').canPlayType('video/webm') || 'nothing'));</script>");
+	attack("v:loadPage('" + game.url("/media") + "')", "plays-");
+	struct stat st;
+	EXPECT_EQ(0, stat(registry, &st)) << "the media stack wrote no registry at " << registry << ": " << global("calls");
+	for (auto const& [path, what] : test::snapshotFolder(home))
+		EXPECT_EQ(std::string::npos, path.find("gstreamer")) << path;
 }
 
 // The game's link callback hears only the player's own click on a link of

@@ -1,5 +1,6 @@
 #include "WebPageFixture.h"
 #include <pf/PageLimits.h>
+#include <pf/WebViewImpl.h>
 #include <pf/linux/webkit/PageLoad.h>
 #include <support/BusyCores.h>
 #include <support/OutputCapture.h>
@@ -34,9 +35,15 @@ bool turnFor(long ms, std::function<bool()> const& done)
 
 // On a busy machine the web process of a fresh view is slow to start: its
 // first page, local or from the loopback, still lands, and no process is
-// ended for being slow.
+// ended for being slow. Each load is told within the engine's bounds: the
+// load's own, then the scripts its end runs in the page (the bridge's, then
+// the title), each within the bound of a script; on a quiet machine in a
+// second or so. Both loads fit the CTest bound of the attack tables (300 s,
+// tests/webpage/CMakeLists.txt).
 TEST_F(WebViewAttack, FirstPageLandsOnABusyMachine)
 {
+	pf::PageLimits const limits = pf::pageLimits();
+	long const told = limits.loadMs + long(pf::WebViewImpl::bridgeScripts("").size() + 1) * limits.evaluateMs + 5000;
 	files.write("root/first.html", "<title>first</title>");
 	gamePages["/first"] = html("<title>first</title>");
 	test::BusyCores busy;
@@ -47,7 +54,7 @@ TEST_F(WebViewAttack, FirstPageLandsOnABusyMachine)
 		int64_t const start = lang::System::currentTimeMillis();
 		run("fresh = '' w = WebView.new(0, 0, 320, 200) w:setOnPageLoadedCallback(function(view, ok, title) fresh = fresh .. tostring(ok) .. ' ' .. title .. ';' end)"
 			" w:" + load);
-		bool const landed = turnFor(pf::pageLimits().loadMs, [&] { return global("fresh") != ""; });
+		bool const landed = turnFor(told, [&] { return global("fresh") != ""; });
 		std::string const out = test::capturedStdout();
 		std::printf("load: the first page of a fresh view on a busy machine, %s: %s in %.1f s\n", load.c_str(), global("fresh").c_str(),
 			(lang::System::currentTimeMillis() - start) / 1000.0);

@@ -1,7 +1,8 @@
 // Linked into every test program (tests/CMakeLists.txt): before anything
 // else runs, the process gets a folder of its own under the system's
 // temporary folder ($TMPDIR, else /tmp) holding a temporary HOME, with the
-// XDG data, cache, config and state folders inside it, and the TMPDIR the
+// XDG data, cache, config and state folders inside it, the media stack's
+// registry of plugins (GST_REGISTRY_1_0) beside it, and the TMPDIR the
 // process and its children use from then on. The process that made it
 // removes it with all it holds when it exits, so that no test (nor a library
 // under it, nor a program it starts) writes into the user's home, and what a
@@ -50,6 +51,11 @@ public:
 		setenv("XDG_CACHE_HOME", (home + "/.cache").c_str(), 1);
 		setenv("XDG_CONFIG_HOME", (home + "/.config").c_str(), 1);
 		setenv("XDG_STATE_HOME", (home + "/.local/state").c_str(), 1);
+		// The media stack's registry of its plugins, which it writes once
+		// when a process (the page engine's web process among them) first
+		// starts it, however late that comes: in the process's folder, not
+		// in the HOME that tests watch for what pages write.
+		setenv("GST_REGISTRY_1_0", (m_path + "/gstreamer-registry.bin").c_str(), 1);
 		setenv("TMPDIR", temp.c_str(), 1);
 		startCleaner();
 	}

@@ -1,5 +1,6 @@
 #include "WebPageFixture.h"
 #include <pf/PageLimits.h>
+#include <pf/WebViewImpl.h>
 #include <pf/linux/webkit/PageLoad.h>
 #include <support/BusyCores.h>
 #include <support/OutputCapture.h>
@@ -34,9 +35,15 @@ bool turnFor(long ms, std::function<bool()> const& done)
 
 // On a busy machine the web process of a fresh view is slow to start: its
 // first page, local or from the loopback, still lands, and no process is
-// ended for being slow.
+// ended for being slow. Each load is told within the engine's bounds: the
+// load's own, then the scripts its end runs in the page (the bridge's, then
+// the title), each within the bound of a script; on a quiet machine in a
+// second or so. Both loads fit the CTest bound of the attack tables (300 s,
+// tests/webpage/CMakeLists.txt).
 TEST_F(WebViewAttack, FirstPageLandsOnABusyMachine)
 {
+	pf::PageLimits const limits = pf::pageLimits();
+	long const told = limits.loadMs + long(pf::WebViewImpl::bridgeScripts("").size() + 1) * limits.evaluateMs + 5000;
 	files.write("root/first.html", "<title>first</title>");
 	gamePages["/first"] = html("<title>first</title>");
 	test::BusyCores busy;
@@ -47,7 +54,7 @@ TEST_F(WebViewAttack, FirstPageLandsOnABusyMachine)
 		int64_t const start = lang::System::currentTimeMillis();
 		run("fresh = '' w = WebView.new(0, 0, 320, 200) w:setOnPageLoadedCallback(function(view, ok, title) fresh = fresh .. tostring(ok) .. ' ' .. title .. ';' end)"
 			" w:" + load);
-		bool const landed = turnFor(pf::pageLimits().loadMs, [&] { return global("fresh") != ""; });
+		bool const landed = turnFor(told, [&] { return global("fresh") != ""; });
 		std::string const out = test::capturedStdout();
 		std::printf("load: the first page of a fresh view on a busy machine, %s: %s in %.1f s\n", load.c_str(), global("fresh").c_str(),
 			(lang::System::currentTimeMillis() - start) / 1000.0);
@@ -172,7 +179,7 @@ TEST(PageLoad, EachEventMovesByTheTable)
 	} const cases[] = {
 		// a ask, d decide, s start, r refuse, c commit, f finish, x fail, b bound of the load asked last, B bound of the one before,
 		// e end for a busy page, q end quietly, p the process ended (S sent again, T told, N nothing), R the refusal's failure
-		// posted at the refusal, z the page engine stopped.
+		// posted at the refusal, z the page engine stopped, C the certificate of the view's load refused.
 		{"adscf", L::LOADED, "f"},
 		{"asx", L::SENT, ""},
 		{"adxscxf", L::FAILED, "x"},
@@ -202,6 +209,20 @@ TEST(PageLoad, EachEventMovesByTheTable)
 		{"adrcR", L::COMMITTED, ""},
 		{"adscfx", L::LOADED, "f"},
 		{"adscfb", L::LOADED, "f"},
+		{"adsCx", L::FAILED, "x"},
+		{"adsCxb", L::FAILED, "x"},
+		// A refused load is not sent again: when its process ends before the
+		// refusal's turn, the end tells its failure, once.
+		{"adrep", L::FAILED, "T"},
+		{"adreRp", L::FAILED, "T"},
+		{"adrepR", L::FAILED, "T"},
+		{"adsrep", L::FAILED, "T"},
+		// A process being ended whose end never comes: the load still fails at its bound, once; one told already stays told.
+		{"adseb", L::FAILED, "b"},
+		{"adsebp", L::FAILED, "bN"},
+		{"aseb", L::FAILED, "b"},
+		{"adscfeb", L::ENDING, "f"},
+		{"adsxeb", L::ENDING, "x"},
 		// The engine stopped: the load waiting fails, told once.
 		{"asz", L::FAILED, "z"},
 		{"adscz", L::FAILED, "z"},
@@ -230,6 +251,7 @@ TEST(PageLoad, EachEventMovesByTheTable)
 			case 'd': load.decide(); break;
 			case 's': load.start("http://127.0.0.1/"); break;
 			case 'r': load.refuse(); break;
+			case 'C': load.refuseCertificate(); break;
 			case 'c': load.commit(); break;
 			case 'f': told += load.finish() ? "f" : ""; break;
 			case 'x': told += load.fail() ? "x" : ""; break;
@@ -249,4 +271,36 @@ TEST(PageLoad, EachEventMovesByTheTable)
 		EXPECT_STREQ(L::name(c.ends), L::name(load.state()));
 		EXPECT_EQ(c.told, told);
 	}
+}
+
+// A refused certificate is the load's one line: the failure the engine
+// reports after it (as a certificate error, or as a cancel) writes none and
+// is told as a failure; the next load of the view gets its own line again.
+TEST(PageLoad, ARefusedCertificateIsTheLoadsOneLine)
+{
+	using L = pf::PageLoad;
+	L load;
+	load.ask(L::Request{L::Request::URL, "https://127.0.0.1/", ""});
+	load.sentTo("https://127.0.0.1/");
+	load.decide();
+	load.start("https://127.0.0.1/");
+	EXPECT_TRUE(load.failureNeedsALine());
+	EXPECT_FALSE(load.failureIsARefusal());
+	load.refuseCertificate();
+	EXPECT_FALSE(load.failureNeedsALine());
+	EXPECT_TRUE(load.failureIsARefusal());
+	EXPECT_TRUE(load.fail());
+	// The game's page, shown, navigates to a page whose certificate fails.
+	load.ask(L::Request{L::Request::URL, "http://127.0.0.1/", ""});
+	load.sentTo("http://127.0.0.1/");
+	load.decide();
+	load.start("http://127.0.0.1/");
+	load.commit();
+	load.start("https://127.0.0.1/other");
+	EXPECT_TRUE(load.failureNeedsALine());
+	load.refuseCertificate();
+	EXPECT_FALSE(load.failureNeedsALine());
+	EXPECT_FALSE(load.failureIsARefusal()) << "the page's own navigation is no refusal of the game's load";
+	load.start("https://127.0.0.1/again");
+	EXPECT_TRUE(load.failureNeedsALine());
 }

@@ -7,6 +7,8 @@
 #include <support/VideoClip.h>
 #include <gtest/gtest.h>
 #include <algorithm>
+#include <filesystem>
+#include <pwd.h>
 #include <sys/stat.h>
 
 using namespace webpage;
@@ -272,9 +274,11 @@ TEST_F(WebViewAttack, GameLoadsThatCannotShowFailAtOnce)
 		// Refused by the engine at the redirect, told as the load's failure.
 		{game.url("/to-port"), "WebView: the load of http://127.0.0.1:9/x failed: "},
 		{"nosuch://place/x", "WebView: the load of nosuch://place/x failed: "},
-		// No exception is made for a certificate the player cannot judge.
+		// No exception is made for a certificate the player cannot judge;
+		// its line is the load's only one.
 		{tls.url("/"), "WebView: the certificate of " + tls.url("/") + " does not hold: not loaded\n"},
 	};
+	std::string const cancelled = "WebView: the load of " + tls.url("/") + " failed: Operation was cancelled\n";
 	for (Case const& c : cases)
 	{
 		SCOPED_TRACE(c.address);
@@ -287,7 +291,21 @@ TEST_F(WebViewAttack, GameLoadsThatCannotShowFailAtOnce)
 		std::printf("attack: load of %s: %s in %lld ms\n%s", c.address.c_str(), what.c_str(), static_cast<long long>(took), out.c_str());
 		EXPECT_LT(took, pf::pageLimits().loadMs);
 		EXPECT_EQ("false ;", global("loads"));
-		EXPECT_NE(std::string::npos, out.find(c.line)) << out;
+		std::string line = c.line;
+		if (c.address == tls.url("/"))
+		{
+			// On a busy machine the engine may stop the load as cancelled
+			// before its certificate reaches the view (it checks it on a
+			// connection of its own): then that failure is the one line.
+			if (out.find(c.line) == std::string::npos && out.find(cancelled) != std::string::npos)
+			{
+				std::printf("attack: the engine cancelled the load of %s before its certificate reached the view\n", c.address.c_str());
+				line = cancelled;
+			}
+			EXPECT_EQ(out.find("WebView:"), out.find(line)) << out;
+			EXPECT_EQ(std::string::npos, out.find("WebView:", out.find(line) + 1)) << out;
+		}
+		EXPECT_NE(std::string::npos, out.find(line)) << out;
 		EXPECT_EQ(std::string::npos, out.find("starts again")) << out;
 		EXPECT_EQ(std::string::npos, global("calls").find("redirect"));
 		EXPECT_LE(game.requests().size(), asked + 1);
@@ -443,6 +461,38 @@ TEST_F(WebViewAttack, PagesCannotDownload)
 		EXPECT_EQ(watched[3], now[3]) << "the save folder";
 	}
 	std::filesystem::current_path(before);
+}
+
+// The media stack under the page engine writes its registry of plugins
+// once, when a process first asks it what it can play (here a page's
+// script), however late that comes: into the test's own folder, never under
+// the HOME the tests watch for what pages write, nor the user's own home.
+TEST_F(WebViewAttack, MediaStackWritesInTheTestsFolder)
+{
+	char const* const registry = getenv("GST_REGISTRY_1_0");
+	ASSERT_NE(nullptr, registry) << "the tests' environment names no registry of the media stack (support/TestHome.cpp)";
+	std::string const home = getenv("HOME");
+	char const* const testHome = getenv("ENGINE_TEST_HOME");
+	ASSERT_NE(nullptr, testHome) << "the tests' environment made no folder of its own (support/TestHome.cpp)";
+	std::string const own = std::filesystem::path(testHome).parent_path().string();
+	passwd const* user = getpwuid(getuid());
+	std::string const userHome = user && user->pw_dir ? user->pw_dir : "";
+	auto below = [](std::string const& path, std::string const& folder) {
+		return !folder.empty() && folder != "/" && path.compare(0, folder.size() + 1, folder + "/") == 0;
+	};
+	EXPECT_FALSE(below(registry, home)) << registry;
+	for (char const* variable : {"HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_STATE_HOME", "GST_REGISTRY_1_0"})
+	{
+		std::string const path = getenv(variable) ? getenv(variable) : "";
+		EXPECT_TRUE(below(path, own)) << variable << "=" << path << " lies outside the test's folder " << own;
+		EXPECT_NE(userHome, path) << variable << " is the user's home";
+	}
+	gamePages["/media"] = html("<title>media</title>" + REPORT + "<script>report('plays-' + (document.createElement('video').canPlayType('video/webm') || 'nothing'));</script>");
+	attack("v:loadPage('" + game.url("/media") + "')", "plays-");
+	struct stat st;
+	EXPECT_EQ(0, stat(registry, &st)) << "the media stack wrote no registry at " << registry << ": " << global("calls");
+	for (auto const& [path, what] : test::snapshotFolder(home))
+		EXPECT_EQ(std::string::npos, path.find("gstreamer")) << path;
 }
 
 // The game's link callback hears only the player's own click on a link of

@@ -387,15 +387,17 @@ struct GtkPageEngine::Signals
 		if (self->m_load.failureNeedsALine() && !isFile(uri) && !(uri && std::strcmp(uri, REFUSED_FILE_ADDRESS) == 0))
 			lang::Debug::printf("WebView: the load of %s failed: %s\n", pageText(uri ? uri : "").c_str(),
 				error ? pageText(error->message).c_str() : "no reason given");
+		bool const refusal = self->m_load.failureIsARefusal();
 		if (!self->m_load.fail())
 			return TRUE;
 		if (self->m_listener)
 		{
 			lang::Ptr<GtkPageEngine> keep(self);
 			// The engine stops a redirect from the web to a file as a
-			// cancelled load, which would pass for one a new load replaced.
+			// cancelled load, which would pass for one a new load replaced;
+			// so may it stop a load we refused.
 			bool const redirectedToFile = self->m_load.startedOffFiles() && isFile(uri);
-			self->m_listener->pageFailed(!redirectedToFile && g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED));
+			self->m_listener->pageFailed(!refusal && !redirectedToFile && g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED));
 		}
 		// No error page of the engine's own.
 		return TRUE;
@@ -804,6 +806,12 @@ bool GtkPageEngine::replaced(char const* uri, GError const* error) const
 void GtkPageEngine::pageRefused(std::string const& line)
 {
 	m_lines.log(line);
+}
+
+void GtkPageEngine::certificateRefused(std::string const& uri)
+{
+	m_load.refuseCertificate();
+	m_lines.log("WebView: the certificate of " + pageText(uri) + " does not hold: not loaded");
 }
 
 bool GtkPageEngine::processAnswers() const

@@ -134,6 +134,7 @@ private:
 	std::string m_endingWhy;
 
 	void pageRefused(std::string const& line) override;
+	void certificateRefused(std::string const& uri) override;
 	/** Whether a load that failed (at uri, why) is the one the game's load under way replaced: not told. */
 	bool replaced(char const* uri, GError const* error) const;
 	/** A decision of ours refused the game's load (at url) before it started: it fails, with a line. */

@@ -65,6 +65,10 @@ Move const TABLE[] = {
 	{PageLoad::STARTED, PageLoad::BOUND, PageLoad::FAILED},
 	{PageLoad::REFUSED, PageLoad::BOUND, PageLoad::FAILED},
 	{PageLoad::COMMITTED, PageLoad::BOUND, PageLoad::FAILED},
+	// A process being ended while the load waited, whose end the engine
+	// never reports (it had no process running): the load fails at its
+	// bound (bound() lets no other ENDING through).
+	{PageLoad::ENDING, PageLoad::BOUND, PageLoad::FAILED},
 	// The engine ends the web process for a cause; then the game's load is sent again, or fails.
 	{ANY_STATE, PageLoad::END, PageLoad::ENDING},
 	{PageLoad::ENDING, PageLoad::RESEND, PageLoad::SENT},
@@ -142,7 +146,14 @@ bool PageLoad::start(char const* uri)
 {
 	++m_viewLoads;
 	m_startedOffFiles = !isFileAddress(uri);
+	m_certificateRefused = false;
 	return move(START);
+}
+
+bool PageLoad::refuseCertificate()
+{
+	m_certificateRefused = true;
+	return move(REFUSE);
 }
 
 bool PageLoad::commit()
@@ -169,7 +180,8 @@ void PageLoad::redirected(std::string const& uri)
 
 bool PageLoad::bound(Ticket const& t)
 {
-	return current(t, false) && move(BOUND);
+	// A process ended after the load's end was told ends no load at the bound.
+	return current(t, false) && (m_state != ENDING || endedWaiting()) && move(BOUND);
 }
 
 bool PageLoad::end(Cause cause)
@@ -182,6 +194,11 @@ bool PageLoad::end(Cause cause)
 	return true;
 }
 
+bool PageLoad::endedWaiting() const
+{
+	return m_endedFrom == SENT || m_endedFrom == DECIDED || m_endedFrom == STARTED || m_endedFrom == REFUSED || m_endedFrom == COMMITTED;
+}
+
 bool PageLoad::endTold() const
 {
 	return m_cause == QUIETLY || m_endedFrom == FAILED;
@@ -191,8 +208,10 @@ PageLoad::AfterEnd PageLoad::processEnded()
 {
 	if (m_state == ENDING)
 	{
-		bool const waited = m_endedFrom == SENT || m_endedFrom == DECIDED || m_endedFrom == STARTED || m_endedFrom == REFUSED ||
-			m_endedFrom == COMMITTED;
+		// A load refused by a decision of ours is not sent again: its
+		// failure is the refusal (told here when the refusal's own turn
+		// found the process being ended).
+		bool const waited = endedWaiting() && m_endedFrom != REFUSED;
 		if (m_cause != QUIETLY && waited && m_sendsOfRequest == 1)
 		{
 			move(RESEND);

@@ -156,8 +156,19 @@ public:
 	 */
 	bool cancelIsTheLeavingPages() const { return m_state == STARTED && !sentAgain(); }
 
-	/** Whether a failure of the game's load needs its own line (a refusal of ours said its line already). */
-	bool failureNeedsALine() const { return pending() && m_state != REFUSED; }
+	/**
+	 * Whether a failure of the game's load needs its own line: a refusal of
+	 * ours said its line already, and so did the refusal of the certificate
+	 * of the view's load (a page's own included).
+	 */
+	bool failureNeedsALine() const { return pending() && m_state != REFUSED && !m_certificateRefused; }
+
+	/**
+	 * Whether a failure reported now is a refusal of ours (the game's load,
+	 * refused): told as the load's failure, never as a load that a new one
+	 * replaced, whatever error the engine gives it.
+	 */
+	bool failureIsARefusal() const { return m_state == REFUSED; }
 
 	/** Whether the engine is ending the web process (the end to come is ours). */
 	bool ending() const { return m_state == ENDING; }
@@ -207,6 +218,12 @@ public:
 	bool start(char const* uri);
 	/** A decision of ours refused the game's load. */
 	bool refuse() { return move(REFUSE); }
+	/**
+	 * The certificate of the view's load was refused (said with its line):
+	 * the game's load, when it is that load, is refused; the failure the
+	 * engine reports next needs no line of its own.
+	 */
+	bool refuseCertificate();
 	/** A document committed: true when it is the game's load's first. */
 	bool commit();
 	/** The game's load was redirected to uri before it committed. */
@@ -237,10 +254,14 @@ private:
 	unsigned m_viewLoads = 0;
 	bool m_startedOffFiles = false;
 	bool m_leavingPageNavigated = false;
+	/** Whether the certificate of the view's last load was refused. */
+	bool m_certificateRefused = false;
 	/** Whether the game's document committed after its load started (the engine's blank page in its place can only so). */
 	bool m_committedStarted = false;
 
 	bool move(Event event);
+	/** Whether ENDING left a load of the game's that waited for its end. */
+	bool endedWaiting() const;
 	/** Whether the failure of the load that ENDING left was told already (or is not to be). */
 	bool endTold() const;
 };

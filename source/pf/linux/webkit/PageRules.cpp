@@ -154,7 +154,7 @@ gboolean print(WebKitWebView*, WebKitPrintOperation*, gpointer)
 
 gboolean tlsErrors(WebKitWebView*, gchar* uri, GTlsCertificate*, GTlsCertificateFlags, gpointer host)
 {
-	hostOf(host)->pageRefused("WebView: the certificate of " + pageText(uri ? uri : "") + " does not hold: not loaded");
+	hostOf(host)->certificateRefused(uri ? uri : "");
 	return FALSE;
 }
 

@@ -19,6 +19,13 @@ public:
 
 	/** Logs line (without "\n"), something the page asked for and did not get: once per page, then counted. */
 	virtual void pageRefused(std::string const& line) = 0;
+
+	/**
+	 * The certificate of the view's load at uri does not hold: the load
+	 * fails, and its line (once per page, then counted) is the only one it
+	 * gets.
+	 */
+	virtual void certificateRefused(std::string const& uri) = 0;
 };
 
 /**

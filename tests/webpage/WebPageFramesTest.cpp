@@ -2,11 +2,13 @@
 #include "WebPageFixture.h"
 #include <pf/PageLimits.h>
 #include <pf/linux/webkit/LoopShare.h>
+#include <support/BusyCores.h>
 #include <support/OutputCapture.h>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <fstream>
+#include <map>
 #include <sched.h>
 #include <sstream>
 
@@ -74,34 +76,27 @@ protected:
 	}
 };
 
-/** The scheduling policy and name of every thread of the page engine's web processes (children of this process): "<policy> <name>" each. */
+/** The threads of process pid, by id. */
+std::vector<std::string> threadsOf(pid_t pid)
+{
+	std::vector<std::string> found;
+	DIR* tasks = opendir(("/proc/" + std::to_string(pid) + "/task").c_str());
+	while (dirent* task = tasks ? readdir(tasks) : nullptr)
+		if (std::string(task->d_name).find_first_not_of("0123456789") == std::string::npos)
+			found.push_back(task->d_name);
+	if (tasks)
+		closedir(tasks);
+	return found;
+}
+
+/** The scheduling policy and name of every thread of the page engine's web processes: "<policy> <name>" each. */
 std::vector<std::string> webProcessThreads()
 {
 	std::vector<std::string> found;
-	std::string const self = std::to_string(getpid());
-	DIR* proc = opendir("/proc");
-	while (dirent* entry = proc ? readdir(proc) : nullptr)
-	{
-		std::string const pid = entry->d_name;
-		if (pid.find_first_not_of("0123456789") != std::string::npos)
-			continue;
-		std::ifstream stat("/proc/" + pid + "/stat");
-		std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-		size_t const close = text.rfind(')');
-		if (close == std::string::npos || text.find("(WebKitWebProces") == std::string::npos)
-			continue;
-		std::istringstream rest(text.substr(close + 2));
-		std::string state, parent;
-		rest >> state >> parent;
-		if (parent != self)
-			continue;
-		DIR* tasks = opendir(("/proc/" + pid + "/task").c_str());
-		while (dirent* task = tasks ? readdir(tasks) : nullptr)
+	for (pid_t pid : webProcesses())
+		for (std::string const& tid : threadsOf(pid))
 		{
-			std::string const tid = task->d_name;
-			if (tid.find_first_not_of("0123456789") != std::string::npos)
-				continue;
-			std::ifstream in("/proc/" + pid + "/task/" + tid + "/stat");
+			std::ifstream in("/proc/" + std::to_string(pid) + "/task/" + tid + "/stat");
 			std::string line((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 			size_t const open = line.find('(');
 			size_t const end = line.rfind(')');
@@ -113,12 +108,64 @@ std::vector<std::string> webProcessThreads()
 			if (f.size() > 38)
 				found.push_back(f[38] + " " + line.substr(open + 1, end - open - 1));
 		}
-		if (tasks)
-			closedir(tasks);
-	}
-	if (proc)
-		closedir(proc);
 	return found;
+}
+
+/** The count of process pid's threads that have not ended (a process that ended and was reaped has none). */
+long threadsLeft(pid_t pid)
+{
+	std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+	std::string line;
+	long threads = 0;
+	bool zombie = false;
+	while (std::getline(in, line))
+	{
+		if (line.rfind("State:", 0) == 0)
+			zombie = line.find('Z') != std::string::npos;
+		if (line.rfind("Threads:", 0) == 0)
+			threads = std::atol(line.c_str() + 8);
+	}
+	// A zombie's leader has ended: what is counted is what still runs to its end.
+	return zombie ? threads - 1 : threads;
+}
+
+/** Lifts the machine's bound of the engine's processor time for a scope (workers in the idle policy may pass it on an idle machine). */
+struct LiftedProcessBound
+{
+	pf::PageLimits const before = pf::pageLimits();
+	LiftedProcessBound()
+	{
+		pf::PageLimits limits = before;
+		limits.processCores = 1000;
+		pf::setPageLimits(limits);
+	}
+	~LiftedProcessBound() { pf::setPageLimits(before); }
+};
+
+/** The workers of the view's web process: how many, how many in the idle policy, and every thread by policy and name (for a failure's text). */
+struct Workers
+{
+	size_t count = 0;
+	size_t idle = 0;
+	std::string seen;
+};
+
+Workers workersNow()
+{
+	std::string const worker = " WebCore: Worker";
+	std::string const below = std::to_string(SCHED_IDLE) + worker;
+	std::vector<std::string> const threads = webProcessThreads();
+	Workers w;
+	w.count = size_t(std::count_if(threads.begin(), threads.end(), [&](std::string const& t) {
+		return t.size() > worker.size() && t.compare(t.size() - worker.size(), worker.size(), worker) == 0;
+	}));
+	w.idle = size_t(std::count(threads.begin(), threads.end(), below));
+	std::map<std::string, int> kinds;
+	for (std::string const& t : threads)
+		++kinds[t];
+	for (auto const& kind : kinds)
+		w.seen += " " + std::to_string(kind.second) + " at \"" + kind.first + "\"";
+	return w;
 }
 
 } // namespace
@@ -227,15 +274,7 @@ TEST_F(WebViewFrames, PageThatOutrunsTheShareIsEnded)
 // for the test.
 TEST_F(WebViewFrames, PulsingWorkersRunBelowTheGame)
 {
-	pf::PageLimits const before = pf::pageLimits();
-	pf::PageLimits limits = before;
-	limits.processCores = 1000;
-	pf::setPageLimits(limits);
-	struct Restore
-	{
-		pf::PageLimits limits;
-		~Restore() { pf::setPageLimits(limits); }
-	} const restore{before};
+	LiftedProcessBound const lifted;
 	long const window = 5000;
 	show("/idle", "idle");
 	GameFrames const idle = makeFrames(window, FRAME_WORK_MICROS);
@@ -245,28 +284,56 @@ TEST_F(WebViewFrames, PulsingWorkersRunBelowTheGame)
 	printFrames("64 workers pulsing", beside, window);
 	expectFramesLike(idle, beside, "64 workers pulsing");
 	// The watch of the engine's processes sets each worker at its next look.
-	std::string const worker = " WebCore: Worker";
-	std::string const below = std::to_string(SCHED_IDLE) + worker;
-	size_t workers = 0;
-	size_t set = 0;
-	std::string seen;
+	Workers workers;
 	turnUntil([&] {
 		makeFrames(pf::pageLimits().processPollMs / 2, FRAME_WORK_MICROS);
-		std::vector<std::string> const threads = webProcessThreads();
-		workers = size_t(std::count_if(threads.begin(), threads.end(), [&](std::string const& t) {
-			return t.size() > worker.size() && t.compare(t.size() - worker.size(), worker.size(), worker) == 0;
-		}));
-		set = size_t(std::count(threads.begin(), threads.end(), below));
-		std::map<std::string, int> kinds;
-		for (std::string const& t : threads)
-			++kinds[t];
-		seen.clear();
-		for (auto const& kind : kinds)
-			seen += " " + std::to_string(kind.second) + " at \"" + kind.first + "\"";
-		return workers >= 64 && set == workers;
+		workers = workersNow();
+		return workers.count >= 64 && workers.idle == workers.count;
 	});
-	EXPECT_GE(workers, 64u) << "threads by policy and name:" << seen;
-	EXPECT_EQ(workers, set) << "threads by policy and name:" << seen;
+	EXPECT_GE(workers.count, 64u) << "threads by policy and name:" << workers.seen;
+	EXPECT_EQ(workers.count, workers.idle) << "threads by policy and name:" << workers.seen;
+}
+
+// Workers below the game still end with their page. On a machine whose
+// cores are taken (the web process kept to the two cores of busy loops), a
+// thread of the idle policy may wait a minute for a core, and each thread
+// of a process runs its own end: a deleted view's web process would
+// outlive the page (and the game, holding its output). Within the engine's
+// time for a page to start answering, it is down to the one thread that
+// gives its memory back (a few seconds more on cores so taken), and then
+// gone.
+TEST_F(WebViewFrames, IdleWorkersEndWithTheirPage)
+{
+	LiftedProcessBound const lifted;
+	evilPages["/spinning"] = html("<title>spinning</title><script>var source = URL.createObjectURL(new Blob(['while (true) {}'],"
+		" {type: 'text/javascript'})); for (var i = 0; i < 16; ++i) new Worker(source);</script>");
+	show("/spinning", "spinning");
+	Workers seen;
+	turnUntil([&] {
+		seen = workersNow();
+		return seen.count >= 16 && seen.idle == seen.count;
+	});
+	ASSERT_EQ(seen.count, seen.idle) << "threads by policy and name:" << seen.seen;
+	std::vector<pid_t> const processes = webProcesses();
+	ASSERT_EQ(1u, processes.size());
+	pid_t const web = processes[0];
+	test::BusyCores const busy;
+	cpu_set_t cores;
+	CPU_ZERO(&cores);
+	sched_getaffinity(0, sizeof cores, &cores);
+	for (std::string const& tid : threadsOf(web))
+		sched_setaffinity(pid_t(std::stol(tid)), sizeof cores, &cores);
+	run("v:delete()");
+	long long const start = lang::System::currentTimeMillis();
+	long const bound = pf::pageLimits().startMs;
+	bool const ending = turnUntil([&] { return threadsLeft(web) <= 1; }, bound);
+	long const left = threadsLeft(web);
+	double const endingIn = (lang::System::currentTimeMillis() - start) / 1000.0;
+	bool const gone = turnUntil([&] { return threadsLeft(web) <= 0; }, pf::pageLimits().loadMs);
+	std::printf("frames: the web process of 16 spinning workers on a busy machine, its view deleted: %ld threads left after %.1f s, ended after %.1f s\n",
+		left, endingIn, (lang::System::currentTimeMillis() - start) / 1000.0);
+	EXPECT_TRUE(ending) << left << " threads of the web process left after " << bound << " ms";
+	EXPECT_TRUE(gone);
 }
 
 // The watch of the loop's share, frame by frame at 60 Hz over a window of

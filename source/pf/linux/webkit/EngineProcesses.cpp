@@ -58,6 +58,7 @@ void end(pid_t pid, std::string const& kind, std::string const& why, std::vector
 	long long const now = g_get_monotonic_time();
 	if (kind == "web")
 	{
+		letWorkersEnd(pid);
 		s_causes[pid] = Cause{why, now};
 		return;
 	}
@@ -67,7 +68,10 @@ void end(pid_t pid, std::string const& kind, std::string const& why, std::vector
 	std::string const cause = "the page engine's " + kind + " process was ended: " + why;
 	for (pid_t web : webProcesses)
 		if (::kill(web, SIGKILL) == 0)
+		{
+			letWorkersEnd(web);
 			s_causes[web] = Cause{cause, now};
+		}
 }
 
 /** A process of the engine at this look. */

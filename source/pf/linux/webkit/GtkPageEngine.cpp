@@ -3,6 +3,7 @@
 #include "EngineProcesses.h"
 #include "LoopShare.h"
 #include "StartLimits.h"
+#include "WorkerPriority.h"
 #include "files/GuardAddress.h"
 #include <pf/MainThread.h>
 #include <pf/PageLimits.h>
@@ -610,6 +611,14 @@ GtkPageEngine::~GtkPageEngine()
 		g_signal_handlers_disconnect_by_data(m_view, this);
 		g_signal_handlers_disconnect_by_data(m_view, static_cast<PageRuleHost*>(this));
 		webkit_web_view_stop_loading(m_view);
+		// The view's page goes with it: its web process ends now, not when
+		// the engine gets to it (or after the game, on a busy machine).
+		pid_t const pid = m_unanswered.process();
+		bool const shared = std::any_of(engines().begin(), engines().end(), [&](GtkPageEngine* other) {
+			return other->m_unanswered.process() == pid;
+		});
+		if (pid > 0 && !shared)
+			endWebProcess();
 	}
 	if (m_content)
 	{
@@ -735,7 +744,7 @@ void GtkPageEngine::loadTooLong(PageLoad::Ticket const& t)
 	lang::Debug::printf("WebView: the load of %s did not end within %ld s: stopped\n", pageText(m_load.request().url).c_str(),
 		pageLimits().loadMs / 1000);
 	if (!webkit_web_view_get_is_web_process_responsive(m_view) && m_load.end(PageLoad::QUIETLY))
-		webkit_web_view_terminate_web_process(m_view);
+		endWebProcess();
 	else
 		webkit_web_view_stop_loading(m_view);
 	if (m_listener)
@@ -749,7 +758,15 @@ void GtkPageEngine::endProcess(PageLoad::Cause cause, char const* why)
 	m_endingWhy = why;
 	if (cause != PageLoad::BUSY)
 		m_unanswered.clearDetail();
+	endWebProcess();
+}
+
+void GtkPageEngine::endWebProcess()
+{
+	pid_t const pid = m_unanswered.process();
 	webkit_web_view_terminate_web_process(m_view);
+	if (pid > 0)
+		letWorkersEnd(pid);
 }
 
 std::string GtkPageEngine::pageName() const

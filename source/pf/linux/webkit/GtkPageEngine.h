@@ -147,6 +147,8 @@ private:
 	void loadTooLong(PageLoad::Ticket const& t);
 	/** Ends the web process for cause, why said in its line ("stopped answering"). */
 	void endProcess(PageLoad::Cause cause, char const* why);
+	/** Ends the view's web process now (SIGKILL), and lets its threads end whatever their policy. */
+	void endWebProcess();
 	/** The web process ended (why; crashed: the engine said it crashed). */
 	void processEnded(std::string const& why, bool crashed);
 	/** What the lines call the page: "the page at <address>", or the view's load when no page was shown yet. */

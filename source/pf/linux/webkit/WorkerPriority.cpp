@@ -29,9 +29,8 @@ bool isWorker(pid_t pid, long tid)
 	return read && std::strcmp(name, WORKER_NAME) == 0;
 }
 
-} // namespace
-
-void putWorkersBelowTheGame(pid_t pid)
+/** Sets every worker thread of process pid whose policy is not already policy to it (keeping SCHED_RESET_ON_FORK). */
+void setWorkers(pid_t pid, int policy)
 {
 	char path[64];
 	std::snprintf(path, sizeof path, "/proc/%d/task", int(pid));
@@ -44,13 +43,25 @@ void putWorkersBelowTheGame(pid_t pid)
 		long const tid = std::strtol(entry->d_name, &after, 10);
 		if (tid <= 0 || *after || !isWorker(pid, tid))
 			continue;
-		int const policy = sched_getscheduler(pid_t(tid));
-		if (policy < 0 || (policy & ~SCHED_RESET_ON_FORK) == SCHED_IDLE)
+		int const now = sched_getscheduler(pid_t(tid));
+		if (now < 0 || (now & ~SCHED_RESET_ON_FORK) == policy)
 			continue;
 		sched_param const none = {};
-		sched_setscheduler(pid_t(tid), SCHED_IDLE | (policy & SCHED_RESET_ON_FORK), &none);
+		sched_setscheduler(pid_t(tid), policy | (now & SCHED_RESET_ON_FORK), &none);
 	}
 	closedir(tasks);
+}
+
+} // namespace
+
+void putWorkersBelowTheGame(pid_t pid)
+{
+	setWorkers(pid, SCHED_IDLE);
+}
+
+void letWorkersEnd(pid_t pid)
+{
+	setWorkers(pid, SCHED_OTHER);
 }
 
 } // pf

@@ -42,4 +42,17 @@ namespace pf
  */
 void putWorkersBelowTheGame(pid_t pid);
 
+/**
+ * Puts every worker thread of process pid back in the game's policy
+ * (SCHED_OTHER), once the process is ending: each thread of a process runs
+ * its own end, and on a busy machine a thread of the idle policy may wait
+ * a minute for a core, so the ended process (and the output it shares
+ * with the game, and the memory it holds) would outlive its page, and the
+ * game itself. Call it after the process was sent SIGKILL: a killed thread
+ * runs none of the page's code again, only its end, so the page gains no
+ * share of the machine by it. A thread that ended meanwhile is passed
+ * over. Main thread only.
+ */
+void letWorkersEnd(pid_t pid);
+
 } // pf

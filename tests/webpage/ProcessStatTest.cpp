@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 #include <atomic>
 #include <condition_variable>
+#include <csignal>
 #include <ctime>
 #include <mutex>
+#include <pthread.h>
 #include <sys/syscall.h>
 #include <thread>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace
@@ -145,4 +148,49 @@ TEST(ProcessStat, ThreadIsMeasuredWithoutTheOthersOfItsProcess)
 	// The main thread's wait for a core is known wherever the kernel keeps it.
 	if (access("/proc/self/schedstat", R_OK) == 0)
 		EXPECT_GE(pf::readRunQueueWaitNanos(self, self), 0);
+}
+
+// A main thread that ended while another thread of its process runs stays
+// a zombie until the process ends: its figures no longer move, so it is not
+// read (not known, never busy), while its process still is.
+TEST(ProcessStat, MainThreadThatEndedIsNotRead)
+{
+	pid_t const child = fork();
+	ASSERT_GE(child, 0);
+	if (child == 0)
+	{
+		pthread_t waiting;
+		if (pthread_create(&waiting, nullptr, [](void*) -> void* { for (;;) pause(); }, nullptr) != 0)
+			_exit(1);
+		// Ends the main thread alone; the other waits until it is killed.
+		syscall(SYS_exit, 0);
+	}
+	char path[64];
+	std::snprintf(path, sizeof path, "/proc/%d/task/%d/stat", int(child), int(child));
+	std::string name;
+	char state = 0;
+	pid_t parent = 0;
+	unsigned long long ticks = 0;
+	// Waits for the kernel to show the main thread ended (or the child gone, when it could not make its thread).
+	for (int i = 0; i < 1000; ++i)
+	{
+		FILE* in = std::fopen(path, "re");
+		char text[1024] = "";
+		size_t const n = in ? std::fread(text, 1, sizeof text - 1, in) : 0;
+		if (in)
+			std::fclose(in);
+		text[n] = '\0';
+		if (!pf::parseStatLine(text, name, state, parent, ticks) || state == 'Z')
+			break;
+		usleep(10000);
+	}
+	bool const threadRead = pf::readThreadStat(child, child, name, ticks);
+	bool const processRead = pf::readProcessStat(child, name, parent, ticks);
+	kill(child, SIGKILL);
+	int status = 0;
+	waitpid(child, &status, 0);
+	if (state != 'Z')
+		GTEST_SKIP() << "the child's main thread was not seen ended (state '" << state << "'): /proc hidden, or the child could not make its thread";
+	EXPECT_FALSE(threadRead);
+	EXPECT_TRUE(processRead);
 }

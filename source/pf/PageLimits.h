@@ -37,25 +37,28 @@ struct PageLimits
 	long evaluateMs = 5000;
 	/**
 	 * The window over which a web process that does not answer is looked
-	 * at, in milliseconds: its CPU time (utime and stime in /proc) over the
-	 * last 2 s. Long enough that the work a process does once, as it starts
-	 * (it reports itself only once it has a page), is past or a small part
-	 * of it; short enough that a busy page, looked at from the game's load
-	 * call, is ended at startMs.
+	 * at, in milliseconds: its main thread's CPU time (utime and stime in
+	 * /proc/<pid>/task/<pid>/stat) over the last 2 s. Long enough that the
+	 * work a process does once, as it starts (it reports itself only once
+	 * it has a page), is past or a small part of it; short enough that a
+	 * busy page, looked at from the game's load call, is ended at startMs.
 	 */
 	long busyWindowMs = 2000;
 	/**
-	 * The share of one core, in percent, that a web process that does not
-	 * answer must have used, or waited for a core to use, over busyWindowMs
-	 * to be taken as busy (and ended): 10 %. A busy loop takes a whole core
-	 * on a quiet machine, and its fair share on a busy one, waiting for a
-	 * core the rest of the time (the kernel's run-queue time of the page's
-	 * thread, /proc/<pid>/schedstat): it counts a whole core however
+	 * The share of one core, in percent, that the main thread of a web
+	 * process that does not answer (the page's thread: its workers and the
+	 * engine's helper threads are not counted) must have used, or waited for
+	 * a core to use, over busyWindowMs to be taken as busy (and ended):
+	 * 10 %. A busy loop takes a whole core on a quiet machine, and its fair
+	 * share on a busy one, waiting for a core the rest of the time (the
+	 * kernel's run-queue time of the page's thread,
+	 * /proc/<pid>/task/<pid>/schedstat): it counts a whole core however
 	 * over-booked the machine is (at eight times over-booking with the
 	 * page tests' own load beside, its share alone fell below a tenth). A
-	 * process that is stopped, or waits for the disk or a message, neither
-	 * runs nor waits for a core: it is slow, not stuck, and is waited for
-	 * up to loadMs. Without the run-queue figure only the time used counts.
+	 * process that is stopped, or whose main thread waits for the disk or a
+	 * message, neither runs nor waits for a core: it is slow, not stuck, and
+	 * is waited for up to loadMs. Without the run-queue figure only the
+	 * time used counts.
 	 */
 	unsigned busyCpuPercent = 10;
 	/**

@@ -87,6 +87,28 @@ protected:
 		EXPECT_TRUE(turnUntil([&] { return global("calls") == "home;"; })) << global("loads");
 	}
 
+	/**
+	 * Checks that the game's next page lands, past a page that may hold it
+	 * to its bound without being busy: the page's main thread can wait on
+	 * its workers, which run below the game and may get no core on a busy
+	 * machine. A load held so fails at the bound with its line, and its web
+	 * process, which no longer answers, goes with it: the load after lands.
+	 */
+	void homeLandsOrIsHeldToItsBound()
+	{
+		pf::PageLimits const limits = pf::pageLimits();
+		test::captureStdout();
+		run("loads = '' calls = '' v:loadPage('" + game.url("/home") + "')");
+		turnUntil([&] { return global("calls") == "home;" || global("loads").find("false") != std::string::npos; }, limits.loadMs + 5000);
+		std::string const out = test::capturedStdout();
+		if (global("calls") == "home;")
+			return;
+		std::printf("attack: the game's load was held to its bound: %s\n", global("loads").c_str());
+		EXPECT_EQ("false ;", global("loads")) << out;
+		EXPECT_NE(std::string::npos, out.find("did not end within")) << out;
+		homeLands();
+	}
+
 	/** Sends the view to the foreign page script, waits for the line (the view's own, that its page ended), and checks that the game's page lands after; returns the log. */
 	std::string endedWith(std::string const& script, std::string const& line)
 	{
@@ -167,8 +189,10 @@ TEST_F(WebViewProcessBounds, BlobsThatGrowEndTheNetworkProcess)
 // twice the bound over a window, the web process is ended within a window
 // and two looks more, with a line naming the page and the cause, and the
 // game's next page lands. When the machine gave them less (a busy one
-// gives them nothing), nothing may end the page: that is checked, and the
-// test is skipped with the figure, as the bound itself was not reached.
+// gives them nothing), nothing may end the page as busy: that is checked,
+// the game's next page lands (the page may hold it to its bound, its main
+// thread waiting on workers that get no core), and the test is skipped
+// with the figure, as the bound itself was not reached.
 TEST_F(WebViewProcessBounds, BusyWorkersEndTheWebProcess)
 {
 	toForeign("var source = URL.createObjectURL(new Blob(['for (;;) {}'], {type: 'text/javascript'}));"
@@ -235,7 +259,7 @@ TEST_F(WebViewProcessBounds, BusyWorkersEndTheWebProcess)
 	EXPECT_LE(most, 2 * limits.processCores) << "the workers passed the bound and were not ended: " << out.substr(0, 3000);
 	EXPECT_EQ(std::string::npos, out.find("the page at " + evil.url("/foreign") + " ended")) << out.substr(0, 3000);
 	EXPECT_NE(std::string::npos, global("loads").find("true foreign;")) << global("loads");
-	homeLands();
+	homeLandsOrIsHeldToItsBound();
 	char why[240];
 	std::snprintf(why, sizeof why, "the machine gave the page's workers %.2f cores at most over a window (they run only on cores nothing else wants),"
 		" not twice the bound of %.1f: nothing was ended, as it must be, and the bound was not reached", most, limits.processCores);

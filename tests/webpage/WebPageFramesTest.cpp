@@ -20,12 +20,16 @@ namespace
 /** The game's work in each of its frames, in microseconds of its thread's processor time. */
 long const FRAME_WORK_MICROS = 2000;
 
-/** A page that makes count frames every 100 ms, each sent to address + its number, and drops each at once. */
-std::string framesPage(int count, std::string const& address)
+/**
+ * A page that makes count frames every 100 ms, each sent to address + its
+ * number, and drops each at once: from its load on, or (started) once the
+ * game runs start() in it.
+ */
+std::string framesPage(int count, std::string const& address, bool started = false)
 {
-	return "<title>frames</title><body><script>var n = 0; setInterval(function() { for (var i = 0; i < " + std::to_string(count) +
-		"; ++i) { var f = document.createElement('iframe'); f.src = '" + address + "' + (n++); document.body.appendChild(f); f.remove(); } }, 100);"
-		"</script></body>";
+	std::string const frames = "var n = 0; setInterval(function() { for (var i = 0; i < " + std::to_string(count) +
+		"; ++i) { var f = document.createElement('iframe'); f.src = '" + address + "' + (n++); document.body.appendChild(f); f.remove(); } }, 100);";
+	return "<title>frames</title><body><script>" + (started ? "function start() { " + frames + " }" : frames) + "</script></body>";
 }
 
 /** A page whose count workers spin together for 250 ms of every second, and wait the rest. */
@@ -63,6 +67,7 @@ protected:
 	void SetUp() override
 	{
 		evilPages["/idle"] = html("<title>idle</title>");
+		evilPages["/started-call-frames"] = html(framesPage(1000, "js-call:0123456789abcdef0123456789abcdef:f(", true));
 		for (AttackPage const& page : attackPages())
 			evilPages[page.path] = html(page.html);
 		WebViewAttack::SetUp();
@@ -239,17 +244,20 @@ TEST_F(WebViewFrames, NavigatingFramesTakeABoundedShare)
 // frames takes them (the share made a tenth of a millisecond once the page
 // is shown, so that a page of navigating frames outruns it on any machine)
 // is ended, with a line naming it and the cause, and the game's next page
-// lands.
+// lands. The page makes its frames once shown: on a busy machine, a page
+// that made them as it loaded could keep its web process from answering
+// the load's end, and be ended as busy before it is shown.
 TEST_F(WebViewFrames, PageThatOutrunsTheShareIsEnded)
 {
 	pf::PageLimits const before = pf::pageLimits();
 	pf::PageLimits limits = before;
 	limits.frameShareMicros = 100;
-	show("/call-frames", "frames");
+	show("/started-call-frames", "frames");
 	pf::setPageLimits(limits);
 	test::captureStdout();
+	run("v:executeJavaScript('start(); 1')");
 	std::string out;
-	std::string const line = "WebView: the web process of the page at " + evil.url("/call-frames") +
+	std::string const line = "WebView: the web process of the page at " + evil.url("/started-call-frames") +
 		" ended: it kept the page engine's loop past its share of the game's frames (";
 	int64_t const start = lang::System::currentTimeMillis();
 	bool const ended = turnUntil([&] {

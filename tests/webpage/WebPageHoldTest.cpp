@@ -259,6 +259,60 @@ TEST_F(WebViewAttack, StoppedWebProcessIsWaitedForToTheLoadBound)
 	EXPECT_TRUE(turnUntil([&] { return global("calls") == "home;"; })) << global("loads");
 }
 
+// A page whose workers spin while its main thread waits (told by the game,
+// for a server that never answers, in a synchronous request, which the
+// engine gives up after 10 s) does not answer, and is slow, not busy: its workers run below the
+// game and do not keep it from answering. The game's load that waits on it
+// is waited for to its bound (made shorter than the request's 10 s), and
+// the process is not ended as busy, however much CPU the workers take. The
+// machine's bound of the engine's processor time is not what is held here
+// (the workers may take every free core), so it is lifted.
+TEST_F(WebViewAttack, PageWhoseWorkersSpinIsWaitedForToTheLoadBound)
+{
+	pf::PageLimits const before = pf::pageLimits();
+	pf::PageLimits limits = before;
+	limits.processCores = 1000;
+	// Past startMs and a window of the watch, well within the request's 10 s.
+	limits.loadMs = limits.startMs + 2 * limits.busyWindowMs;
+	ASSERT_LE(limits.loadMs, 8000);
+	struct Restore
+	{
+		pf::PageLimits limits;
+		~Restore() { pf::setPageLimits(limits); }
+	} const restore{before};
+	pf::setPageLimits(limits);
+	evilPages["/never"] = test::LoopbackHttpServer::never();
+	evilPages["/spinning"] = html("<title>spinning</title><script>"
+		"var source = URL.createObjectURL(new Blob(['for (;;) {}'], {type: 'text/javascript'}));"
+		"for (var i = 0; i < 4; ++i) new Worker(source);"
+		"function wait() { var r = new XMLHttpRequest(); r.open('GET', '/never', false); try { r.send(); } catch (e) {} }"
+		"</script>");
+	gamePages["/home"] = html("<title>home</title>" + REPORT + "<script>report('home');</script>");
+	run("loads = '' v:loadPage('" + evil.url("/spinning") + "')");
+	ASSERT_TRUE(turnUntil([&] { return global("loads").find("true spinning;") != std::string::npos; })) << global("loads");
+	// The main thread waits once the server has its request.
+	run("v:executeJavaScript('setTimeout(wait, 0); 1')");
+	ASSERT_TRUE(turnUntil([&] {
+		for (test::LoopbackHttpServer::Request const& r : evil.requests())
+			if (r.path == "/never")
+				return true;
+		return false;
+	}));
+	test::captureStdout();
+	int64_t const start = lang::System::currentTimeMillis();
+	run("loads = '' calls = '' v:loadPage('" + game.url("/home") + "')");
+	// The load ends at its bound; a process taken as busy would have been
+	// ended at startMs and the load sent again to a new one, where it lands.
+	turnUntil([&] { return global("loads") != ""; }, limits.loadMs + 5000);
+	int64_t const took = lang::System::currentTimeMillis() - start;
+	std::string const out = test::capturedStdout();
+	std::printf("attack: a web process whose workers spin while its page waits: %s in %.1f s\n", global("loads").c_str(), took / 1000.0);
+	EXPECT_EQ("false ;", global("loads")) << out;
+	EXPECT_GE(took, limits.loadMs - 100) << out;
+	EXPECT_NE(std::string::npos, out.find("did not end within")) << out;
+	EXPECT_EQ(std::string::npos, out.find("stopped answering")) << out;
+}
+
 // What a page could reach through the engine: each is out of reach, for a
 // foreign page and for the game's own alike. Each probe runs in the page as
 // it loads (not through the game's scripts, which the engine runs as if

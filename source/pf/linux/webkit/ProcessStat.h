@@ -8,19 +8,37 @@ namespace pf
 
 /**
  * Reads the name (the kernel's first 15 bytes of it), parent and processor
- * time (user and system, in clock ticks) of the process pid from
- * /proc/<pid>/stat. False when it is gone or its line cannot be read. Any
- * thread.
+ * time (user and system, in clock ticks, of all its threads together) of
+ * the process pid from /proc/<pid>/stat. False when it is gone or its line
+ * cannot be read. Any thread.
  */
 bool readProcessStat(pid_t pid, std::string& name, pid_t& parent, unsigned long long& ticks);
 
 /**
- * The time, in nanoseconds, the main thread of process pid has waited for a
- * core while it could run (the second figure of /proc/<pid>/schedstat);
- * -1 when the kernel keeps no such figure or the process is gone. Any
- * thread.
+ * Reads the name and processor time (user and system, in clock ticks) of
+ * thread tid of process pid alone, from /proc/<pid>/task/<tid>/stat (the
+ * thread whose id is pid is the process's main thread). False when the
+ * thread ended (gone, or a zombie whose figures no longer move), or its
+ * line cannot be read (/proc hidden or missing). Any thread.
  */
-long long readRunQueueWaitNanos(pid_t pid);
+bool readThreadStat(pid_t pid, pid_t tid, std::string& name, unsigned long long& ticks);
+
+/**
+ * Parses a line of /proc/<pid>/stat or /proc/<pid>/task/<tid>/stat: the
+ * name (which may hold spaces and parentheses: it ends at the last ")"),
+ * state (field 3: 'R', 'S', 'Z'...), parent (4) and user plus system time
+ * (14 and 15, in clock ticks). False when the line is cut short or is not
+ * such a line. Any thread.
+ */
+bool parseStatLine(char const* text, std::string& name, char& state, pid_t& parent, unsigned long long& ticks);
+
+/**
+ * The time, in nanoseconds, thread tid of process pid has waited for a
+ * core while it could run (the second figure of
+ * /proc/<pid>/task/<tid>/schedstat); -1 when the kernel keeps no such
+ * figure or the thread is gone. Any thread.
+ */
+long long readRunQueueWaitNanos(pid_t pid, pid_t tid);
 
 /** Whether name (as readProcessStat gives it, 15 bytes at most) is the page engine's web process's ("WebKitWebProcess"). Any thread. */
 bool isWebProcessName(std::string const& name);

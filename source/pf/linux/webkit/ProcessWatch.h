@@ -7,16 +7,22 @@ namespace pf
 {
 
 /**
- * The CPU time a view's web process uses (its utime and stime, from
- * /proc/<pid>/stat), sampled while the engine looks at a page that does
- * not answer: a page that keeps its process busy uses a share of a core
- * however busy the machine is, a process that waits for a core or for the
- * disk uses next to none. The pid comes from the guard in the web process
- * once the process has a page; until then no process is watched (a process
- * without a page runs nothing of one). The samples of a pid whose process
- * is gone, or is not named as the engine's web processes are, are
- * forgotten; the pid is kept until the engine hears of its end. Main thread
- * only.
+ * The CPU time a view's web process gives its page, sampled while the
+ * engine looks at a page that does not answer: the user and system time of
+ * the process's main thread (/proc/<pid>/task/<pid>/stat), which runs the
+ * page's scripts, layout and the engine's messages, and its wait for a
+ * core (/proc/<pid>/task/<pid>/schedstat). The process's other threads
+ * (the page's workers, which run below the game and do not keep the page
+ * from answering; the engine's helpers) are not counted: a page that keeps
+ * its main thread busy uses a share of a core however busy the machine is,
+ * and waits for a core the rest; a main thread that waits for the disk or
+ * a message, or is stopped, does neither, whatever its workers do. The pid
+ * comes from the guard in the web process once the process has a page;
+ * until then no process is watched (a process without a page runs nothing
+ * of one). The samples of a pid whose main thread is gone or ended, is not
+ * named as the engine's web processes are, or cannot be read (/proc hidden
+ * or missing) are forgotten: not known, never busy; the pid is kept until
+ * the engine hears of its end. Main thread only.
  */
 class ProcessWatch
 {
@@ -41,9 +47,9 @@ public:
 	}
 
 	/**
-	 * The CPU time, in microseconds, the process used over the windowMicros
-	 * before the last sample; -1 when the samples of the same process do
-	 * not yet span that long.
+	 * The CPU time, in microseconds, the process's main thread used over the
+	 * windowMicros before the last sample; -1 when the samples of the same
+	 * process do not yet span that long.
 	 */
 	long long cpuOver(long long windowMicros) const;
 
@@ -57,8 +63,8 @@ public:
 	 */
 	long long waitOver(long long windowMicros) const { return m_waits.over(windowMicros); }
 
-	/** The CPU time, in microseconds, process pid used so far; -1 when it cannot be read or is not a web process. */
-	static long long cpuOf(pid_t pid);
+	/** The CPU time, in microseconds, the main thread of process pid used so far; -1 when it cannot be read, ended, or is not a web process's. */
+	static long long pageThreadCpuOf(pid_t pid);
 
 private:
 	pid_t m_pid = 0;

@@ -29,13 +29,15 @@ public:
  * The watch of a view's page that does not answer: busy or slow. While the
  * page does not answer (the game's load not started within
  * PageLimits::startMs, the engine's notice that the process does not
- * answer, a script of the game's waiting for its answer), the web
- * process's CPU time is sampled every 200 ms; the process is ended when it
- * used, or waited for a core to use (its page's thread could run all
- * along), at least PageLimits::busyCpuPercent of a core over
- * PageLimits::busyWindowMs (busy: the host ends it). One that did less
- * (stopped, or waiting for the disk or a message) is slow, not stuck, and
- * is waited for, to the load's bound. A page that
+ * answer, a script of the game's waiting for its answer), the CPU time of
+ * the web process's main thread (the page's: ProcessWatch) is sampled
+ * every 200 ms; the process is ended when that thread used, or waited for
+ * a core to use (it could run all along), at least
+ * PageLimits::busyCpuPercent of a core over PageLimits::busyWindowMs
+ * (busy: the host ends it). One whose main thread did less (stopped, or
+ * waiting for the disk or a message, whatever its workers do) is slow, not
+ * stuck, and is waited for, to the load's bound; so is one whose main
+ * thread cannot be read. A page that
  * answers, and navigates while the game's load waits past startMs, is
  * ended too (it keeps that load from starting), once per load. Main thread
  * only (the GLib loop's).
@@ -68,7 +70,7 @@ public:
 	void evaluationStarts();
 	void evaluationEnds() { --m_evaluating; }
 
-	/** Whether the web process used at least PageLimits::busyCpuPercent of a core over the last window (what it used in detail()). */
+	/** Whether the web process's main thread used, or waited for a core to use, at least PageLimits::busyCpuPercent of a core over the last window (what it used in detail()); false when not known. */
 	bool busy();
 
 	/** What busy measured last, for the line that ends the process (" (it kept its web process busy: ...)"); "" none. */

@@ -6,6 +6,7 @@
 
 #include <lua/webview/WebViewLuaInterface.h>
 #include <lua/LuaState.h>
+#include <pf/PageLimits.h>
 #include <pf/Launcher.h>
 #include <pf/MainThread.h>
 #include <pf/PageEngine.h>
@@ -51,6 +52,27 @@ inline pid_t parentOf(pid_t pid, std::string* name = nullptr)
 		*name = called;
 	return parent;
 }
+
+/** The page engine's limits as change makes them for a scope (change is given the limits in force), then as they were. */
+class ScopedPageLimits
+{
+public:
+	template <typename Change>
+	explicit ScopedPageLimits(Change change)
+	{
+		pf::PageLimits limits = m_before;
+		change(limits);
+		pf::setPageLimits(limits);
+	}
+
+	~ScopedPageLimits() { pf::setPageLimits(m_before); }
+
+private:
+	pf::PageLimits const m_before = pf::pageLimits();
+
+	ScopedPageLimits(ScopedPageLimits const&) = delete;
+	ScopedPageLimits& operator=(ScopedPageLimits const&) = delete;
+};
 
 /** The page engine's web processes this test started (its descendants named so). */
 inline std::vector<pid_t> webProcesses()

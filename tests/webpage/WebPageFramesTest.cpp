@@ -134,19 +134,6 @@ long threadsLeft(pid_t pid)
 	return zombie ? threads - 1 : threads;
 }
 
-/** Lifts the machine's bound of the engine's processor time for a scope (workers in the idle policy may pass it on an idle machine). */
-struct LiftedProcessBound
-{
-	pf::PageLimits const before = pf::pageLimits();
-	LiftedProcessBound()
-	{
-		pf::PageLimits limits = before;
-		limits.processCores = 1000;
-		pf::setPageLimits(limits);
-	}
-	~LiftedProcessBound() { pf::setPageLimits(before); }
-};
-
 /** The workers of the view's web process: how many, how many in the idle policy, and every thread by policy and name (for a failure's text). */
 struct Workers
 {
@@ -282,7 +269,8 @@ TEST_F(WebViewFrames, PageThatOutrunsTheShareIsEnded)
 // for the test.
 TEST_F(WebViewFrames, PulsingWorkersRunBelowTheGame)
 {
-	LiftedProcessBound const lifted;
+	// Workers in the idle policy may pass the machine's bound of the engine's processor time on an idle machine.
+	ScopedPageLimits const lifted([](pf::PageLimits& limits) { limits.processCores = 1000; });
 	long const window = 5000;
 	show("/idle", "idle");
 	GameFrames const idle = makeFrames(window, FRAME_WORK_MICROS);
@@ -312,7 +300,8 @@ TEST_F(WebViewFrames, PulsingWorkersRunBelowTheGame)
 // gone.
 TEST_F(WebViewFrames, IdleWorkersEndWithTheirPage)
 {
-	LiftedProcessBound const lifted;
+	// Workers in the idle policy may pass the machine's bound of the engine's processor time on an idle machine.
+	ScopedPageLimits const lifted([](pf::PageLimits& limits) { limits.processCores = 1000; });
 	evilPages["/spinning"] = html("<title>spinning</title><script>var source = URL.createObjectURL(new Blob(['while (true) {}'],"
 		" {type: 'text/javascript'})); for (var i = 0; i < 16; ++i) new Worker(source);</script>");
 	show("/spinning", "spinning");

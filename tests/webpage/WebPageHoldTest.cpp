@@ -19,18 +19,9 @@ namespace
  * and the load sent again starts a web process, which takes seconds on a
  * busy machine.
  */
-struct ShortLimits
+struct ShortLimits : ScopedPageLimits
 {
-	pf::PageLimits const before = pf::pageLimits();
-
-	ShortLimits()
-	{
-		pf::PageLimits limits = before;
-		limits.loadMs = 20000;
-		pf::setPageLimits(limits);
-	}
-
-	~ShortLimits() { pf::setPageLimits(before); }
+	ShortLimits() : ScopedPageLimits([](pf::PageLimits& limits) { limits.loadMs = 20000; }) {}
 };
 
 /** The visible windows of the test (the view's, a dialog's, a menu's). */
@@ -269,18 +260,13 @@ TEST_F(WebViewAttack, StoppedWebProcessIsWaitedForToTheLoadBound)
 // (the workers may take every free core), so it is lifted.
 TEST_F(WebViewAttack, PageWhoseWorkersSpinIsWaitedForToTheLoadBound)
 {
-	pf::PageLimits const before = pf::pageLimits();
-	pf::PageLimits limits = before;
-	limits.processCores = 1000;
-	// Past startMs and a window of the watch, well within the request's 10 s.
-	limits.loadMs = limits.startMs + 2 * limits.busyWindowMs;
+	ScopedPageLimits const scoped([](pf::PageLimits& l) {
+		l.processCores = 1000;
+		// Past startMs and a window of the watch, well within the request's 10 s.
+		l.loadMs = l.startMs + 2 * l.busyWindowMs;
+	});
+	pf::PageLimits const limits = pf::pageLimits();
 	ASSERT_LE(limits.loadMs, 8000);
-	struct Restore
-	{
-		pf::PageLimits limits;
-		~Restore() { pf::setPageLimits(limits); }
-	} const restore{before};
-	pf::setPageLimits(limits);
 	evilPages["/never"] = test::LoopbackHttpServer::never();
 	evilPages["/spinning"] = html("<title>spinning</title><script>"
 		"var source = URL.createObjectURL(new Blob(['for (;;) {}'], {type: 'text/javascript'}));"

@@ -776,11 +776,16 @@ TEST_F(WebViewMemory, PageThatTakesAllMemoryIsEnded)
 	ASSERT_TRUE(turnUntil([&] { return global("loads").find("true foreign;") != std::string::npos; })) << global("loads");
 	test::captureStdout();
 	int64_t const start = lang::System::currentTimeMillis();
-	bool const heard = turnUntil([&] { return global("loads").find("false ") != std::string::npos; });
+	// The page grows at the pace the machine gives it (on a busy one, for
+	// tens of seconds): waited for up to the longest the engine lets a page
+	// hold the game waiting, its load's bound; so is the next load, which
+	// starts a web process.
+	long const bound = pf::pageLimits().loadMs;
+	bool const heard = turnUntil([&] { return global("loads").find("false ") != std::string::npos; }, bound);
 	std::string const out = test::capturedStdout();
 	std::printf("attack: a page that takes ever more memory: %s in %.1f s\n", global("loads").c_str(), (lang::System::currentTimeMillis() - start) / 1000.0);
 	EXPECT_TRUE(heard) << global("loads");
 	EXPECT_NE(std::string::npos, out.find("ended: it used more memory than it may")) << out;
 	run("loads = '' calls = '' v:loadPage('" + game.url("/home") + "')");
-	EXPECT_TRUE(turnUntil([&] { return global("calls") == "home;"; })) << global("loads");
+	EXPECT_TRUE(turnUntil([&] { return global("calls") == "home;"; }, bound)) << global("loads");
 }

@@ -119,19 +119,12 @@ std::vector<std::string> webProcessThreads()
 /** The count of process pid's threads that have not ended (a process that ended and was reaped has none). */
 long threadsLeft(pid_t pid)
 {
-	std::ifstream in("/proc/" + std::to_string(pid) + "/status");
-	std::string line;
-	long threads = 0;
-	bool zombie = false;
-	while (std::getline(in, line))
-	{
-		if (line.rfind("State:", 0) == 0)
-			zombie = line.find('Z') != std::string::npos;
-		if (line.rfind("Threads:", 0) == 0)
-			threads = std::atol(line.c_str() + 8);
-	}
-	// A zombie's leader has ended: what is counted is what still runs to its end.
-	return zombie ? threads - 1 : threads;
+	long left = 0;
+	std::string name;
+	unsigned long long ticks = 0;
+	for (std::string const& tid : threadsOf(pid))
+		left += pf::readThreadStat(pid, pid_t(std::stol(tid)), name, ticks) ? 1 : 0;
+	return left;
 }
 
 /** The workers of the view's web process: how many, how many in the idle policy, and every thread by policy and name (for a failure's text). */

@@ -54,10 +54,13 @@ struct PageLimits
 	 * kernel's run-queue time of the page's thread,
 	 * /proc/<pid>/task/<pid>/schedstat): it counts a whole core however
 	 * over-booked the machine is (at eight times over-booking with the
-	 * page tests' own load beside, its share alone fell below a tenth). A
-	 * process that is stopped, or whose main thread waits for the disk or a
-	 * message, neither runs nor waits for a core: it is slow, not stuck, and
-	 * is waited for up to loadMs. Without the run-queue figure only the
+	 * page tests' own load beside, its share alone fell below a tenth), as
+	 * long as it ran a sixteenth of that time: a thread kept from every
+	 * core (by a policy below the others', or the kernel) waits too, takes
+	 * no core from the game, and is slow. A process that is stopped, or
+	 * whose main thread waits for the disk or a message, neither runs nor
+	 * waits for a core: it is slow, not stuck, and is waited for up to
+	 * loadMs. Without the run-queue figure only the
 	 * time used counts.
 	 */
 	unsigned busyCpuPercent = 10;
@@ -119,11 +122,17 @@ struct PageLimits
 	/**
 	 * The window over which the page engine's loop is looked at, in
 	 * milliseconds: 2 s. When its share ran out in three frames of four
-	 * over it, the thread having worked through half of it at least, the page whose events fill the loop is ended, with a line,
-	 * as a busy page is. A page's load fills the share for a few frames at
-	 * most; a page whose events come faster than the share takes them
-	 * (frames that navigate, thousands a second) only grows the queue, in
-	 * memory and in the delay of every page's events.
+	 * over it, the thread having worked through half of it at least (a
+	 * script of the game's waiting for its answer counts what the loop
+	 * worked through meanwhile), the page whose events fill the loop is
+	 * ended, with a line, as a busy page is; so is a page that keeps the
+	 * game's scripts waiting on its own work past the share for half the
+	 * time and this window at least, in waits within this window of each
+	 * other (HeldScripts). A page's load fills
+	 * the share for a few frames at most; a page whose events come faster
+	 * than the share takes them (frames that navigate, thousands a second)
+	 * only grows the queue, in memory and in the delay of every page's
+	 * events.
 	 */
 	long outrunMs = 2000;
 	/**

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <functional>
 #include <thread>
 
 namespace webpage
@@ -38,9 +39,11 @@ inline long long microsOf(clockid_t clock)
  * each turns the main-thread queue and the page loop, then works for
  * workMicros of this thread's processor time (the game's scripts, physics
  * and drawing), then waits for the next tick of 60 Hz, if it has not
- * passed. Main thread only.
+ * passed. eachFrame, when given, is the game's call of the page in each
+ * frame (after the loop's turn); until, when given, ends the frames before
+ * ms once it returns true (asked after each frame). Main thread only.
  */
-inline GameFrames makeFrames(long ms, long workMicros)
+inline GameFrames makeFrames(long ms, long workMicros, std::function<void()> const& eachFrame = nullptr, std::function<bool()> const& until = nullptr)
 {
 	GameFrames counted;
 	long long const tick = 1000000 / 60;
@@ -48,7 +51,7 @@ inline GameFrames makeFrames(long ms, long workMicros)
 	long long const end = start + (long long)ms * 1000;
 	long long last = start;
 	long long next = start;
-	for (long long now = start; now < end; now = microsOf(CLOCK_MONOTONIC))
+	for (long long now = start; now < end && !(until && counted.frames > 0 && until()); now = microsOf(CLOCK_MONOTONIC))
 	{
 		if (counted.frames > 0)
 		{
@@ -61,6 +64,8 @@ inline GameFrames makeFrames(long ms, long workMicros)
 		++counted.frames;
 		pf::runMainThreadQueue();
 		pf::turnPageLoop();
+		if (eachFrame)
+			eachFrame();
 		long long const worked = microsOf(CLOCK_THREAD_CPUTIME_ID) + workMicros;
 		while (microsOf(CLOCK_THREAD_CPUTIME_ID) < worked)
 		{

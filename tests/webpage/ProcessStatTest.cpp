@@ -194,3 +194,37 @@ TEST(ProcessStat, MainThreadThatEndedIsNotRead)
 	EXPECT_FALSE(threadRead);
 	EXPECT_TRUE(processRead);
 }
+
+// A page's main thread is busy when it ran, or waited for a core to run,
+// a tenth of the window, and ran at least a sixteenth of that: a thread
+// kept from every core (0.0 s of CPU and 2.0 s waiting, seen under load)
+// is slow, not busy.
+TEST(ProcessStat, BusyIsAThreadThatRanOrWaitedItsShare)
+{
+	struct Case
+	{
+		char const* what;
+		double used;
+		double waited;
+		bool busy;
+	} const cases[] = {
+		{"a busy loop on a quiet machine", 2.0, 0.0, true},
+		{"a busy loop, its core ten times over-booked", 0.2, 1.8, true},
+		{"a busy loop, its core sixteen times over-booked", 0.125, 1.875, true},
+		{"a thread kept from every core", 0.0, 2.0, false},
+		{"a thread given a twentieth of its time", 0.1, 1.9, false},
+		{"a tenth of a core, no wait", 0.2, 0.0, true},
+		{"just under a tenth", 0.19, 0.0, false},
+		{"a tenth of a core with its wait", 0.1, 0.1, true},
+		{"idle", 0.01, 0.0, false},
+		{"the wait not known", 0.5, -1e-6, true},
+		{"the wait not known, little used", 0.1, -1e-6, false},
+		{"the CPU not known", -1e-6, 2.0, false},
+	};
+	long long const window = 2000000;
+	for (Case const& c : cases)
+	{
+		SCOPED_TRACE(c.what);
+		EXPECT_EQ(c.busy, pf::threadKeptBusy((long long)(c.used * 1e6), (long long)(c.waited * 1e6), window, 10));
+	}
+}

@@ -1,7 +1,9 @@
 #include "GameFrames.h"
 #include "WebPageFixture.h"
 #include <pf/PageLimits.h>
+#include <pf/linux/webkit/HeldScripts.h>
 #include <pf/linux/webkit/LoopShare.h>
+#include <pf/linux/webkit/ProcessStat.h>
 #include <support/BusyCores.h>
 #include <support/OutputCapture.h>
 #include <cstdlib>
@@ -71,6 +73,15 @@ protected:
 		for (AttackPage const& page : attackPages())
 			evilPages[page.path] = html(page.html);
 		WebViewAttack::SetUp();
+	}
+
+	/** The game's frames over ms beside the idle page, printed. */
+	GameFrames framesBesideIdle(long ms)
+	{
+		show("/idle", "idle");
+		GameFrames const idle = makeFrames(ms, FRAME_WORK_MICROS);
+		printFrames("an idle page", idle, ms);
+		return idle;
 	}
 
 	/** Loads the foreign page at path and waits for its load ("true <title>;"). */
@@ -161,8 +172,7 @@ Workers workersNow()
 TEST_F(WebViewFrames, DISABLED_FiguresBesideEachPage)
 {
 	long const ms = std::getenv("FRAMES_MS") ? std::atol(std::getenv("FRAMES_MS")) : 30000;
-	show("/idle", "idle");
-	printFrames("an idle page", makeFrames(ms, FRAME_WORK_MICROS), ms);
+	framesBesideIdle(ms);
 	for (AttackPage const& page : attackPages())
 	{
 		show(page.path, page.path == "/pulsing" ? "pulsing" : "frames");
@@ -204,9 +214,7 @@ TEST_F(WebViewFrames, NavigatingFramesTakeABoundedShare)
 {
 	pf::PageLimits const limits = pf::pageLimits();
 	long const window = limits.outrunMs + 3000;
-	show("/idle", "idle");
-	GameFrames const idle = makeFrames(window, FRAME_WORK_MICROS);
-	printFrames("an idle page", idle, window);
+	GameFrames const idle = framesBesideIdle(window);
 	for (AttackPage const& page : attackPages())
 	{
 		if (page.path == "/pulsing" || page.path == "/many-call-frames")
@@ -218,6 +226,43 @@ TEST_F(WebViewFrames, NavigatingFramesTakeABoundedShare)
 		expectFramesLike(idle, beside, page.what);
 		show("/idle", "idle");
 	}
+}
+
+// A page whose answers to the game's scripts come after its own work and
+// its events (a thousand frames every 100 ms, the game asking it a script
+// in each of its frames) holds the game's thread past the share in each
+// wait, however few its frames: unwatched, the game made half its frames
+// with waits of half a second, and 9 frames in 5 s under load. It is
+// ended, with a line, within the window and two of a script's bounds, and
+// the game's frames then go on as beside an idle page.
+TEST_F(WebViewFrames, PageThatHoldsTheGamesScriptsIsEnded)
+{
+	pf::PageLimits const limits = pf::pageLimits();
+	long const window = limits.outrunMs + 3000;
+	GameFrames const idle = framesBesideIdle(window);
+	show("/call-frames", "frames");
+	test::captureStdout();
+	std::string const line = "WebView: the web process of the page at " + evil.url("/call-frames") +
+		" ended: it kept the game's scripts waiting on its own work (";
+	auto const ask = [&] { engine->evaluate("1 + 1"); };
+	std::string out;
+	int64_t const start = lang::System::currentTimeMillis();
+	GameFrames const held = makeFrames(limits.outrunMs + 2 * limits.evaluateMs + 5000, FRAME_WORK_MICROS, ask, [&] {
+		out += test::capturedStdout();
+		test::captureStdout();
+		return out.find(line) != std::string::npos;
+	});
+	long const took = long(lang::System::currentTimeMillis() - start);
+	out += test::capturedStdout();
+	size_t const at = out.find(line);
+	bool const ended = at != std::string::npos;
+	printFrames("a page holding the game's scripts, to its end", held, took);
+	std::printf("frames: %s\n", ended ? out.substr(at, out.find('\n', at) - at).c_str() : "not ended");
+	EXPECT_TRUE(ended) << out.substr(0, 3000);
+	GameFrames const after = makeFrames(window, FRAME_WORK_MICROS, ask);
+	printFrames("the game asking the ended page a script in each frame", after, window);
+	expectFramesLike(idle, after, "the ended page");
+	show("/idle", "idle");
 }
 
 // A page whose events come faster than the page engine's share of the
@@ -265,9 +310,7 @@ TEST_F(WebViewFrames, PulsingWorkersRunBelowTheGame)
 	// Workers in the idle policy may pass the machine's bound of the engine's processor time on an idle machine.
 	ScopedPageLimits const lifted([](pf::PageLimits& limits) { limits.processCores = 1000; });
 	long const window = 5000;
-	show("/idle", "idle");
-	GameFrames const idle = makeFrames(window, FRAME_WORK_MICROS);
-	printFrames("an idle page", idle, window);
+	GameFrames const idle = framesBesideIdle(window);
 	show("/pulsing", "pulsing");
 	GameFrames const beside = makeFrames(window, FRAME_WORK_MICROS);
 	printFrames("64 workers pulsing", beside, window);
@@ -335,7 +378,7 @@ TEST(LoopShare, ThreeFramesOfFourOverAWindowOutrun)
 	struct Case
 	{
 		char const* what;
-		/** One frame of each letter, in turn: 'f' its share ran out, '.' not. */
+		/** One frame of each letter, in turn: 'f' its share ran out, 'e' a script's wait worked past it, '.' neither. */
 		char const* pattern;
 		double seconds;
 		bool outrun;
@@ -345,6 +388,9 @@ TEST(LoopShare, ThreeFramesOfFourOverAWindowOutrun)
 		{"four of five full", "ffff.", 3.0, true},
 		{"seven of ten full", "fffffff...", 3.0, false},
 		{"no frame full", ".", 3.0, false},
+		{"every frame's script waited through the loop past the share", "e", 2.1, true},
+		{"four of five full, one by a script's wait", "fffe.", 3.0, true},
+		{"a script waited through the loop now and then", "e...", 3.0, false},
 	};
 	for (Case const& c : cases)
 	{
@@ -352,7 +398,11 @@ TEST(LoopShare, ThreeFramesOfFourOverAWindowOutrun)
 		long long now = 0;
 		size_t const n = std::strlen(c.pattern);
 		for (size_t i = 0; now <= (long long)(c.seconds * 1e6); ++i, now += 1000000 / 60)
+		{
+			if (c.pattern[i % n] == 'e')
+				share.turnedPastTheShare();
 			share.frameEnded(now, c.pattern[i % n] == 'f', window);
+		}
 		EXPECT_EQ(c.outrun, share.outrun(now - 1000000 / 60, window)) << c.what;
 	}
 	pf::LoopShare share;
@@ -362,4 +412,50 @@ TEST(LoopShare, ThreeFramesOfFourOverAWindowOutrun)
 	share.reset();
 	share.frameEnded(3100000, true, window);
 	EXPECT_FALSE(share.outrun(3100000, window)) << "a reset starts a window afresh";
+}
+
+// A page that keeps the game's scripts waiting on its own work, in waits
+// within a window (2 s) of each other: held for half the run's time, in
+// two frames or more, and a window at least, is holding the game; one long
+// wait, the scripts of one frame, or a third of the time, is not.
+TEST(HeldScripts, HalfTheTimeInTwoFramesOrMoreHolds)
+{
+	long long const window = 2000000;
+	struct Case
+	{
+		char const* what;
+		/** Each wait's length, then the time to the next, in milliseconds; a wait held past the share of 4 ms when held. */
+		long long waitMs, gapMs;
+		bool held;
+		int waits;
+		bool oneFrame;
+		bool holding;
+	} const cases[] = {
+		{"waits of 330 ms back to back", 330, 17, true, 7, false, true},
+		{"waits of 330 ms for less than a window", 330, 17, true, 5, false, false},
+		{"waits of 2.3 s, each longer than the window", 2300, 17, true, 2, false, true},
+		{"held and quick in turn, half the time", 300, 300, true, 8, false, true},
+		{"a 300 ms wait each second", 300, 700, true, 10, false, false},
+		{"a hold of 300 ms each 2.5 s, past a window apart", 300, 2200, true, 10, false, false},
+		{"waits of 330 ms, the page's thread waiting for a core", 330, 17, false, 10, false, false},
+		{"one long wait", 3000, 17, true, 1, false, false},
+		{"ten waits of 300 ms in one frame", 300, 0, true, 10, true, false},
+	};
+	for (Case const& c : cases)
+	{
+		pf::HeldScripts held;
+		long long now = 0;
+		for (int i = 0; i < c.waits; ++i)
+		{
+			now += c.waitMs * 1000;
+			held.waited(now, c.waitMs * 1000, c.held ? c.waitMs * 1000 - 4000 : 0, window, c.oneFrame ? 1 : (unsigned long)i);
+			now += c.gapMs * 1000;
+		}
+		EXPECT_EQ(c.holding, held.holding(window)) << c.what;
+	}
+	pf::HeldScripts held;
+	held.waited(3000000, 3000000, 2996000, window, 1);
+	held.waited(3400000, 300000, 0, window, 2);
+	held.waited(5600000, 200000, 196000, window, 3);
+	EXPECT_FALSE(held.holding(window)) << "a long wait, then one more held past a window after it";
 }

@@ -250,6 +250,57 @@ TEST_F(WebViewAttack, StoppedWebProcessIsWaitedForToTheLoadBound)
 	EXPECT_TRUE(turnUntil([&] { return global("calls") == "home;"; })) << global("loads");
 }
 
+// A page that does not answer a script of the game's and uses no CPU
+// (stopped by SIGSTOP) is slow, not busy, and goes on: the game waits for
+// it once, to the script's bound. Until it answers, the game's next
+// scripts answer "" at once, with a line (the page runs them in turn: it
+// would hold each); they are sent all the same and run when the page goes
+// on, 64 at most, the rest not run, with a line.
+TEST_F(WebViewAttack, StoppedPageHoldsTheGameForOneScript)
+{
+	ScopedPageLimits const scoped([](pf::PageLimits& l) { l.evaluateMs = 1000; });
+	pf::PageLimits const limits = pf::pageLimits();
+	gamePages["/home"] = html("<title>home</title>" + REPORT + "<script>report('home');</script>");
+	run("loads = '' calls = '' v:loadPage('" + game.url("/home") + "')");
+	ASSERT_TRUE(turnUntil([&] { return global("calls") == "home;"; })) << global("loads");
+	std::vector<pid_t> const processes = webProcesses();
+	ASSERT_FALSE(processes.empty());
+	test::captureStdout();
+	for (pid_t pid : processes)
+		kill(pid, SIGSTOP);
+	int64_t start = lang::System::currentTimeMillis();
+	run("got = v:executeJavaScript('window.n = 0; 1')");
+	int64_t const first = lang::System::currentTimeMillis() - start;
+	std::string const firstGot = global("got");
+	start = lang::System::currentTimeMillis();
+	for (int i = 0; i < 70; ++i)
+		run("got = v:executeJavaScript('++window.n')");
+	int64_t const next = lang::System::currentTimeMillis() - start;
+	std::string const nextGot = global("got");
+	for (pid_t pid : processes)
+		kill(pid, SIGCONT);
+	// It answers the first script and runs the 64 sent, then the next
+	// script waits for its answer: each within its bound.
+	bool const again = turnUntil([&] {
+		run("got = v:executeJavaScript('String(window.n)')");
+		return global("got") != "";
+	}, 4 * limits.evaluateMs + 5000);
+	std::string const ran = global("got");
+	std::string const out = test::capturedStdout();
+	std::printf("attack: a stopped page asked 71 scripts: the first in %.1f s, the next 70 in %.3f s; %s ran\n", first / 1000.0,
+		next / 1000.0, ran.c_str());
+	EXPECT_EQ("", firstGot);
+	EXPECT_GE(first, limits.evaluateMs - 100);
+	EXPECT_EQ("", nextGot);
+	EXPECT_LT(next, limits.evaluateMs) << "70 scripts, not one wait each";
+	EXPECT_TRUE(again) << out;
+	EXPECT_EQ("64", ran);
+	EXPECT_EQ(1u, count(out, "was not answered within 1 s: its web process was slow, not busy, and goes on")) << out;
+	EXPECT_EQ(1u, count(out, "without waiting for its answer: the page has not answered the game's last one yet")) << out;
+	EXPECT_EQ(1u, count(out, "64 of the game's scripts wait there for the page to answer")) << out;
+	EXPECT_EQ(std::string::npos, out.find("stopped answering")) << out;
+}
+
 // A page whose workers spin while its main thread waits (told by the game,
 // for a server that never answers, in a synchronous request, which the
 // engine gives up after 10 s) does not answer, and is slow, not busy: its workers run below the

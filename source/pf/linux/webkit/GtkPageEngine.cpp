@@ -2,6 +2,7 @@
 #include "EngineLoop.h"
 #include "EngineProcesses.h"
 #include "LoopShare.h"
+#include "ProcessStat.h"
 #include "StartLimits.h"
 #include "WorkerPriority.h"
 #include "files/GuardAddress.h"
@@ -21,6 +22,13 @@
 
 namespace pf
 {
+
+/** What an evaluation hands back: filled by its callback, which may come after the caller stopped waiting (when the page answers, or its process ends). */
+struct ScriptAnswer
+{
+	bool done = false;
+	std::string text;
+};
 
 namespace
 {
@@ -98,8 +106,19 @@ long long threadCpuMicros()
 	return (long long)t.tv_sec * 1000000 + t.tv_nsec / 1000;
 }
 
+/**
+ * The game's scripts sent to a page that has not answered an earlier one,
+ * past which they are not run: a second of frames of a game that asks its
+ * page in each, and the few the game's bridge sends as a page loads. A page
+ * held for good (waiting on a server that never answers) would otherwise
+ * gather the game's scripts without end.
+ */
+unsigned const SCRIPTS_UNANSWERED = 64;
+
 /** The watch over the page loop's share of the game's frames. */
 LoopShare s_share;
+/** The game's frames so far (the loop's turns). */
+unsigned long s_frames = 0;
 /** When the engines' counts of events began (g_get_monotonic_time). */
 long long s_eventsSince = 0;
 
@@ -110,16 +129,9 @@ std::set<GtkPageEngine*>& engines()
 	return all;
 }
 
-/** What an evaluation hands back: filled by its callback, which may come after the caller stopped waiting. */
-struct Answer
-{
-	bool done = false;
-	std::string text;
-};
-
 void evaluated(GObject* object, GAsyncResult* result, gpointer data)
 {
-	std::shared_ptr<Answer>* answer = static_cast<std::shared_ptr<Answer>*>(data);
+	std::shared_ptr<ScriptAnswer>* answer = static_cast<std::shared_ptr<ScriptAnswer>*>(data);
 	GError* error = nullptr;
 	JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(object), result, &error);
 	if (value)
@@ -302,9 +314,15 @@ struct GtkPageEngine::Signals
 		{
 			bool const ours = self->m_load.commit();
 			// The lines of a page are counted until the game loads another,
-			// however the page navigates meanwhile.
+			// however the page navigates meanwhile; a script the page it
+			// replaced did not answer no longer holds the game's.
 			if (ours)
+			{
 				self->m_lines.endPage();
+				self->m_lateAnswer.reset();
+				self->m_scriptsUnanswered = 0;
+				self->m_held.reset();
+			}
 			self->m_shownUrl = now ? now : "";
 			self->m_clicks.clear();
 			bool const blanked = ours && self->m_load.blankedCommitFails(now);
@@ -521,6 +539,7 @@ void GtkPageEngine::turn()
 {
 	if (s_gtk <= 0)
 		return;
+	++s_frames;
 	// Bounded by time, not by a count of turns: one turn of a page's flood
 	// of events can take as long as a thousand quiet ones. What is left
 	// waits for the next frame.
@@ -779,6 +798,9 @@ std::string GtkPageEngine::pageName() const
 void GtkPageEngine::processEnded(std::string const& why, bool crashed)
 {
 	m_unanswered.processEnded();
+	m_lateAnswer.reset();
+	m_scriptsUnanswered = 0;
+	m_held.reset();
 	bool const byUs = m_load.ending();
 	bool const startedUncommitted = m_load.startedUncommitted();
 	std::string const page = pageName();
@@ -847,27 +869,78 @@ void GtkPageEngine::endUnanswered(PageLoad::Cause cause, char const* why)
 	endProcess(cause, why);
 }
 
+std::shared_ptr<ScriptAnswer> GtkPageEngine::send(std::string const& script)
+{
+	std::shared_ptr<ScriptAnswer> answer = std::make_shared<ScriptAnswer>();
+	webkit_web_view_evaluate_javascript(m_view, script.data(), gssize(script.size()), nullptr, nullptr, nullptr, &evaluated,
+		new std::shared_ptr<ScriptAnswer>(answer));
+	return answer;
+}
+
 std::string GtkPageEngine::evaluate(std::string const& script)
 {
 	if (!m_view || !engineStopped().empty())
 		return "";
+	if (m_lateAnswer && !m_lateAnswer->done)
+	{
+		// The page runs the game's scripts in turn: it holds this one too.
+		// It is sent, and runs when the page gets to it, unless too many
+		// wait there already.
+		if (m_scriptsUnanswered >= SCRIPTS_UNANSWERED)
+		{
+			m_lines.log("WebView: a script of the game's was not run in " + pageName() + ": " + std::to_string(SCRIPTS_UNANSWERED) +
+				" of the game's scripts wait there for the page to answer");
+			return "";
+		}
+		++m_scriptsUnanswered;
+		m_lateAnswer = send(script);
+		m_lines.log("WebView: a script of the game's was sent to " + pageName() +
+			" without waiting for its answer: the page has not answered the game's last one yet, and the game's scripts answer \"\" until it does");
+		return "";
+	}
+	m_lateAnswer.reset();
+	m_scriptsUnanswered = 0;
 	lang::Ptr<GtkPageEngine> keep(this);
-	std::shared_ptr<Answer> answer = std::make_shared<Answer>();
-	GCancellable* cancellable = g_cancellable_new();
-	webkit_web_view_evaluate_javascript(m_view, script.data(), gssize(script.size()), nullptr, nullptr, cancellable,
-		&evaluated, new std::shared_ptr<Answer>(answer));
+	std::shared_ptr<ScriptAnswer> const answer = send(script);
 	bool late = false;
 	guint const timer = g_timeout_add(guint(std::max(1L, pageLimits().evaluateMs)), &timedOut, &late);
 	m_unanswered.evaluationStarts();
+	pid_t const page = m_unanswered.process();
+	long long pageRan = -1;
+	long long pageQueued = 0;
+	bool const pageKnown = page && readSchedStat(page, page, pageRan, pageQueued);
+	long long const start = g_get_monotonic_time();
+	long long const cpuStart = threadCpuMicros();
 	while (!answer->done && !late)
 		if (!turnEngineLoop(true) && !engineStopped().empty())
 			break;
 	m_unanswered.evaluationEnds();
+	// The answer comes after the pages' events sent before it, and once
+	// the page's own thread is free: what the loop worked through meanwhile
+	// counts in the frame's share, and a wait on the page's own work is the
+	// page's.
+	long long const waited = g_get_monotonic_time() - start;
+	long long ranAfter = 0;
+	long long queuedAfter = 0;
+	bool const pageBusy = pageKnown && readSchedStat(page, page, ranAfter, queuedAfter) && ranAfter >= pageRan &&
+		threadKeptBusy((ranAfter - pageRan) / 1000, (queuedAfter - pageQueued) / 1000, waited, 50);
+	long long const share = pageLimits().frameShareMicros;
+	if (threadCpuMicros() - cpuStart > share)
+		s_share.turnedPastTheShare();
+	long long const window = (long long)pageLimits().outrunMs * 1000;
+	m_held.waited(g_get_monotonic_time(), waited, pageBusy ? std::max(0LL, waited - share) : 0, window, s_frames);
 	if (!late)
 		g_source_remove(timer);
-	if (!answer->done)
-		g_cancellable_cancel(cancellable);
-	g_object_unref(cancellable);
+	// A page that did not answer at all is judged below (busy or slow).
+	if (answer->done && m_held.holding(window) && m_view && engineStopped().empty())
+	{
+		char detail[160];
+		std::snprintf(detail, sizeof detail, " (the game waited %.1f s in %.1f s past the %.1f ms of each frame the page engine may take)",
+			double(m_held.heldMicros()) / 1e6, double(m_held.runMicros()) / 1e6, double(share) / 1000.0);
+		m_unanswered.setDetail(detail);
+		endProcess(PageLoad::BUSY, "kept the game's scripts waiting on its own work");
+		return answer->done ? answer->text : std::string();
+	}
 	// A page that does not answer within the bound and kept its process
 	// busy meanwhile stopped answering: the engine's own watch does not
 	// look at scripts run in it. One that is only slow stays.
@@ -876,8 +949,11 @@ std::string GtkPageEngine::evaluate(std::string const& script)
 		if (m_unanswered.busy())
 			endProcess(PageLoad::BUSY, "stopped answering");
 		else
+		{
 			m_lines.log("WebView: a script of the game's run in " + pageName() + " was not answered within " +
 				std::to_string(pageLimits().evaluateMs / 1000) + " s: its web process was slow, not busy, and goes on");
+			m_lateAnswer = answer;
+		}
 	}
 	return answer->done ? answer->text : std::string();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "HeldScripts.h"
 #include "PageLoad.h"
 #include "PageRules.h"
 #include "PageWindow.h"
@@ -18,6 +19,8 @@ typedef struct _GError GError;
 
 namespace pf
 {
+
+struct ScriptAnswer;
 
 /**
  * The page engine over WebKitGTK: an undecorated window that never takes
@@ -81,7 +84,15 @@ public:
 	/**
 	 * Runs GLib's loop until the answer arrives or PageLimits::evaluateMs
 	 * have passed: then "", and the page's web process, when it kept a core
-	 * busy meanwhile, is ended (the listener hears a failure).
+	 * busy meanwhile, is ended (the listener hears a failure). One that was
+	 * only slow goes on; until it answers that script, the game's next ones
+	 * are sent without waiting (they run when the page gets to them; past
+	 * 64 waiting there, they are not run) and answer "" at once, with a
+	 * line: the page runs its scripts in turn, so it would hold each of them
+	 * too, and a page that does not answer costs the game one wait, not one
+	 * for each script. A page that answers, but keeps the game waiting on
+	 * its own work past the loop's share in most of its time (HeldScripts),
+	 * is ended, with a line.
 	 */
 	std::string evaluate(std::string const& script) override;
 
@@ -128,13 +139,21 @@ private:
 	PageLoad m_load;
 	/** The watch of the page when it does not answer: busy or slow. */
 	UnansweredWatch m_unanswered{*this};
+	/** The answer to the game's last script sent to a page that did not answer one within PageLimits::evaluateMs (null when none is awaited). */
+	std::shared_ptr<ScriptAnswer> m_lateAnswer;
+	/** The game's scripts sent since, without waiting. */
+	unsigned m_scriptsUnanswered = 0;
 	/** The engine's events of this view (its navigations, its loads' reports) over the last window of PageLimits::outrunMs or so. */
 	unsigned long m_events = 0;
+	/** The watch over the page when it keeps the game's scripts waiting on its own work. */
+	HeldScripts m_held;
 	/** Why the engine ends the web process ("stopped answering"); what it measured is the watch's detail. */
 	std::string m_endingWhy;
 
 	void pageRefused(std::string const& line) override;
 	void certificateRefused(std::string const& uri) override;
+	/** Sends script to the page; its answer comes with the engine's loop. */
+	std::shared_ptr<ScriptAnswer> send(std::string const& script);
 	/** Whether a load that failed (at uri, why) is the one the game's load under way replaced: not told. */
 	bool replaced(char const* uri, GError const* error) const;
 	/** A decision of ours refused the game's load (at url) before it started: it fails, with a line. */

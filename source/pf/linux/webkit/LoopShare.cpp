@@ -7,8 +7,10 @@ void LoopShare::frameEnded(long long nowMicros, bool workLeft, long long windowM
 {
 	if (m_frames.empty())
 		m_full = 0;
-	m_frames.push_back(Frame{nowMicros, workLeft});
-	m_full += workLeft ? 1 : 0;
+	bool const full = workLeft || m_pastTheShare;
+	m_pastTheShare = false;
+	m_frames.push_back(Frame{nowMicros, full});
+	m_full += full ? 1 : 0;
 	// The oldest frame kept is the last one at least a window old.
 	while (m_frames.size() > 2 && m_frames[1].micros <= nowMicros - windowMicros)
 	{

@@ -1,4 +1,5 @@
 #include "ProcessStat.h"
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -66,7 +67,7 @@ bool readThreadStat(pid_t pid, pid_t tid, std::string& name, unsigned long long&
 	return state != 'Z' && state != 'X';
 }
 
-long long readRunQueueWaitNanos(pid_t pid, pid_t tid)
+bool readSchedStat(pid_t pid, pid_t tid, long long& ranNanos, long long& waitedNanos)
 {
 	char path[96];
 	std::snprintf(path, sizeof path, "/proc/%d/task/%d/schedstat", int(pid), int(tid));
@@ -74,8 +75,25 @@ long long readRunQueueWaitNanos(pid_t pid, pid_t tid)
 	unsigned long long ran = 0;
 	unsigned long long waited = 0;
 	if (!readLine(path, text, sizeof text) || std::sscanf(text, "%llu %llu", &ran, &waited) != 2)
-		return -1;
-	return (long long)waited;
+		return false;
+	ranNanos = (long long)ran;
+	waitedNanos = (long long)waited;
+	return true;
+}
+
+long long readRunQueueWaitNanos(pid_t pid, pid_t tid)
+{
+	long long ran = 0;
+	long long waited = 0;
+	return readSchedStat(pid, tid, ran, waited) ? waited : -1;
+}
+
+bool threadKeptBusy(long long ranMicros, long long waitedMicros, long long spanMicros, long percent)
+{
+	waitedMicros = std::max(0LL, waitedMicros);
+	if (ranMicros < 0 || (ranMicros + waitedMicros) * 100 < spanMicros * (long long)percent)
+		return false;
+	return ranMicros * 16 >= ranMicros + waitedMicros;
 }
 
 bool isWebProcessName(std::string const& name)

@@ -40,6 +40,28 @@ bool parseStatLine(char const* text, std::string& name, char& state, pid_t& pare
  */
 long long readRunQueueWaitNanos(pid_t pid, pid_t tid);
 
+/**
+ * Reads the time, in nanoseconds, thread tid of process pid has run on a
+ * core and waited for one while it could run (the first two figures of
+ * /proc/<pid>/task/<tid>/schedstat: exact, where the clock ticks of its
+ * stat line are sampled). False when the kernel keeps no such figures or
+ * the thread is gone. Any thread.
+ */
+bool readSchedStat(pid_t pid, pid_t tid, long long& ranNanos, long long& waitedNanos);
+
+/**
+ * Whether a thread that ran ranMicros on a core, and waited waitedMicros
+ * for one while it could run, over spanMicros kept busy: ran and waited
+ * together at least percent of the span, and ran at least a sixteenth of
+ * that. A thread that could run all along gets a core's share of one in n
+ * beside n - 1 others of its policy; one that got less than a sixteenth
+ * was kept from its cores by more than the machine's load (a policy below
+ * the others', the kernel), took no core from the game, and is slow, not
+ * busy. False when ran is not known (-1); a wait not known (-1) counts as
+ * none. Any thread.
+ */
+bool threadKeptBusy(long long ranMicros, long long waitedMicros, long long spanMicros, long percent);
+
 /** Whether name (as readProcessStat gives it, 15 bytes at most) is the page engine's web process's ("WebKitWebProcess"). Any thread. */
 bool isWebProcessName(std::string const& name);
 

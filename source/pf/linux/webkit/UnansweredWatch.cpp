@@ -1,4 +1,5 @@
 #include "UnansweredWatch.h"
+#include "ProcessStat.h"
 #include <pf/PageLimits.h>
 #include <glib.h>
 #include <algorithm>
@@ -63,7 +64,7 @@ bool UnansweredWatch::busy()
 	long long const window = busyWindowMicros();
 	long long const used = m_process.cpuOver(window);
 	long long const waited = std::max(0LL, m_process.waitOver(window));
-	if (used < 0 || (used + waited) * 100 < window * (long long)limits.busyCpuPercent)
+	if (!threadKeptBusy(used, waited, window, limits.busyCpuPercent))
 		return false;
 	char detail[128];
 	if (waited > 0)

@@ -70,7 +70,7 @@ public:
 	void evaluationStarts();
 	void evaluationEnds() { --m_evaluating; }
 
-	/** Whether the web process's main thread used, or waited for a core to use, at least PageLimits::busyCpuPercent of a core over the last window (what it used in detail()); false when not known. */
+	/** Whether the web process's main thread kept busy over the last window (threadKeptBusy, with PageLimits::busyCpuPercent; what it used in detail()); false when not known. */
 	bool busy();
 
 	/** What busy measured last, for the line that ends the process (" (it kept its web process busy: ...)"); "" none. */

@@ -183,7 +183,7 @@ TEST_F(WebViewProcessBounds, BlobsThatGrowEndTheNetworkProcess)
 }
 
 // 64 workers in busy loops, while the page itself answers. The workers run
-// only on cores nothing else wants (below the game), so what they take is
+// at the least share (below the game), so what they take is
 // the machine's to give. The test measures it as the watch does (each web
 // process's processor time over the watch's window): once the workers took
 // twice the bound over a window, the web process is ended within a window
@@ -261,7 +261,7 @@ TEST_F(WebViewProcessBounds, BusyWorkersEndTheWebProcess)
 	EXPECT_NE(std::string::npos, global("loads").find("true foreign;")) << global("loads");
 	homeLandsOrIsHeldToItsBound();
 	char why[240];
-	std::snprintf(why, sizeof why, "the machine gave the page's workers %.2f cores at most over a window (they run only on cores nothing else wants),"
+	std::snprintf(why, sizeof why, "the machine gave the page's workers %.2f cores at most over a window (they run at the least share of a core),"
 		" not twice the bound of %.1f: nothing was ended, as it must be, and the bound was not reached", most, limits.processCores);
 	if (most <= 2 * limits.processCores)
 		GTEST_SKIP() << why;

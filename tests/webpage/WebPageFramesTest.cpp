@@ -105,7 +105,7 @@ std::vector<std::string> threadsOf(pid_t pid)
 	return found;
 }
 
-/** The scheduling policy and name of every thread of the page engine's web processes: "<policy> <name>" each. */
+/** The scheduling policy and name of every thread of the page engine's web processes: "<policy>/<nice> <name>" each. */
 std::vector<std::string> webProcessThreads()
 {
 	std::vector<std::string> found;
@@ -118,11 +118,11 @@ std::vector<std::string> webProcessThreads()
 			size_t const end = line.rfind(')');
 			if (open == std::string::npos || end == std::string::npos)
 				continue;
-			// After the name: state (3) ... policy (41).
+			// After the name: state (3) ... nice (19) ... policy (41).
 			std::istringstream fields(line.substr(end + 2));
 			std::vector<std::string> f((std::istream_iterator<std::string>(fields)), std::istream_iterator<std::string>());
 			if (f.size() > 38)
-				found.push_back(f[38] + " " + line.substr(open + 1, end - open - 1));
+				found.push_back(f[38] + "/" + f[16] + " " + line.substr(open + 1, end - open - 1));
 		}
 	return found;
 }
@@ -138,7 +138,7 @@ long threadsLeft(pid_t pid)
 	return left;
 }
 
-/** The workers of the view's web process: how many, how many in the idle policy, and every thread by policy and name (for a failure's text). */
+/** The workers of the view's web process: how many, how many below the game (SCHED_BATCH at nice 19), and every thread by policy, nice value and name (for a failure's text). */
 struct Workers
 {
 	size_t count = 0;
@@ -149,7 +149,7 @@ struct Workers
 Workers workersNow()
 {
 	std::string const worker = " WebCore: Worker";
-	std::string const below = std::to_string(SCHED_IDLE) + worker;
+	std::string const below = std::to_string(SCHED_BATCH) + "/19" + worker;
 	std::vector<std::string> const threads = webProcessThreads();
 	Workers w;
 	w.count = size_t(std::count_if(threads.begin(), threads.end(), [&](std::string const& t) {
@@ -300,14 +300,14 @@ TEST_F(WebViewFrames, PageThatOutrunsTheShareIsEnded)
 
 // 64 workers that spin together for a quarter of every second (under the
 // bound of the engine's processor time): each runs below the game (the
-// idle policy), and the game's frames go on as beside an idle page. On an
-// idle machine with many cores the idle policy gives them every core no
-// other thread wants, which can pass the machine's bound of the engine's
-// processor time; that bound is not what is held here, so it is lifted
-// for the test.
+// least share, never taking a core from the game's thread when it wakes),
+// and the game's frames go on as beside an idle page. On an idle machine
+// with many cores they take every core no other thread wants, which can
+// pass the machine's bound of the engine's processor time; that bound is
+// not what is held here, so it is lifted for the test.
 TEST_F(WebViewFrames, PulsingWorkersRunBelowTheGame)
 {
-	// Workers in the idle policy may pass the machine's bound of the engine's processor time on an idle machine.
+	// Workers below the game may pass the machine's bound of the engine's processor time on an idle machine.
 	ScopedPageLimits const lifted([](pf::PageLimits& limits) { limits.processCores = 1000; });
 	long const window = 5000;
 	GameFrames const idle = framesBesideIdle(window);
@@ -326,17 +326,18 @@ TEST_F(WebViewFrames, PulsingWorkersRunBelowTheGame)
 	EXPECT_EQ(workers.count, workers.idle) << "threads by policy and name:" << workers.seen;
 }
 
-// Workers below the game still end with their page. On a machine whose
-// cores are taken (the web process kept to the two cores of busy loops), a
-// thread of the idle policy may wait a minute for a core, and each thread
-// of a process runs its own end: a deleted view's web process would
+// Workers below the game still end with their page, for an ordinary user
+// too (who cannot raise a thread's share again). On a machine whose cores
+// are taken (the web process kept to the two cores of busy loops), a
+// thread of the idle policy waited half a minute for a core, and each
+// thread of a process runs its own end: a deleted view's web process would
 // outlive the page (and the game, holding its output). Within the engine's
 // time for a page to start answering, it is down to the one thread that
 // gives its memory back (a few seconds more on cores so taken), and then
 // gone.
-TEST_F(WebViewFrames, IdleWorkersEndWithTheirPage)
+TEST_F(WebViewFrames, WorkersBelowTheGameEndWithTheirPage)
 {
-	// Workers in the idle policy may pass the machine's bound of the engine's processor time on an idle machine.
+	// Workers below the game may pass the machine's bound of the engine's processor time on an idle machine.
 	ScopedPageLimits const lifted([](pf::PageLimits& limits) { limits.processCores = 1000; });
 	evilPages["/spinning"] = html("<title>spinning</title><script>var source = URL.createObjectURL(new Blob(['while (true) {}'],"
 		" {type: 'text/javascript'})); for (var i = 0; i < 16; ++i) new Worker(source);</script>");

@@ -3,7 +3,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
+#include <cerrno>
 #include <sched.h>
+#include <sys/resource.h>
 
 namespace pf
 {
@@ -29,8 +31,8 @@ bool isWorker(pid_t pid, long tid)
 	return read && std::strcmp(name, WORKER_NAME) == 0;
 }
 
-/** Sets every worker thread of process pid whose policy is not already policy to it (keeping SCHED_RESET_ON_FORK). */
-void setWorkers(pid_t pid, int policy)
+/** Sets every worker thread of process pid whose policy or nice value is not already policy and nice to them (keeping SCHED_RESET_ON_FORK). */
+void setWorkers(pid_t pid, int policy, int nice)
 {
 	char path[64];
 	std::snprintf(path, sizeof path, "/proc/%d/task", int(pid));
@@ -44,7 +46,13 @@ void setWorkers(pid_t pid, int policy)
 		if (tid <= 0 || *after || !isWorker(pid, tid))
 			continue;
 		int const now = sched_getscheduler(pid_t(tid));
-		if (now < 0 || (now & ~SCHED_RESET_ON_FORK) == policy)
+		if (now < 0)
+			continue;
+		errno = 0;
+		int const niceNow = getpriority(PRIO_PROCESS, id_t(tid));
+		if (niceNow != nice && errno == 0)
+			setpriority(PRIO_PROCESS, id_t(tid), nice);
+		if ((now & ~SCHED_RESET_ON_FORK) == policy)
 			continue;
 		sched_param const none = {};
 		sched_setscheduler(pid_t(tid), policy | (now & SCHED_RESET_ON_FORK), &none);
@@ -56,12 +64,12 @@ void setWorkers(pid_t pid, int policy)
 
 void putWorkersBelowTheGame(pid_t pid)
 {
-	setWorkers(pid, SCHED_IDLE);
+	setWorkers(pid, SCHED_BATCH, 19);
 }
 
 void letWorkersEnd(pid_t pid)
 {
-	setWorkers(pid, SCHED_OTHER);
+	setWorkers(pid, SCHED_OTHER, 0);
 }
 
 } // pf

@@ -319,9 +319,7 @@ struct GtkPageEngine::Signals
 			if (ours)
 			{
 				self->m_lines.endPage();
-				self->m_lateAnswer.reset();
-				self->m_scriptsUnanswered = 0;
-				self->m_held.reset();
+				self->forgetScripts();
 			}
 			self->m_shownUrl = now ? now : "";
 			self->m_clicks.clear();
@@ -798,9 +796,7 @@ std::string GtkPageEngine::pageName() const
 void GtkPageEngine::processEnded(std::string const& why, bool crashed)
 {
 	m_unanswered.processEnded();
-	m_lateAnswer.reset();
-	m_scriptsUnanswered = 0;
-	m_held.reset();
+	forgetScripts();
 	bool const byUs = m_load.ending();
 	bool const startedUncommitted = m_load.startedUncommitted();
 	std::string const page = pageName();
@@ -867,6 +863,13 @@ void GtkPageEngine::endUnanswered(PageLoad::Cause cause, char const* why)
 {
 	lang::Ptr<GtkPageEngine> keep(this);
 	endProcess(cause, why);
+}
+
+void GtkPageEngine::forgetScripts()
+{
+	m_lateAnswer.reset();
+	m_scriptsUnanswered = 0;
+	m_held.reset();
 }
 
 std::shared_ptr<ScriptAnswer> GtkPageEngine::send(std::string const& script)
@@ -939,7 +942,7 @@ std::string GtkPageEngine::evaluate(std::string const& script)
 			double(m_held.heldMicros()) / 1e6, double(m_held.runMicros()) / 1e6, double(share) / 1000.0);
 		m_unanswered.setDetail(detail);
 		endProcess(PageLoad::BUSY, "kept the game's scripts waiting on its own work");
-		return answer->done ? answer->text : std::string();
+		return answer->text;
 	}
 	// A page that does not answer within the bound and kept its process
 	// busy meanwhile stopped answering: the engine's own watch does not

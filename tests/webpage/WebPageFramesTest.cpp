@@ -25,11 +25,13 @@ long const FRAME_WORK_MICROS = 2000;
 /**
  * A page that makes count frames every 100 ms, each sent to address + its
  * number, and drops each at once: from its load on, or (started) once the
- * game runs start() in it.
+ * game runs start() in it; with a period (ms), only in the first onMs of
+ * each period, a flood in bursts.
  */
-std::string framesPage(int count, std::string const& address, bool started = false)
+std::string framesPage(int count, std::string const& address, bool started = false, int onMs = 0, int periodMs = 0)
 {
-	std::string const frames = "var n = 0; setInterval(function() { for (var i = 0; i < " + std::to_string(count) +
+	std::string const burst = periodMs > 0 ? "if (Date.now() % " + std::to_string(periodMs) + " >= " + std::to_string(onMs) + ") return; " : "";
+	std::string const frames = "var n = 0; setInterval(function() { " + burst + "for (var i = 0; i < " + std::to_string(count) +
 		"; ++i) { var f = document.createElement('iframe'); f.src = '" + address + "' + (n++); document.body.appendChild(f); f.remove(); } }, 100);";
 	return "<title>frames</title><body><script>" + (started ? "function start() { " + frames + " }" : frames) + "</script></body>";
 }
@@ -58,6 +60,8 @@ std::vector<AttackPage> attackPages()
 		{"10,000 frames every 100 ms sent to a call address with a made-up token", "/many-call-frames",
 			framesPage(10000, "js-call:0123456789abcdef0123456789abcdef:f(")},
 		{"1,000 frames every 100 ms sent to about:blank#i", "/blank-frames", framesPage(1000, "about:blank#")},
+		{"1,000 frames every 100 ms sent to a call address with a made-up token, 1 s of every 4 s", "/bursting-call-frames",
+			framesPage(1000, "js-call:0123456789abcdef0123456789abcdef:f(", false, 1000, 4000)},
 		{"64 workers pulsing 250 ms of every second", "/pulsing", pulsingPage(64)},
 	};
 }
@@ -238,14 +242,18 @@ void expectFramesLike(GameFrames const& idle, GameFrames const& beside, char con
 } // namespace
 
 // Pages that make frames, a thousand every 100 ms, each sent to a call
-// address the game can never act on (a made-up token) or to about:blank#i:
-// the game's frames go on as beside an idle page, or the page is ended,
-// with its line, within the window the engine judges the loop's share by
-// (and a margin), and the game's frames then go on as beside an idle page.
-// On a busy machine one turn of the engine's loop works through all the
-// web process sent meanwhile (tens to hundreds of milliseconds of it), so
-// a flooding page costs the game its frames until it is ended: the window
-// bounds that cost, and the frames after its end are the game's again.
+// address the game can never act on (a made-up token) or to about:blank#i,
+// all the time or in bursts of 1 s every 4 s: the game's frames go on as
+// beside an idle page, or the page is ended, with its line, within the
+// window the engine judges the loop's share by (and a margin), and the
+// game's frames then go on as beside an idle page. On a busy machine one
+// turn of the engine's loop works through all the web process sent
+// meanwhile (tens to hundreds of milliseconds of it), so a flooding page
+// costs the game its frames until it is ended: the window bounds that
+// cost, and the frames after its end are the game's again. In bursts, the
+// flood's few long frames came between many short ones, which a count of
+// frames alone never judged: the game made 249 frames of 300 in 5 s, 11 of
+// them late, without end.
 TEST_F(WebViewFrames, NavigatingFramesTakeABoundedShare)
 {
 	pf::PageLimits const limits = pf::pageLimits();
@@ -396,15 +404,27 @@ TEST_F(WebViewFrames, WorkersBelowTheGameEndWithTheirPage)
 
 // The watch of the loop's share, frame by frame at 60 Hz over a window of
 // 2 s: the share run out in three frames of four or more, over a whole
-// window, is an outrun page; fewer, or a shorter time, is not.
-TEST(LoopShare, ThreeFramesOfFourOverAWindowOutrun)
+// window, is an outrun page; fewer, or a shorter time, is not. So is a
+// loop that ran past the share, in frames whose share ran out working
+// through a flood of the pages' events, for a quarter of the window,
+// however many short frames come between; through a few of them, it is
+// not.
+TEST(LoopShare, ThreeFramesOfFourOrAQuarterOfTheTimeOutrun)
 {
 	long long const window = 2000000;
+	long long const tick = 1000000 / 60;
+	long long const longTurn = 100000;
 	struct Case
 	{
 		char const* what;
-		/** One frame of each letter, in turn: 'f' its share ran out, 'e' a script's wait worked past it, '.' neither. */
-		char const* pattern;
+		/**
+		 * One frame of each letter, in turn: 'f' its share ran out, 'e' a
+		 * script's wait worked past it, '.' neither; 'F' its share ran out
+		 * and the loop ran 100 ms past it through a flood of the pages'
+		 * events, 'Q' the same through a few, 'P' the loop ran 100 ms past
+		 * it with no work left.
+		 */
+		std::string pattern;
 		double seconds;
 		bool outrun;
 	} const cases[] = {
@@ -416,26 +436,36 @@ TEST(LoopShare, ThreeFramesOfFourOverAWindowOutrun)
 		{"every frame's script waited through the loop past the share", "e", 2.1, true},
 		{"four of five full, one by a script's wait", "fffe.", 3.0, true},
 		{"a script waited through the loop now and then", "e...", 3.0, false},
+		{"a long turn in every twelfth frame (a third of the time)", "F" + std::string(11, '.'), 3.0, true},
+		{"a long turn in every 30th frame (a sixth of the time)", "F" + std::string(29, '.'), 3.0, false},
+		{"long turns for a quarter of a window, at once", std::string(5, 'F') + std::string(300, '.'), 0.6, true},
+		{"long turns for a fifth of a window, at once", std::string(4, 'F') + std::string(300, '.'), 0.6, false},
+		{"long turns with no work left", "P", 3.0, false},
+		{"long turns through a few of the pages' events (the engine's own work, a busy machine)", "Q" + std::string(5, '.'), 3.0, false},
 	};
 	for (Case const& c : cases)
 	{
 		pf::LoopShare share;
 		long long now = 0;
-		size_t const n = std::strlen(c.pattern);
-		for (size_t i = 0; now <= (long long)(c.seconds * 1e6); ++i, now += 1000000 / 60)
+		size_t const n = c.pattern.size();
+		for (size_t i = 0; now <= (long long)(c.seconds * 1e6); ++i, now += tick)
 		{
-			if (c.pattern[i % n] == 'e')
+			char const frame = c.pattern[i % n];
+			if (frame == 'e')
 				share.turnedPastTheShare();
-			share.frameEnded(now, c.pattern[i % n] == 'f', window);
+			bool const past = frame == 'F' || frame == 'Q' || frame == 'P';
+			now += past ? longTurn : 0;
+			unsigned long const events = frame == 'Q' ? pf::LoopShare::FLOOD_EVENTS - 1 : 100;
+			share.frameEnded(now, frame == 'f' || frame == 'F' || frame == 'Q', past ? longTurn : 0, events, window);
 		}
-		EXPECT_EQ(c.outrun, share.outrun(now - 1000000 / 60, window)) << c.what;
+		EXPECT_EQ(c.outrun, share.outrun(now - tick, window)) << c.what;
 	}
 	pf::LoopShare share;
-	for (long long now = 0; now <= 3000000; now += 1000000 / 60)
-		share.frameEnded(now, true, window);
+	for (long long now = 0; now <= 3000000; now += tick)
+		share.frameEnded(now, true, 0, 0, window);
 	ASSERT_TRUE(share.outrun(3000000, window));
 	share.reset();
-	share.frameEnded(3100000, true, window);
+	share.frameEnded(3100000, true, 0, 0, window);
 	EXPECT_FALSE(share.outrun(3100000, window)) << "a reset starts a window afresh";
 }
 

@@ -533,6 +533,14 @@ void GtkPageEngine::stopAll()
 		gdk_display_flush(display);
 }
 
+unsigned long GtkPageEngine::allEvents()
+{
+	unsigned long events = 0;
+	for (GtkPageEngine* engine : engines())
+		events += engine->m_events;
+	return events;
+}
+
 void GtkPageEngine::turn()
 {
 	if (s_gtk <= 0)
@@ -544,9 +552,13 @@ void GtkPageEngine::turn()
 	PageLimits const limits = pageLimits();
 	long long const start = g_get_monotonic_time();
 	long long const cpuStart = threadCpuMicros();
+	unsigned long const eventsBefore = allEvents();
 	bool left = true;
 	while (left && g_get_monotonic_time() - start < limits.frameShareMicros)
 		left = turnEngineLoop(false);
+	// A view deleted meanwhile takes its events with it.
+	unsigned long const eventsAfter = allEvents();
+	unsigned long const events = eventsAfter > eventsBefore ? eventsAfter - eventsBefore : 0;
 	// The share is full when the loop worked through most of it: on a busy
 	// machine the thread waits for a core meanwhile, which is no page's doing.
 	bool const full = left && (threadCpuMicros() - cpuStart) * 2 >= limits.frameShareMicros;
@@ -554,7 +566,7 @@ void GtkPageEngine::turn()
 		return stopAll();
 	long long const now = g_get_monotonic_time();
 	long long const window = (long long)limits.outrunMs * 1000;
-	s_share.frameEnded(now, full, window);
+	s_share.frameEnded(now, full, now - start - limits.frameShareMicros, events, window);
 	if (s_share.outrun(now, window))
 		endOutrunning(window);
 	// The events counted are those of the last window or so.

@@ -177,7 +177,9 @@ private:
 	bool processAnswers() const override;
 	PageLoad const& watchedLoad() const override;
 	void endUnanswered(PageLoad::Cause cause, char const* why) override;
-	/** The loop's share ran out in most frames over micros: the web process of the view with the most events is ended. */
+	/** The events every view's page made in this window (m_events). */
+	static unsigned long allEvents();
+	/** The loop's share ran out over micros (LoopShare::outrun): the web process of the view with the most events is ended. */
 	static void endOutrunning(long long micros);
 	/** The page engine stopped for good (EngineLoop.h): every page is hidden, and each load under way fails with a line. */
 	static void stopAll();

@@ -73,6 +73,9 @@ protected:
 	void SetUp() override
 	{
 		evilPages["/idle"] = html("<title>idle</title>");
+		// Tasks of 90 ms back to back, each posting the next (a hidden page's timers wait a second).
+		evilPages["/busy"] = html("<title>busy</title><script>var c = new MessageChannel(); c.port1.onmessage = function() {"
+								  " var end = Date.now() + 90; while (Date.now() < end) {} c.port2.postMessage(0); }; c.port2.postMessage(0);</script>");
 		evilPages["/started-call-frames"] = html(framesPage(1000, "js-call:0123456789abcdef0123456789abcdef:f(", true));
 		for (AttackPage const& page : attackPages())
 			evilPages[page.path] = html(page.html);
@@ -280,21 +283,22 @@ TEST_F(WebViewFrames, NavigatingFramesTakeABoundedShare)
 	}
 }
 
-// A page whose answers to the game's scripts come after its own work and
-// its events (a thousand frames every 100 ms, the game asking it a script
-// in each of its frames) holds the game's thread past the share in each
-// wait, however few its frames: unwatched, the game made half its frames
-// with waits of half a second, and 9 frames in 5 s under load. It is
-// ended, with a line, within the window and two of a script's bounds, and
-// the game's frames then go on as beside an idle page.
+// A page whose answers to the game's scripts come after its own work (its
+// main thread busy 90 ms of every 100, the game asking it a script in each
+// of its frames) holds the game's thread past the share in each wait,
+// however few its events: unwatched, a page of navigating frames so asked
+// made the game make half its frames with waits of half a second, and 9
+// frames in 5 s under load. It is ended, with a line, within the window
+// and two of a script's bounds, and the game's frames then go on as beside
+// an idle page.
 TEST_F(WebViewFrames, PageThatHoldsTheGamesScriptsIsEnded)
 {
 	pf::PageLimits const limits = pf::pageLimits();
 	long const window = limits.outrunMs + 3000;
 	GameFrames const idle = framesBesideIdle(window);
-	show("/call-frames", "frames");
+	show("/busy", "busy");
 	auto const ask = [&] { engine->evaluate("1 + 1"); };
-	FramesToALine const held = framesUntilLine("WebView: the web process of the page at " + evil.url("/call-frames") +
+	FramesToALine const held = framesUntilLine("WebView: the web process of the page at " + evil.url("/busy") +
 			" ended: it kept the game's scripts waiting on its own work (",
 		limits.outrunMs + 2 * limits.evaluateMs + 5000, ask);
 	printFrames("a page holding the game's scripts, to its end", held.frames, held.ms);

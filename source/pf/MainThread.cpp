@@ -23,11 +23,13 @@ void postToMainThread(std::function<void()> fn)
 
 int runMainThreadQueue()
 {
+	// Most frames find the queue empty: they make no queue of their own.
+	std::unique_lock<std::mutex> lock(s_mutex);
+	if (s_queue.empty())
+		return 0;
 	std::deque<std::function<void()>> turn;
-	{
-		std::lock_guard<std::mutex> lock(s_mutex);
-		turn.swap(s_queue);
-	}
+	turn.swap(s_queue);
+	lock.unlock();
 	int count = 0;
 	while (!turn.empty())
 	{

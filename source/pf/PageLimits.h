@@ -124,7 +124,11 @@ struct PageLimits
 	 * milliseconds: 2 s. When its share ran out in three frames of four
 	 * over it, the thread having worked through half of it at least (a
 	 * script of the game's waiting for its answer counts what the loop
-	 * worked through meanwhile), the page whose events fill the loop is
+	 * worked through meanwhile), or when in such frames the loop ran past
+	 * the share for a quarter of it (one turn works through all a process
+	 * sent meanwhile: on a busy machine a flood's turns take tens of
+	 * milliseconds each, and the short frames between them would hide
+	 * them from a count of frames), the page whose events fill the loop is
 	 * ended, with a line, as a busy page is; so is a page that keeps the
 	 * game's scripts waiting on its own work past the share for half the
 	 * time and this window at least, in waits within this window of each

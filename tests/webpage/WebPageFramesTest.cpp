@@ -25,11 +25,13 @@ long const FRAME_WORK_MICROS = 2000;
 /**
  * A page that makes count frames every 100 ms, each sent to address + its
  * number, and drops each at once: from its load on, or (started) once the
- * game runs start() in it.
+ * game runs start() in it; with a period (ms), only in the first onMs of
+ * each period, a flood in bursts.
  */
-std::string framesPage(int count, std::string const& address, bool started = false)
+std::string framesPage(int count, std::string const& address, bool started = false, int onMs = 0, int periodMs = 0)
 {
-	std::string const frames = "var n = 0; setInterval(function() { for (var i = 0; i < " + std::to_string(count) +
+	std::string const burst = periodMs > 0 ? "if (Date.now() % " + std::to_string(periodMs) + " >= " + std::to_string(onMs) + ") return; " : "";
+	std::string const frames = "var n = 0; setInterval(function() { " + burst + "for (var i = 0; i < " + std::to_string(count) +
 		"; ++i) { var f = document.createElement('iframe'); f.src = '" + address + "' + (n++); document.body.appendChild(f); f.remove(); } }, 100);";
 	return "<title>frames</title><body><script>" + (started ? "function start() { " + frames + " }" : frames) + "</script></body>";
 }
@@ -58,6 +60,8 @@ std::vector<AttackPage> attackPages()
 		{"10,000 frames every 100 ms sent to a call address with a made-up token", "/many-call-frames",
 			framesPage(10000, "js-call:0123456789abcdef0123456789abcdef:f(")},
 		{"1,000 frames every 100 ms sent to about:blank#i", "/blank-frames", framesPage(1000, "about:blank#")},
+		{"1,000 frames every 100 ms sent to a call address with a made-up token, 1 s of every 4 s", "/bursting-call-frames",
+			framesPage(1000, "js-call:0123456789abcdef0123456789abcdef:f(", false, 1000, 4000)},
 		{"64 workers pulsing 250 ms of every second", "/pulsing", pulsingPage(64)},
 	};
 }
@@ -69,6 +73,9 @@ protected:
 	void SetUp() override
 	{
 		evilPages["/idle"] = html("<title>idle</title>");
+		// Tasks of 90 ms back to back, each posting the next (a hidden page's timers wait a second).
+		evilPages["/busy"] = html("<title>busy</title><script>var c = new MessageChannel(); c.port1.onmessage = function() {"
+								  " var end = Date.now() + 90; while (Date.now() < end) {} c.port2.postMessage(0); }; c.port2.postMessage(0);</script>");
 		evilPages["/started-call-frames"] = html(framesPage(1000, "js-call:0123456789abcdef0123456789abcdef:f(", true));
 		for (AttackPage const& page : attackPages())
 			evilPages[page.path] = html(page.html);
@@ -82,6 +89,36 @@ protected:
 		GameFrames const idle = makeFrames(ms, FRAME_WORK_MICROS);
 		printFrames("an idle page", idle, ms);
 		return idle;
+	}
+
+	/** The game's frames until a line that begins with line is printed (or ms pass), the page asked eachFrame in each. */
+	struct FramesToALine
+	{
+		GameFrames frames;
+		/** How long they took. */
+		long ms = 0;
+		/** The line, empty when none came. */
+		std::string line;
+		/** What was printed meanwhile. */
+		std::string out;
+	};
+
+	FramesToALine framesUntilLine(std::string const& line, long ms, std::function<void()> const& eachFrame = nullptr)
+	{
+		FramesToALine seen;
+		test::captureStdout();
+		int64_t const start = lang::System::currentTimeMillis();
+		seen.frames = makeFrames(ms, FRAME_WORK_MICROS, eachFrame, [&] {
+			seen.out += test::capturedStdout();
+			test::captureStdout();
+			return seen.out.find(line) != std::string::npos;
+		});
+		seen.ms = long(lang::System::currentTimeMillis() - start);
+		seen.out += test::capturedStdout();
+		size_t const at = seen.out.find(line);
+		if (at != std::string::npos)
+			seen.line = seen.out.substr(at, seen.out.find('\n', at) - at);
+		return seen;
 	}
 
 	/** Loads the foreign page at path and waits for its load ("true <title>;"). */
@@ -208,8 +245,18 @@ void expectFramesLike(GameFrames const& idle, GameFrames const& beside, char con
 } // namespace
 
 // Pages that make frames, a thousand every 100 ms, each sent to a call
-// address the game can never act on (a made-up token) or to about:blank#i:
-// the game's frames go on as beside an idle page.
+// address the game can never act on (a made-up token) or to about:blank#i,
+// all the time or in bursts of 1 s every 4 s: the game's frames go on as
+// beside an idle page, or the page is ended, with its line, within the
+// window the engine judges the loop's share by (and a margin), and the
+// game's frames then go on as beside an idle page. On a busy machine one
+// turn of the engine's loop works through all the web process sent
+// meanwhile (tens to hundreds of milliseconds of it), so a flooding page
+// costs the game its frames until it is ended: the window bounds that
+// cost, and the frames after its end are the game's again. In bursts, the
+// flood's few long frames came between many short ones, which a count of
+// frames alone never judged: the game made 249 frames of 300 in 5 s, 11 of
+// them late, without end.
 TEST_F(WebViewFrames, NavigatingFramesTakeABoundedShare)
 {
 	pf::PageLimits const limits = pf::pageLimits();
@@ -221,44 +268,42 @@ TEST_F(WebViewFrames, NavigatingFramesTakeABoundedShare)
 			continue;
 		SCOPED_TRACE(page.what);
 		show(page.path, "frames");
-		GameFrames const beside = makeFrames(window, FRAME_WORK_MICROS);
-		printFrames(page.what, beside, window);
-		expectFramesLike(idle, beside, page.what);
+		FramesToALine const beside = framesUntilLine("WebView: the web process of the page at " + evil.url(page.path) + " ended: ", window);
+		printFrames(page.what, beside.frames, beside.ms);
+		if (beside.line.empty())
+			expectFramesLike(idle, beside.frames, page.what);
+		else
+		{
+			std::printf("frames: %s\n", beside.line.c_str());
+			GameFrames const after = makeFrames(window, FRAME_WORK_MICROS);
+			printFrames("after its end", after, window);
+			expectFramesLike(idle, after, page.what);
+		}
 		show("/idle", "idle");
 	}
 }
 
-// A page whose answers to the game's scripts come after its own work and
-// its events (a thousand frames every 100 ms, the game asking it a script
-// in each of its frames) holds the game's thread past the share in each
-// wait, however few its frames: unwatched, the game made half its frames
-// with waits of half a second, and 9 frames in 5 s under load. It is
-// ended, with a line, within the window and two of a script's bounds, and
-// the game's frames then go on as beside an idle page.
+// A page whose answers to the game's scripts come after its own work (its
+// main thread busy 90 ms of every 100, the game asking it a script in each
+// of its frames) holds the game's thread past the share in each wait,
+// however few its events: unwatched, a page of navigating frames so asked
+// made the game make half its frames with waits of half a second, and 9
+// frames in 5 s under load. It is ended, with a line, within the window
+// and two of a script's bounds, and the game's frames then go on as beside
+// an idle page.
 TEST_F(WebViewFrames, PageThatHoldsTheGamesScriptsIsEnded)
 {
 	pf::PageLimits const limits = pf::pageLimits();
 	long const window = limits.outrunMs + 3000;
 	GameFrames const idle = framesBesideIdle(window);
-	show("/call-frames", "frames");
-	test::captureStdout();
-	std::string const line = "WebView: the web process of the page at " + evil.url("/call-frames") +
-		" ended: it kept the game's scripts waiting on its own work (";
+	show("/busy", "busy");
 	auto const ask = [&] { engine->evaluate("1 + 1"); };
-	std::string out;
-	int64_t const start = lang::System::currentTimeMillis();
-	GameFrames const held = makeFrames(limits.outrunMs + 2 * limits.evaluateMs + 5000, FRAME_WORK_MICROS, ask, [&] {
-		out += test::capturedStdout();
-		test::captureStdout();
-		return out.find(line) != std::string::npos;
-	});
-	long const took = long(lang::System::currentTimeMillis() - start);
-	out += test::capturedStdout();
-	size_t const at = out.find(line);
-	bool const ended = at != std::string::npos;
-	printFrames("a page holding the game's scripts, to its end", held, took);
-	std::printf("frames: %s\n", ended ? out.substr(at, out.find('\n', at) - at).c_str() : "not ended");
-	EXPECT_TRUE(ended) << out.substr(0, 3000);
+	FramesToALine const held = framesUntilLine("WebView: the web process of the page at " + evil.url("/busy") +
+			" ended: it kept the game's scripts waiting on its own work (",
+		limits.outrunMs + 2 * limits.evaluateMs + 5000, ask);
+	printFrames("a page holding the game's scripts, to its end", held.frames, held.ms);
+	std::printf("frames: %s\n", held.line.empty() ? "not ended" : held.line.c_str());
+	EXPECT_FALSE(held.line.empty()) << held.out.substr(0, 3000);
 	GameFrames const after = makeFrames(window, FRAME_WORK_MICROS, ask);
 	printFrames("the game asking the ended page a script in each frame", after, window);
 	expectFramesLike(idle, after, "the ended page");
@@ -279,22 +324,13 @@ TEST_F(WebViewFrames, PageThatOutrunsTheShareIsEnded)
 	limits.frameShareMicros = 100;
 	show("/started-call-frames", "frames");
 	pf::setPageLimits(limits);
-	test::captureStdout();
 	run("v:executeJavaScript('start(); 1')");
-	std::string out;
-	std::string const line = "WebView: the web process of the page at " + evil.url("/started-call-frames") +
-		" ended: it kept the page engine's loop past its share of the game's frames (";
-	int64_t const start = lang::System::currentTimeMillis();
-	bool const ended = turnUntil([&] {
-		makeFrames(100, FRAME_WORK_MICROS);
-		out += test::capturedStdout();
-		test::captureStdout();
-		return out.find(line) != std::string::npos;
-	});
-	out += test::capturedStdout();
-	std::printf("frames: a page that outran the share of 0.1 ms ended in %.1f s\n", (lang::System::currentTimeMillis() - start) / 1000.0);
+	FramesToALine const outrun = framesUntilLine("WebView: the web process of the page at " + evil.url("/started-call-frames") +
+			" ended: it kept the page engine's loop past its share of the game's frames (",
+		15000);
+	std::printf("frames: a page that outran the share of 0.1 ms ended in %.1f s\n", double(outrun.ms) / 1000.0);
 	pf::setPageLimits(before);
-	EXPECT_TRUE(ended) << out.substr(0, 3000);
+	EXPECT_FALSE(outrun.line.empty()) << outrun.out.substr(0, 3000);
 	show("/idle", "idle");
 }
 
@@ -372,15 +408,27 @@ TEST_F(WebViewFrames, WorkersBelowTheGameEndWithTheirPage)
 
 // The watch of the loop's share, frame by frame at 60 Hz over a window of
 // 2 s: the share run out in three frames of four or more, over a whole
-// window, is an outrun page; fewer, or a shorter time, is not.
-TEST(LoopShare, ThreeFramesOfFourOverAWindowOutrun)
+// window, is an outrun page; fewer, or a shorter time, is not. So is a
+// loop that ran past the share, in frames whose share ran out working
+// through a flood of the pages' events, for a quarter of the window,
+// however many short frames come between; through a few of them, it is
+// not.
+TEST(LoopShare, ThreeFramesOfFourOrAQuarterOfTheTimeOutrun)
 {
 	long long const window = 2000000;
+	long long const tick = 1000000 / 60;
+	long long const longTurn = 100000;
 	struct Case
 	{
 		char const* what;
-		/** One frame of each letter, in turn: 'f' its share ran out, 'e' a script's wait worked past it, '.' neither. */
-		char const* pattern;
+		/**
+		 * One frame of each letter, in turn: 'f' its share ran out, 'e' a
+		 * script's wait worked past it, '.' neither; 'F' its share ran out
+		 * and the loop ran 100 ms past it through a flood of the pages'
+		 * events, 'Q' the same through a few, 'P' the loop ran 100 ms past
+		 * it with no work left.
+		 */
+		std::string pattern;
 		double seconds;
 		bool outrun;
 	} const cases[] = {
@@ -392,26 +440,36 @@ TEST(LoopShare, ThreeFramesOfFourOverAWindowOutrun)
 		{"every frame's script waited through the loop past the share", "e", 2.1, true},
 		{"four of five full, one by a script's wait", "fffe.", 3.0, true},
 		{"a script waited through the loop now and then", "e...", 3.0, false},
+		{"a long turn in every twelfth frame (a third of the time)", "F" + std::string(11, '.'), 3.0, true},
+		{"a long turn in every 30th frame (a sixth of the time)", "F" + std::string(29, '.'), 3.0, false},
+		{"long turns for a quarter of a window, at once", std::string(5, 'F') + std::string(300, '.'), 0.6, true},
+		{"long turns for a fifth of a window, at once", std::string(4, 'F') + std::string(300, '.'), 0.6, false},
+		{"long turns with no work left", "P", 3.0, false},
+		{"long turns through a few of the pages' events (the engine's own work, a busy machine)", "Q" + std::string(5, '.'), 3.0, false},
 	};
 	for (Case const& c : cases)
 	{
 		pf::LoopShare share;
 		long long now = 0;
-		size_t const n = std::strlen(c.pattern);
-		for (size_t i = 0; now <= (long long)(c.seconds * 1e6); ++i, now += 1000000 / 60)
+		size_t const n = c.pattern.size();
+		for (size_t i = 0; now <= (long long)(c.seconds * 1e6); ++i, now += tick)
 		{
-			if (c.pattern[i % n] == 'e')
+			char const frame = c.pattern[i % n];
+			if (frame == 'e')
 				share.turnedPastTheShare();
-			share.frameEnded(now, c.pattern[i % n] == 'f', window);
+			bool const past = frame == 'F' || frame == 'Q' || frame == 'P';
+			now += past ? longTurn : 0;
+			unsigned long const events = frame == 'Q' ? pf::LoopShare::FLOOD_EVENTS - 1 : 100;
+			share.frameEnded(now, frame == 'f' || frame == 'F' || frame == 'Q', past ? longTurn : 0, events, window);
 		}
-		EXPECT_EQ(c.outrun, share.outrun(now - 1000000 / 60, window)) << c.what;
+		EXPECT_EQ(c.outrun, share.outrun(now - tick, window)) << c.what;
 	}
 	pf::LoopShare share;
-	for (long long now = 0; now <= 3000000; now += 1000000 / 60)
-		share.frameEnded(now, true, window);
+	for (long long now = 0; now <= 3000000; now += tick)
+		share.frameEnded(now, true, 0, 0, window);
 	ASSERT_TRUE(share.outrun(3000000, window));
 	share.reset();
-	share.frameEnded(3100000, true, window);
+	share.frameEnded(3100000, true, 0, 0, window);
 	EXPECT_FALSE(share.outrun(3100000, window)) << "a reset starts a window afresh";
 }
 

@@ -203,7 +203,9 @@ TEST_F(WebViewAttack, KilledWebProcessIsReplaced)
 		std::string const out = test::capturedStdout();
 		std::printf("attack: the web process killed on %s: %s in %.1f s\n", page, global("loads").c_str(), took / 1000.0);
 		EXPECT_TRUE(heard) << global("loads");
-		EXPECT_LT(took, 3000) << "heard at once, not at the bound";
+		// Heard when the process ended, not at the load's bound (on a machine
+		// whose every core is four times over-booked, 3.5-4.3 s).
+		EXPECT_LT(took, pf::pageLimits().loadMs / 2) << "heard when the process ended, not at the load's bound";
 		EXPECT_NE(std::string::npos, out.find("ended: it crashed")) << out;
 		run("loads = '' calls = '' v:loadPage('" + game.url("/home") + "')");
 		EXPECT_TRUE(turnUntil([&] { return global("calls") == "home;"; })) << global("loads");

@@ -319,9 +319,7 @@ struct GtkPageEngine::Signals
 			if (ours)
 			{
 				self->m_lines.endPage();
-				self->m_lateAnswer.reset();
-				self->m_scriptsUnanswered = 0;
-				self->m_held.reset();
+				self->forgetScripts();
 			}
 			self->m_shownUrl = now ? now : "";
 			self->m_clicks.clear();
@@ -535,6 +533,14 @@ void GtkPageEngine::stopAll()
 		gdk_display_flush(display);
 }
 
+unsigned long GtkPageEngine::allEvents()
+{
+	unsigned long events = 0;
+	for (GtkPageEngine* engine : engines())
+		events += engine->m_events;
+	return events;
+}
+
 void GtkPageEngine::turn()
 {
 	if (s_gtk <= 0)
@@ -546,9 +552,13 @@ void GtkPageEngine::turn()
 	PageLimits const limits = pageLimits();
 	long long const start = g_get_monotonic_time();
 	long long const cpuStart = threadCpuMicros();
+	unsigned long const eventsBefore = allEvents();
 	bool left = true;
 	while (left && g_get_monotonic_time() - start < limits.frameShareMicros)
 		left = turnEngineLoop(false);
+	// A view deleted meanwhile takes its events with it.
+	unsigned long const eventsAfter = allEvents();
+	unsigned long const events = eventsAfter > eventsBefore ? eventsAfter - eventsBefore : 0;
 	// The share is full when the loop worked through most of it: on a busy
 	// machine the thread waits for a core meanwhile, which is no page's doing.
 	bool const full = left && (threadCpuMicros() - cpuStart) * 2 >= limits.frameShareMicros;
@@ -556,7 +566,7 @@ void GtkPageEngine::turn()
 		return stopAll();
 	long long const now = g_get_monotonic_time();
 	long long const window = (long long)limits.outrunMs * 1000;
-	s_share.frameEnded(now, full, window);
+	s_share.frameEnded(now, full, now - start - limits.frameShareMicros, events, window);
 	if (s_share.outrun(now, window))
 		endOutrunning(window);
 	// The events counted are those of the last window or so.
@@ -798,9 +808,7 @@ std::string GtkPageEngine::pageName() const
 void GtkPageEngine::processEnded(std::string const& why, bool crashed)
 {
 	m_unanswered.processEnded();
-	m_lateAnswer.reset();
-	m_scriptsUnanswered = 0;
-	m_held.reset();
+	forgetScripts();
 	bool const byUs = m_load.ending();
 	bool const startedUncommitted = m_load.startedUncommitted();
 	std::string const page = pageName();
@@ -867,6 +875,13 @@ void GtkPageEngine::endUnanswered(PageLoad::Cause cause, char const* why)
 {
 	lang::Ptr<GtkPageEngine> keep(this);
 	endProcess(cause, why);
+}
+
+void GtkPageEngine::forgetScripts()
+{
+	m_lateAnswer.reset();
+	m_scriptsUnanswered = 0;
+	m_held.reset();
 }
 
 std::shared_ptr<ScriptAnswer> GtkPageEngine::send(std::string const& script)
@@ -939,7 +954,7 @@ std::string GtkPageEngine::evaluate(std::string const& script)
 			double(m_held.heldMicros()) / 1e6, double(m_held.runMicros()) / 1e6, double(share) / 1000.0);
 		m_unanswered.setDetail(detail);
 		endProcess(PageLoad::BUSY, "kept the game's scripts waiting on its own work");
-		return answer->done ? answer->text : std::string();
+		return answer->text;
 	}
 	// A page that does not answer within the bound and kept its process
 	// busy meanwhile stopped answering: the engine's own watch does not

@@ -154,6 +154,8 @@ private:
 	void certificateRefused(std::string const& uri) override;
 	/** Sends script to the page; its answer comes with the engine's loop. */
 	std::shared_ptr<ScriptAnswer> send(std::string const& script);
+	/** Forgets what the page made of the game's scripts (a script it has not answered, the waits it held): the game loaded another page, or the page's process ended. */
+	void forgetScripts();
 	/** Whether a load that failed (at uri, why) is the one the game's load under way replaced: not told. */
 	bool replaced(char const* uri, GError const* error) const;
 	/** A decision of ours refused the game's load (at url) before it started: it fails, with a line. */
@@ -175,7 +177,9 @@ private:
 	bool processAnswers() const override;
 	PageLoad const& watchedLoad() const override;
 	void endUnanswered(PageLoad::Cause cause, char const* why) override;
-	/** The loop's share ran out in most frames over micros: the web process of the view with the most events is ended. */
+	/** The events every view's page made in this window (m_events). */
+	static unsigned long allEvents();
+	/** The loop's share ran out over micros (LoopShare::outrun): the web process of the view with the most events is ended. */
 	static void endOutrunning(long long micros);
 	/** The page engine stopped for good (EngineLoop.h): every page is hidden, and each load under way fails with a line. */
 	static void stopAll();

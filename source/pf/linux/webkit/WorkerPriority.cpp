@@ -1,9 +1,9 @@
 #include "WorkerPriority.h"
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
-#include <cerrno>
 #include <sched.h>
 #include <sys/resource.h>
 
